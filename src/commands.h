@@ -1,0 +1,30 @@
+// The four commands and the facilities they share. Each returns the exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ast.h"
+#include "validator.h"
+
+int cmdNew(const std::string& nome);
+int cmdCompile(const std::string& caminhoKovra, const std::string& output,
+               bool semantic);
+int cmdCheck(const std::string& caminhoKovra);
+int cmdInfo(const std::string& caminhoKovra);
+
+struct Carregado {
+  ArquivoKovra ast;
+  std::vector<std::string> problemas;  // lexical problem lines
+  std::string err;                     // empty on success
+};
+
+// Tests existence and extension, reads the whole file and parses it.
+Carregado carregarEParsear(const std::string& caminhoKovra);
+
+// The extension by the path rule: from the last "." with no separator after
+// it; empty when there is none.
+std::string extensaoDe(const std::string& caminho);
+
+// Prints every diagnostic, in order.
+void imprimirDiagnosticos(const ResultadoValidacao& r);

@@ -1,0 +1,55 @@
+// Module generation: renders the source model into the output file set.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ast.h"
+#include "semantic.h"
+#include "skills.h"
+#include "validator.h"
+
+struct ArquivoGerado {
+  std::string Nome;      // relative to the output directory, "/"-separated
+  std::string Conteudo;  // without the byte-order mark
+};
+
+struct InfoAgente {
+  std::string NomeArquivo;  // empty: no entry file
+  std::string Subdir;
+};
+
+struct Compilador {
+  const ArquivoKovra* ast = nullptr;
+  const ResultadoValidacao* val = nullptr;
+  const RelatorioSemantico* relSem = nullptr;  // null without --semantic
+  ResultadoSkills skills;
+  std::string baseNome;
+
+  // The modules in fixed order, then the entry file (when the agent has one).
+  std::vector<ArquivoGerado> GerarTodos() const;
+
+  std::string gerarEntrada(const std::vector<ArquivoGerado>& modulos) const;
+  std::string gerarProjeto() const;
+  std::string gerarDados() const;
+  std::string gerarRegras() const;
+  std::string gerarEndpoints() const;
+  std::string gerarTelas() const;
+  std::string gerarServicos() const;
+  std::string gerarSeguranca() const;
+};
+
+Compilador NovoCompilador(const ArquivoKovra& ast, const ResultadoValidacao& val,
+                          const RelatorioSemantico* relSem);
+
+// Writes every file (with BOM) under `pasta`. Returns the error text, or
+// empty on success; stops at the first failure.
+std::string EscreverArquivosGerados(const std::string& pasta,
+                                    const std::vector<ArquivoGerado>& arquivos);
+
+InfoAgente infoAgente(std::string_view agente);
+std::string tabelaAgentes(std::string_view agenteAtual);
+std::string normalizarNomeArquivo(std::string_view nome);
+std::string padDir(std::string_view s, size_t n);

@@ -1,0 +1,3 @@
+#include "commands.h"
+
+int main() { return 0; }

@@ -1,0 +1,41 @@
+#include "term.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+bool isTTY() {
+  struct stat st;
+  if (fstat(STDOUT_FILENO, &st) != 0) return false;
+  return S_ISCHR(st.st_mode);
+}
+
+// NO_COLOR (any non-empty value) is the common convention for turning colour
+// off even on a terminal.
+static bool corLigada() {
+  const char* nc = std::getenv("NO_COLOR");
+  if (nc && *nc) return false;
+  return isTTY();
+}
+
+std::string cor(std::string_view codigo, std::string_view s) {
+  if (!corLigada()) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + codigo.size() + 7);
+  out += "\x1b[";
+  out += codigo;
+  out += 'm';
+  out += s;
+  out += "\x1b[0m";
+  return out;
+}
+
+std::string negrito(std::string_view s) { return cor("1", s); }
+std::string cvermelho(std::string_view s) { return cor("31", s); }
+std::string cverde(std::string_view s) { return cor("32", s); }
+std::string camarelo(std::string_view s) { return cor("33", s); }
+std::string ccinza(std::string_view s) { return cor("90", s); }
+
+void Escrever(std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); }

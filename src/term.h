@@ -1,0 +1,24 @@
+// Terminal test and ANSI colour helpers. Colour is written only when standard
+// output is a character device and NO_COLOR is unset or empty.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// True when standard output is a character device (asked afresh each call).
+bool isTTY();
+
+// `s` wrapped in ESC[<codigo>m ... ESC[0m when colour is on; `s` otherwise.
+std::string cor(std::string_view codigo, std::string_view s);
+
+std::string negrito(std::string_view s);    // 1
+std::string cvermelho(std::string_view s);  // 31
+std::string cverde(std::string_view s);     // 32
+std::string camarelo(std::string_view s);   // 33
+std::string ccinza(std::string_view s);     // 90
+
+// The warning icon: U+26A0 U+FE0F.
+inline constexpr const char* kIconeAviso = "\xE2\x9A\xA0\xEF\xB8\x8F";
+
+// Writes `s` to standard output as it is (all console output goes there).
+void Escrever(std::string_view s);

@@ -1,0 +1,100 @@
+#include "utf8.h"
+
+#include <utf8proc.h>
+
+size_t DecodificarUTF8(std::string_view s, size_t i, int32_t* cp) {
+  utf8proc_int32_t c = -1;
+  utf8proc_ssize_t n = utf8proc_iterate(
+      reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+      static_cast<utf8proc_ssize_t>(s.size() - i), &c);
+  if (n <= 0) {
+    *cp = -1;
+    return 1;
+  }
+  *cp = c;
+  return static_cast<size_t>(n);
+}
+
+void CodificarUTF8(int32_t cp, std::string* out) {
+  utf8proc_uint8_t buf[4];
+  utf8proc_ssize_t n = utf8proc_encode_char(cp, buf);
+  out->append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+}
+
+bool EhEspacoUnicode(int32_t cp) {
+  if (cp < 0) return false;
+  if (cp < 0x80) return cp == ' ' || (cp >= '\t' && cp <= '\r');
+  if (cp == 0x85) return true;
+  utf8proc_category_t cat = utf8proc_category(cp);
+  return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL ||
+         cat == UTF8PROC_CATEGORY_ZP;
+}
+
+bool EhLetraUnicode(int32_t cp) {
+  if (cp < 0) return false;
+  if (cp < 0x80) return (cp | 0x20) >= 'a' && (cp | 0x20) <= 'z';
+  utf8proc_category_t cat = utf8proc_category(cp);
+  return cat >= UTF8PROC_CATEGORY_LU && cat <= UTF8PROC_CATEGORY_LO;
+}
+
+std::string_view Aparar(std::string_view s) {
+  size_t ini = 0;
+  while (ini < s.size()) {
+    int32_t cp;
+    size_t n = DecodificarUTF8(s, ini, &cp);
+    if (!EhEspacoUnicode(cp)) break;
+    ini += n;
+  }
+  size_t fim = s.size();
+  while (fim > ini) {
+    // Step back to the start of the last character.
+    size_t k = fim - 1;
+    while (k > ini && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80 &&
+           fim - k < 4)
+      --k;
+    int32_t cp;
+    size_t n = DecodificarUTF8(s, k, &cp);
+    if (k + n != fim) {  // not a whole character: an invalid byte
+      break;
+    }
+    if (!EhEspacoUnicode(cp)) break;
+    fim = k;
+  }
+  return s.substr(ini, fim - ini);
+}
+
+std::string Minusculas(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out += (b >= 'A' && b <= 'Z') ? static_cast<char>(b + 32) : static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    int32_t cp;
+    size_t n = DecodificarUTF8(s, i, &cp);
+    if (cp < 0) {
+      out += s[i];
+    } else {
+      CodificarUTF8(utf8proc_tolower(cp), &out);
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::string PrimeiraMaiuscula(std::string_view s) {
+  if (s.empty()) return std::string();
+  int32_t cp;
+  size_t n = DecodificarUTF8(s, 0, &cp);
+  std::string out;
+  out.reserve(s.size() + 2);
+  if (cp < 0)
+    out += s[0];
+  else
+    CodificarUTF8(utf8proc_toupper(cp), &out);
+  out.append(s.substr(n));
+  return out;
+}

@@ -1,0 +1,32 @@
+// Small UTF-8 helpers on top of utf8proc. Every function accepts any bytes:
+// a byte that does not start a valid UTF-8 sequence is passed through as it is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Decodes the character at `s[i]`. Returns its length in bytes (at least 1
+// when i < s.size()) and stores the code point in `*cp`, or -1 for a byte that
+// does not begin a valid sequence (its length is then 1).
+size_t DecodificarUTF8(std::string_view s, size_t i, int32_t* cp);
+
+// Appends the UTF-8 encoding of `cp` to `out`.
+void CodificarUTF8(int32_t cp, std::string* out);
+
+// Unicode white space (the White_Space property: ASCII tab to carriage
+// return, space, U+0085 and the separators Zs, Zl, Zp).
+bool EhEspacoUnicode(int32_t cp);
+
+// `s` without leading and trailing Unicode white space.
+std::string_view Aparar(std::string_view s);
+
+// Unicode simple lower-casing of every character.
+std::string Minusculas(std::string_view s);
+
+// `s` with its first character upper-cased; the rest unchanged.
+std::string PrimeiraMaiuscula(std::string_view s);
+
+// Letters of any script (categories L*).
+bool EhLetraUnicode(int32_t cp);

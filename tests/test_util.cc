@@ -1,0 +1,170 @@
+#include "test_util.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+void LerTudo(int fd, std::string* out, int fdErr, std::string* err,
+             int timeoutSegundos) {
+  auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSegundos);
+  bool abertoOut = fd >= 0, abertoErr = fdErr >= 0;
+  char buf[65536];
+  while (abertoOut || abertoErr) {
+    struct pollfd p[2];
+    int n = 0;
+    if (abertoOut) p[n++] = {fd, POLLIN, 0};
+    if (abertoErr) p[n++] = {fdErr, POLLIN, 0};
+    auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     fim - std::chrono::steady_clock::now()).count();
+    if (resta <= 0) break;
+    int r = poll(p, n, static_cast<int>(resta));
+    if (r <= 0) continue;
+    for (int i = 0; i < n; ++i) {
+      if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t k = read(p[i].fd, buf, sizeof buf);
+      bool ehOut = p[i].fd == fd && abertoOut;
+      if (k <= 0) {
+        if (ehOut) abertoOut = false; else abertoErr = false;
+      } else {
+        (ehOut ? out : err)->append(buf, static_cast<size_t>(k));
+      }
+    }
+  }
+}
+
+void AplicarEnv(const OpcoesExecucao& op) {
+  for (const auto& [k, v] : op.env) {
+    if (v) setenv(k.c_str(), v->c_str(), 1);
+    else unsetenv(k.c_str());
+  }
+}
+
+std::vector<char*> Argv(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(ZR_BIN));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+int Esperar(pid_t pid) {
+  int st = 0;
+  for (int i = 0; i < 600; ++i) {
+    pid_t r = waitpid(pid, &st, WNOHANG);
+    if (r == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &st, 0);
+  return -1;
+}
+
+}  // namespace
+
+Execucao RodarBinario(const std::vector<std::string>& args, const OpcoesExecucao& op) {
+  Execucao ex;
+  std::vector<char*> argv = Argv(args);
+  if (op.pty) {
+    int master = -1;
+    struct termios tio{};
+    cfmakeraw(&tio);
+    tio.c_lflag |= ECHO | ICANON | ISIG;
+    tio.c_oflag = 0;  // no \n -> \r\n translation, so output compares byte for byte
+    pid_t pid = forkpty(&master, nullptr, &tio, nullptr);
+    if (pid < 0) return ex;
+    if (pid == 0) {
+      if (!op.cwd.empty() && chdir(op.cwd.c_str()) != 0) _exit(127);
+      AplicarEnv(op);
+      execv(ZR_BIN, argv.data());
+      _exit(127);
+    }
+    if (!op.entrada.empty()) {
+      ssize_t w = write(master, op.entrada.data(), op.entrada.size());
+      (void)w;
+    }
+    // EIO on read marks the child's side closing.
+    LerTudo(master, &ex.saida, -1, nullptr, op.timeoutSegundos);
+    close(master);
+    ex.codigo = Esperar(pid);
+    return ex;
+  }
+  int in[2], out[2], err[2];
+  if (pipe(in) || pipe(out) || pipe(err)) return ex;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(in[0]); close(in[1]); close(out[0]); close(out[1]); close(err[0]); close(err[1]);
+    if (!op.cwd.empty() && chdir(op.cwd.c_str()) != 0) _exit(127);
+    AplicarEnv(op);
+    execv(ZR_BIN, argv.data());
+    _exit(127);
+  }
+  close(in[0]); close(out[1]); close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  if (!op.entrada.empty()) {
+    ssize_t w = write(in[1], op.entrada.data(), op.entrada.size());
+    (void)w;
+  }
+  close(in[1]);
+  LerTudo(out[0], &ex.saida, err[0], &ex.erro, op.timeoutSegundos);
+  close(out[0]); close(err[0]);
+  ex.codigo = Esperar(pid);
+  return ex;
+}
+
+std::string CapturarStdout(const std::function<void()>& fn) {
+  fflush(stdout);
+  char nome[] = "/tmp/zr-stdout-XXXXXX";
+  int fd = mkstemp(nome);
+  int salvo = dup(1);
+  dup2(fd, 1);
+  fn();
+  fflush(stdout);
+  dup2(salvo, 1);
+  close(salvo);
+  close(fd);
+  std::string s = LerArquivo(nome);
+  unlink(nome);
+  return s;
+}
+
+std::string DirTemp() {
+  const char* base = std::getenv("TMPDIR");
+  std::string modelo = std::string(base && *base ? base : "/tmp") + "/zr-test-XXXXXX";
+  std::vector<char> buf(modelo.begin(), modelo.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+  return buf.data();
+}
+
+std::string LerArquivo(const std::string& caminho) {
+  std::ifstream f(caminho, std::ios::binary);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void EscreverArquivo(const std::string& caminho, const std::string& conteudo) {
+  std::ofstream f(caminho, std::ios::binary | std::ios::trunc);
+  f << conteudo;
+}
+
+std::string CaminhoFonte(const std::string& relativo) {
+  return std::string(ZR_SOURCE_DIR) + "/" + relativo;
+}

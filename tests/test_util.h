@@ -1,0 +1,39 @@
+// Helpers shared by the test programs: running the built binary, capturing
+// standard output of in-process calls, temporary directories.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Execucao {
+  int codigo = -1;     // exit code; -1 when the process did not exit normally
+  std::string saida;   // everything written to standard output
+  std::string erro;    // everything written to standard error
+};
+
+struct OpcoesExecucao {
+  std::string cwd;                                  // empty: current directory
+  std::map<std::string, std::optional<std::string>> env;  // nullopt unsets
+  std::string entrada;                              // written to stdin, then closed
+  bool pty = false;  // stdout (and stdin) on a pseudo-terminal; erro stays empty
+  int timeoutSegundos = 60;
+};
+
+// Runs the zararudad binary built with the tests.
+Execucao RodarBinario(const std::vector<std::string>& args,
+                      const OpcoesExecucao& op = {});
+
+// Runs `fn` with file descriptor 1 redirected; returns what it wrote.
+std::string CapturarStdout(const std::function<void()>& fn);
+
+// A fresh directory under the system's temporary directory.
+std::string DirTemp();
+
+std::string LerArquivo(const std::string& caminho);
+void EscreverArquivo(const std::string& caminho, const std::string& conteudo);
+
+// Path of a file in the source tree (for examples/ and tests/golden/).
+std::string CaminhoFonte(const std::string& relativo);
