@@ -1,0 +1,3 @@
+#include "commands.h"
+// Placeholder until the check command lands.
+int cmdCheck(const std::string&) { return 1; }
