@@ -1,3 +1,51 @@
+#include <string_view>
+
 #include "commands.h"
-// Placeholder until the check command lands.
-int cmdCheck(const std::string&) { return 1; }
+#include "i18n.h"
+#include "term.h"
+
+namespace {
+
+std::string_view Txt(const char* s) { return s ? std::string_view(s) : std::string_view(); }
+
+}  // namespace
+
+int cmdCheck(const std::string& caminhoKovra) {
+  Carregado c = carregarEParsear(caminhoKovra);
+  if (!c.err.empty()) {
+    Escrever(cvermelho("❌ " + c.err) + "\n");
+    return 1;
+  }
+
+  ResultadoValidacao resultado = Validar(c.ast);
+
+  std::string out = "\n  " + Fmt(Txt(M->CheckValidating), negrito(caminhoKovra)) + "\n";
+  // Lexical problems are shown but never counted: they do not block a compile.
+  for (const std::string& p : c.problemas)
+    out += "  " + camarelo(kIconeAviso) + " " + ccinza(p) + "\n";
+  out += "\n";
+  Escrever(out);
+
+  imprimirDiagnosticos(resultado);
+
+  size_t erros = 0, avisos = 0, infos = 0;
+  for (const Diagnostico& d : resultado.Diags) {
+    if (d.Nivel == NivelErro) ++erros;
+    else if (d.Nivel == NivelAviso) ++avisos;
+    else if (d.Nivel == NivelInfo) ++infos;
+  }
+
+  std::string resumo = "\n";
+  int codigo = 0;
+  if (erros > 0) {
+    resumo += cvermelho("  " + Fmt(Txt(M->CheckErrors), erros, avisos, infos));
+    codigo = 1;
+  } else if (avisos > 0) {
+    resumo += camarelo("  " + Fmt(Txt(M->CheckWarnings), avisos, infos));
+  } else {
+    resumo += cverde("  " + std::string(Txt(M->CheckOK)));
+  }
+  resumo += "\n";
+  Escrever(resumo);
+  return codigo;
+}

@@ -1,1 +1,227 @@
 #include "validator.h"
+
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "i18n.h"
+
+namespace {
+
+// The catalogue may hold nullptr while a text is still missing; treat it as "".
+std::string_view Txt(const char* s) { return s ? std::string_view(s) : std::string_view(); }
+
+std::vector<Diagnostico> Filtrar(const std::vector<Diagnostico>& diags, NivelDiag nivel) {
+  std::vector<Diagnostico> out;
+  for (const Diagnostico& d : diags)
+    if (d.Nivel == nivel) out.push_back(d);
+  return out;
+}
+
+bool TemNivel(const std::vector<Diagnostico>& diags, NivelDiag nivel) {
+  for (const Diagnostico& d : diags)
+    if (d.Nivel == nivel) return true;
+  return false;
+}
+
+// Name sets: views into the model, which outlives the run.
+using Nomes = std::unordered_set<std::string_view>;
+
+void ValidarProjeto(const ArquivoKovra& ast, ResultadoValidacao& r) {
+  const Projeto* p = ast.Projeto.get();
+  if (!p) {
+    r.Erro(std::string(Txt(M->ValErrNoProject)), std::string(Txt(M->ValErrNoProjectDet)),
+           std::nullopt);
+    return;
+  }
+  if (p->Nome.empty())
+    r.Aviso(std::string(Txt(M->ValWarnNoName)), std::string(Txt(M->ValWarnNoNameDet)), p->Pos);
+  const Stack* s = p->Stack.get();
+  if (!s) {
+    r.Aviso(std::string(Txt(M->ValWarnNoStack)), std::string(Txt(M->ValWarnNoStackDet)),
+            p->Pos);
+    return;
+  }
+  // The stack has no position of its own; its findings point at the project.
+  if (s->Frontend.empty())
+    r.Info(std::string(Txt(M->ValInfoNoFrontend)), std::string(Txt(M->ValInfoNoFrontendDet)),
+           p->Pos);
+  if (s->Backend.empty())
+    r.Info(std::string(Txt(M->ValInfoNoBackend)), std::string(Txt(M->ValInfoNoBackendDet)),
+           p->Pos);
+  if (s->Banco.empty())
+    r.Info(std::string(Txt(M->ValInfoNoDB)), std::string(Txt(M->ValInfoNoDBDet)), p->Pos);
+}
+
+void ValidarEscopoHibrido(const ArquivoKovra& ast, ResultadoValidacao& r) {
+  if (!ast.ConfigDB || ast.ConfigDB->Escopo != "hibrido") return;
+  for (const Entidade& e : ast.Entidades) {
+    bool temEscopo = false;
+    for (const std::string& inst : e.Instrucoes) {
+      if (containsAny(inst, {"global", "tenant", "por-tenant", "público"})) {
+        temEscopo = true;
+        break;
+      }
+    }
+    if (!temEscopo)
+      r.Aviso(Fmt(Txt(M->ValWarnNoScope), e.Nome), std::string(Txt(M->ValWarnNoScopeDet)),
+              e.Pos);
+  }
+}
+
+void ValidarTabelas(const ArquivoKovra& ast, const Nomes& tabelas, ResultadoValidacao& r) {
+  for (const Entidade& e : ast.Entidades) {
+    if (e.Campos.empty() && !e.EstruturaRecomendar && e.Instrucoes.empty())
+      r.Aviso(Fmt(Txt(M->ValWarnNoCampos), e.Nome), std::string(Txt(M->ValWarnNoCamposDet)),
+              e.Pos);
+    if (!e.Campos.empty() && !e.EstruturaRecomendar) {
+      bool temPK = false;
+      for (const Campo& c : e.Campos) {
+        if (c.TemMod({"chave-primaria"})) {
+          temPK = true;
+          break;
+        }
+      }
+      if (!temPK)
+        r.Info(Fmt(Txt(M->ValInfoNoPK), e.Nome), std::string(Txt(M->ValInfoNoPKDet)), e.Pos);
+    }
+    for (const Relacionamento& rel : e.Relacionamentos) {
+      if (!tabelas.count(rel.EntidadeDestino))
+        r.Aviso(Fmt(Txt(M->ValWarnBadRel), e.Nome, rel.EntidadeDestino),
+                std::string(Txt(M->ValWarnBadRelDet)), rel.Pos);
+    }
+  }
+}
+
+void ValidarRegras(const ArquivoKovra& ast, ResultadoValidacao& r) {
+  for (const Regra& g : ast.Regras) {
+    if (g.Contexto.empty())
+      r.Aviso(Fmt(Txt(M->ValWarnRuleNoCtx), g.Nome), std::string(Txt(M->ValWarnRuleNoCtxDet)),
+              g.Pos);
+    if (g.Condicao.empty())
+      r.Aviso(Fmt(Txt(M->ValWarnRuleNoCond), g.Nome),
+              std::string(Txt(M->ValWarnRuleNoCondDet)), g.Pos);
+    if (g.Acoes.empty())
+      r.Aviso(Fmt(Txt(M->ValWarnRuleNoAction), g.Nome),
+              std::string(Txt(M->ValWarnRuleNoActionDet)), g.Pos);
+  }
+}
+
+void ValidarEndpoints(const ArquivoKovra& ast, const Nomes& regras, ResultadoValidacao& r) {
+  for (const Endpoint& ep : ast.Endpoints) {
+    // Response codes are only tested for membership; keys compare whole.
+    bool tem404 = ep.Respostas.count("404") > 0;
+    bool tem400 = ep.Respostas.count("400") > 0 || ep.Respostas.count("422") > 0;
+    if (ep.Rota.empty())
+      r.Aviso(Fmt(Txt(M->ValWarnEpNoRoute), ep.Nome), std::string(Txt(M->ValWarnEpNoRouteDet)),
+              ep.Pos);
+    for (const std::string& nome : ep.Regras) {
+      if (!regras.count(nome))
+        r.Erro(Fmt(Txt(M->ValErrEpDeadRule), ep.Nome, nome),
+               std::string(Txt(M->ValErrEpDeadRuleDet)), ep.Pos);
+    }
+    if (containsAny(ep.Rota, {"/{id}", "/{", "/id"}) && !tem404)
+      r.Info(Fmt(Txt(M->ValInfoEpNo404), ep.Nome), std::string(Txt(M->ValInfoEpNo404Det)),
+             ep.Pos);
+    // The method is known only as a substring of the route.
+    if (containsAny(ep.Rota, {"POST", "post"}) && !tem400 && !ep.Request.empty())
+      r.Info(Fmt(Txt(M->ValInfoEpNo400), ep.Nome), std::string(Txt(M->ValInfoEpNo400Det)),
+             ep.Pos);
+  }
+}
+
+void ValidarTelas(const ArquivoKovra& ast, ResultadoValidacao& r) {
+  for (const Tela& t : ast.Telas) {
+    if (t.Rota.empty())
+      r.Info(Fmt(Txt(M->ValInfoScreenNoRoute), t.Nome),
+             std::string(Txt(M->ValInfoScreenNoRouteDet)), t.Pos);
+    // "adaptar" lines alone do not describe a layout.
+    if (t.Layout.empty() && t.Wireframes.empty() && t.Instrucoes.empty())
+      r.Info(Fmt(Txt(M->ValInfoScreenNoLayout), t.Nome),
+             std::string(Txt(M->ValInfoScreenNoLayoutDet)), t.Pos);
+  }
+}
+
+void ValidarServicos(const ArquivoKovra& ast, const Nomes& regras, ResultadoValidacao& r) {
+  for (const Servico& s : ast.Servicos) {
+    if (s.Periodicidade.empty())
+      r.Aviso(Fmt(Txt(M->ValWarnSvcNoFreq), s.Nome), std::string(Txt(M->ValWarnSvcNoFreqDet)),
+              s.Pos);
+    if (s.Instrucoes.empty())
+      r.Aviso(Fmt(Txt(M->ValWarnSvcNoInst), s.Nome), std::string(Txt(M->ValWarnSvcNoInstDet)),
+              s.Pos);
+    // Unlike an endpoint, a service with a dead rule still compiles.
+    for (const std::string& nome : s.Regras) {
+      if (!regras.count(nome))
+        r.Aviso(Fmt(Txt(M->ValWarnSvcDeadRule), s.Nome, nome), std::string(), s.Pos);
+    }
+  }
+}
+
+}  // namespace
+
+std::string Icone(NivelDiag n) {
+  switch (n) {
+    case NivelErro: return std::string(Txt(M->LevelError));
+    case NivelAviso: return std::string(Txt(M->LevelWarning));
+    case NivelInfo: return std::string(Txt(M->LevelInfo));
+    case NivelOK: return std::string(Txt(M->LevelOK));
+  }
+  return "?";
+}
+
+void ResultadoValidacao::add(NivelDiag nivel, std::string msg, std::string detalhe,
+                             std::optional<::Pos> pos) {
+  Diags.push_back(Diagnostico{nivel, std::move(msg), std::move(detalhe), std::move(pos)});
+}
+
+void ResultadoValidacao::Erro(std::string msg, std::string detalhe, std::optional<::Pos> pos) {
+  add(NivelErro, std::move(msg), std::move(detalhe), std::move(pos));
+}
+
+void ResultadoValidacao::Aviso(std::string msg, std::string detalhe, std::optional<::Pos> pos) {
+  add(NivelAviso, std::move(msg), std::move(detalhe), std::move(pos));
+}
+
+void ResultadoValidacao::Info(std::string msg, std::string detalhe, std::optional<::Pos> pos) {
+  add(NivelInfo, std::move(msg), std::move(detalhe), std::move(pos));
+}
+
+void ResultadoValidacao::OK(std::string msg) {
+  add(NivelOK, std::move(msg), std::string(), std::nullopt);
+}
+
+bool ResultadoValidacao::TemErros() const { return TemNivel(Diags, NivelErro); }
+
+std::vector<Diagnostico> ResultadoValidacao::Erros() const { return Filtrar(Diags, NivelErro); }
+std::vector<Diagnostico> ResultadoValidacao::Avisos() const { return Filtrar(Diags, NivelAviso); }
+std::vector<Diagnostico> ResultadoValidacao::Infos() const { return Filtrar(Diags, NivelInfo); }
+
+bool containsAny(std::string_view s, std::initializer_list<std::string_view> substrs) {
+  for (std::string_view sub : substrs)
+    if (s.find(sub) != std::string_view::npos) return true;
+  return false;
+}
+
+ResultadoValidacao Validar(const ArquivoKovra& ast) {
+  ResultadoValidacao r;
+
+  // Both sets are complete before any check, so a reference may point forward.
+  Nomes regras;
+  regras.reserve(ast.Regras.size());
+  for (const Regra& g : ast.Regras) regras.insert(g.Nome);
+  Nomes tabelas;
+  tabelas.reserve(ast.Entidades.size());
+  for (const Entidade& e : ast.Entidades) tabelas.insert(e.Nome);
+
+  ValidarProjeto(ast, r);
+  ValidarEscopoHibrido(ast, r);
+  ValidarTabelas(ast, tabelas, r);
+  ValidarRegras(ast, r);
+  ValidarEndpoints(ast, regras, r);
+  ValidarTelas(ast, r);
+  ValidarServicos(ast, regras, r);
+
+  if (!r.TemErros() && !TemNivel(r.Diags, NivelAviso)) r.OK(std::string(Txt(M->ValAllOK)));
+  return r;
+}
