@@ -1,1 +1,728 @@
 #include "semantic.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "auth.h"
+#include "i18n.h"
+#include "term.h"
+#include "utf8.h"
+
+namespace {
+
+// Catalogue entries may still be missing while texts are being filled in.
+std::string T(const char* s) { return s ? s : ""; }
+
+// Texts of this module that the catalogue does not carry.
+std::string Local(const char* en, const char* pt) {
+  return M == &messagesPT ? pt : en;
+}
+
+// ---------------------------------------------------------------------------
+// JSON writing
+
+const char kHex[] = "0123456789abcdef";
+
+void escaparU(uint32_t u, std::string* out) {
+  *out += "\\u";
+  *out += kHex[(u >> 12) & 0xF];
+  *out += kHex[(u >> 8) & 0xF];
+  *out += kHex[(u >> 4) & 0xF];
+  *out += kHex[u & 0xF];
+}
+
+// `s` as a JSON string. "<", ">" and "&" are escaped so the text can sit in
+// HTML unharmed, U+2028/U+2029 so it can sit in JavaScript; a byte that is not
+// valid UTF-8 becomes U+FFFD, so the output is always valid JSON.
+void escreverTexto(std::string_view s, std::string* out) {
+  *out += '"';
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"': *out += "\\\""; break;
+        case '\\': *out += "\\\\"; break;
+        case '\n': *out += "\\n"; break;
+        case '\r': *out += "\\r"; break;
+        case '\t': *out += "\\t"; break;
+        case '<': case '>': case '&': escaparU(c, out); break;
+        default:
+          if (c < 0x20) escaparU(c, out);
+          else *out += static_cast<char>(c);
+      }
+      ++i;
+      continue;
+    }
+    int32_t cp;
+    size_t n = DecodificarUTF8(s, i, &cp);
+    if (cp < 0) {
+      *out += "\\ufffd";
+    } else if (cp == 0x2028 || cp == 0x2029) {
+      escaparU(static_cast<uint32_t>(cp), out);
+    } else {
+      out->append(s.data() + i, n);
+    }
+    i += n;
+  }
+  *out += '"';
+}
+
+// Indented JSON with two spaces per level, members and elements one per line,
+// empty containers as "{}" / "[]".
+class Escritor {
+ public:
+  std::string out;
+
+  void abrir(char c) {
+    out += c;
+    vazio_.push_back(true);
+  }
+  void fechar(char c) {
+    bool vazio = vazio_.back();
+    vazio_.pop_back();
+    if (!vazio) novaLinha();
+    out += c;
+  }
+  // Before a member of the open object.
+  void membro(std::string_view nome) {
+    proximo();
+    escreverTexto(nome, &out);
+    out += ": ";
+  }
+  // Before an element of the open array.
+  void elemento() { proximo(); }
+
+ private:
+  std::vector<bool> vazio_;
+
+  void proximo() {
+    if (!vazio_.back()) out += ',';
+    vazio_.back() = false;
+    novaLinha();
+  }
+  void novaLinha() {
+    out += '\n';
+    out.append(2 * vazio_.size(), ' ');
+  }
+};
+
+void valor(Escritor& e, const std::string& s) { escreverTexto(s, &e.out); }
+void valor(Escritor& e, bool b) { e.out += b ? "true" : "false"; }
+void valor(Escritor& e, int64_t n) { e.out += std::to_string(n); }
+
+// The maps that exist from their record's creation are objects even when
+// empty; any other empty map was never made and is null.
+void mapa(Escritor& e, const MapaTexto& m, bool sempre) {
+  if (m.empty() && !sempre) {
+    e.out += "null";
+    return;
+  }
+  e.abrir('{');
+  for (const auto& [k, v] : m) {  // std::map: ascending byte order
+    e.membro(k);
+    valor(e, v);
+  }
+  e.fechar('}');
+}
+
+template <typename T>
+void valor(Escritor& e, const std::unique_ptr<T>& p);
+template <typename T>
+void valor(Escritor& e, const std::vector<T>& v);
+
+template <typename T>
+void campo(Escritor& e, std::string_view nome, const T& v) {
+  e.membro(nome);
+  valor(e, v);
+}
+
+void valor(Escritor& e, const Pos& p) {
+  e.abrir('{');
+  campo(e, "Linha", p.Linha);
+  campo(e, "Coluna", p.Coluna);
+  campo(e, "Arquivo", p.Arquivo);
+  e.fechar('}');
+}
+
+void valor(Escritor& e, const Stack& s) {
+  e.abrir('{');
+  campo(e, "Frontend", s.Frontend);
+  campo(e, "Backend", s.Backend);
+  campo(e, "Banco", s.Banco);
+  campo(e, "Autenticacao", s.Autenticacao);
+  campo(e, "Agente", s.Agente);
+  e.membro("Extras");
+  mapa(e, s.Extras, true);
+  e.fechar('}');
+}
+
+void valor(Escritor& e, const Convencoes& c) {
+  e.abrir('{');
+  campo(e, "IdiomaDoCodigo", c.IdiomaDoCodigo);
+  campo(e, "Instrucoes", c.Instrucoes);
+  campo(e, "Pos", c.Pos);
+  e.fechar('}');
+}
+
+void valor(Escritor& e, const Skills& s) {
+  e.abrir('{');
+  campo(e, "Declaradas", s.Declaradas);
+  campo(e, "Pos", s.Pos);
+  e.fechar('}');
+}
+
+void valor(Escritor& e, const Projeto& p) {
+  e.abrir('{');
+  campo(e, "Nome", p.Nome);
+  campo(e, "Versao", p.Versao);
+  campo(e, "Descricao", p.Descricao);
+  campo(e, "Stack", p.Stack);
+  campo(e, "Convencoes", p.Convencoes);
+  campo(e, "Skills", p.Skills);
+  campo(e, "Instrucoes", p.Instrucoes);
+  campo(e, "Pos", p.Pos);
+  e.fechar('}');
+}
+
+void valor(Escritor& e, const ConfigDB& c) {
+  e.abrir('{');
+  campo(e, "Multitenancy", c.Multitenancy);
+  campo(e, "Escopo", c.Escopo);
+  campo(e, "Migracao", c.Migracao);
+  campo(e, "Instrucoes", c.Instrucoes);
+  campo(e, "Pos", c.Pos);
+  e.fechar('}');
+}
+
+void valor(Escritor& e, const Campo& c) {
+  e.abrir('{');
+  campo(e, "Nome", c.Nome);
+  campo(e, "Tipo", c.Tipo);
+  campo(e, "Modificadores", c.Modificadores);
+  campo(e, "ValorPadrao", c.ValorPadrao);
+  campo(e, "Pos", c.Pos);
+  e.fechar('}');
+}
+
+void valor(Escritor& e, const Relacionamento& r) {
+  e.abrir('{');
+  campo(e, "CampoOrigem", r.CampoOrigem);
+  campo(e, "EntidadeDestino", r.EntidadeDestino);
+  campo(e, "CampoDestino", r.CampoDestino);
+  campo(e, "Pos", r.Pos);
+  e.fechar('}');
+}
+
+void valor(Escritor& e, const Entidade& x) {
+  e.abrir('{');
+  campo(e, "Nome", x.Nome);
+  campo(e, "EstruturaRecomendar", x.EstruturaRecomendar);
+  campo(e, "Campos", x.Campos);
+  campo(e, "Relacionamentos", x.Relacionamentos);
+  campo(e, "Instrucoes", x.Instrucoes);
+  campo(e, "Pos", x.Pos);
+  e.fechar('}');
+}
+
+void valor(Escritor& e, const Regra& r) {
+  e.abrir('{');
+  campo(e, "Nome", r.Nome);
+  campo(e, "Contexto", r.Contexto);
+  campo(e, "Condicao", r.Condicao);
+  campo(e, "Acoes", r.Acoes);
+  campo(e, "Excecao", r.Excecao);
+  campo(e, "Motivo", r.Motivo);
+  campo(e, "Instrucoes", r.Instrucoes);
+  campo(e, "Pos", r.Pos);
+  e.fechar('}');
+}
+
+void valor(Escritor& e, const CampoHTTP& c) {
+  e.abrir('{');
+  campo(e, "Nome", c.Nome);
+  campo(e, "Tipo", c.Tipo);
+  campo(e, "Modificadores", c.Modificadores);
+  campo(e, "Pos", c.Pos);
+  e.fechar('}');
+}
+
+void valor(Escritor& e, const Endpoint& x) {
+  e.abrir('{');
+  campo(e, "Nome", x.Nome);
+  campo(e, "Rota", x.Rota);
+  campo(e, "Autenticacao", x.Autenticacao);
+  campo(e, "Request", x.Request);
+  campo(e, "Response", x.Response);
+  campo(e, "Acoes", x.Acoes);
+  e.membro("Respostas");
+  mapa(e, x.Respostas, true);
+  campo(e, "Regras", x.Regras);
+  campo(e, "Instrucoes", x.Instrucoes);
+  campo(e, "Pos", x.Pos);
+  e.fechar('}');
+}
+
+void valor(Escritor& e, const Componente& c) {
+  e.abrir('{');
+  campo(e, "Tipo", c.Tipo);
+  campo(e, "Nome", c.Nome);
+  e.membro("Propriedades");
+  mapa(e, c.Propriedades, false);
+  campo(e, "Instrucoes", c.Instrucoes);
+  campo(e, "Pos", c.Pos);
+  e.fechar('}');
+}
+
+void valor(Escritor& e, const Tela& t) {
+  e.abrir('{');
+  campo(e, "Nome", t.Nome);
+  campo(e, "Rota", t.Rota);
+  campo(e, "Autenticacao", t.Autenticacao);
+  campo(e, "Layout", t.Layout);
+  campo(e, "LayoutAdaptar", t.LayoutAdaptar);
+  e.membro("Wireframes");
+  mapa(e, t.Wireframes, true);
+  campo(e, "WireframeAdaptar", t.WireframeAdaptar);
+  campo(e, "Componentes", t.Componentes);
+  campo(e, "Instrucoes", t.Instrucoes);
+  campo(e, "Pos", t.Pos);
+  e.fechar('}');
+}
+
+void valor(Escritor& e, const Servico& s) {
+  e.abrir('{');
+  campo(e, "Nome", s.Nome);
+  campo(e, "Periodicidade", s.Periodicidade);
+  campo(e, "Horario", s.Horario);
+  campo(e, "Acoes", s.Acoes);
+  campo(e, "Regras", s.Regras);
+  campo(e, "Instrucoes", s.Instrucoes);
+  campo(e, "Pos", s.Pos);
+  e.fechar('}');
+}
+
+void valor(Escritor& e, const Seguranca& s) {
+  e.abrir('{');
+  campo(e, "Acesso", s.Acesso);
+  campo(e, "Privacidade", s.Privacidade);
+  campo(e, "Protecoes", s.Protecoes);
+  campo(e, "Instrucoes", s.Instrucoes);
+  campo(e, "Pos", s.Pos);
+  e.fechar('}');
+}
+
+// An absent sub-record is null.
+template <typename T>
+void valor(Escritor& e, const std::unique_ptr<T>& p) {
+  if (p) valor(e, *p);
+  else e.out += "null";
+}
+
+// A list that nothing was added to is null, not [].
+template <typename T>
+void valor(Escritor& e, const std::vector<T>& v) {
+  if (v.empty()) {
+    e.out += "null";
+    return;
+  }
+  e.abrir('[');
+  for (const T& x : v) {
+    e.elemento();
+    valor(e, x);
+  }
+  e.fechar(']');
+}
+
+// ---------------------------------------------------------------------------
+// The request
+
+const char kInstrucaoAuditoria[] =
+    "Você é um auditor semântico de especificações de software escritas em KOVRA.\n"
+    "\n"
+    "Analise a especificação abaixo (em formato JSON interno) e identifique problemas semânticos.\n"
+    "Responda APENAS em JSON, com a seguinte estrutura:\n"
+    "\n"
+    "{\n"
+    "  \"gaps\": [\"descrição do gap encontrado\"],\n"
+    "  \"contradicoes\": [\"descrição da contradição\"],\n"
+    "  \"refs_mortas\": [\"descrição da referência morta\"],\n"
+    "  \"entidades_orfas\": [\"nome da entidade sem endpoint que a escreva\"],\n"
+    "  \"cobertura_buracos\": [\"endpoint sem resposta de erro adequada\"],\n"
+    "  \"sugestoes\": [\"sugestão de melhoria opcional\"]\n"
+    "}\n"
+    "\n"
+    "Se não houver problemas em uma categoria, use array vazio [].\n"
+    "\n"
+    "O que detectar em cada categoria:\n"
+    "\n"
+    "GAPS: entidades com campo 'status' sem regra que governe transições; campos obrigatórios sem validação declarada; fluxos incompletos.\n"
+    "\n"
+    "CONTRADIÇÕES: duas regras com comportamentos conflitantes; autenticação declarada de formas incompatíveis; campos declarados como únicos mas sem regra de unicidade.\n"
+    "\n"
+    "REFS_MORTAS: endpoints referenciando regras não declaradas; telas navegando para rotas não declaradas; relacionamentos apontando para entidades inexistentes.\n"
+    "\n"
+    "ENTIDADES_ORFAS: entidades declaradas sem nenhum endpoint POST/PUT que as crie ou atualize.\n"
+    "\n"
+    "COBERTURA_BURACOS: endpoint com parâmetro de ID sem resposta 404; endpoint de criação sem resposta 400 para dados inválidos.\n"
+    "\n"
+    "SUGESTOES: melhorias opcionais que o arquiteto pode considerar (não são erros).\n"
+    "\n"
+    "Especificação KOVRA:\n";
+
+const char kModelo[] = "claude-haiku-4-5-20251001";
+const char kBasePadrao[] = "https://api.anthropic.com";
+
+bool temControle(std::string_view s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+std::string minusculasASCII(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+bool soDigitos(std::string_view s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The host of an http authority ("host", "host:port", "[v6]:port") when it is
+// one of the loopback names; any user-info part disqualifies it outright.
+bool autoridadeLoopback(std::string_view autoridade) {
+  if (autoridade.find('@') != std::string_view::npos) return false;
+  std::string_view host, resto;
+  if (!autoridade.empty() && autoridade[0] == '[') {
+    size_t fim = autoridade.find(']');
+    if (fim == std::string_view::npos) return false;
+    host = autoridade.substr(0, fim + 1);
+    resto = autoridade.substr(fim + 1);
+  } else {
+    size_t dp = autoridade.find(':');
+    host = autoridade.substr(0, dp);
+    resto = dp == std::string_view::npos ? std::string_view() : autoridade.substr(dp);
+  }
+  if (!resto.empty() && (resto[0] != ':' || !soDigitos(resto.substr(1)))) return false;
+  std::string h = minusculasASCII(host);
+  return h == "127.0.0.1" || h == "localhost" || h == "[::1]";
+}
+
+// Progress marks on their own thread. Pare() hands over the stop signal and
+// returns only when the thread has ended, so no mark can follow it.
+class Progresso {
+ public:
+  Progresso() : t_([this] { laco(); }) {}
+  ~Progresso() { Pare(); }
+  void Pare() {
+    if (!t_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> l(mu_);
+      parar_ = true;
+    }
+    cv_.notify_one();
+    t_.join();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool parar_ = false;
+  std::thread t_;  // last: starts after the members above exist
+
+  void laco() {
+    std::unique_lock<std::mutex> l(mu_);
+    while (!cv_.wait_for(l, std::chrono::milliseconds(500), [this] { return parar_; })) {
+      Escrever(".");
+      std::fflush(stdout);
+    }
+  }
+};
+
+// A reply larger than this is no answer to a 2048-token request.
+constexpr size_t kMaxCorpo = 16u << 20;
+
+size_t receber(char* dados, size_t tam, size_t n, void* destino) {
+  auto* corpo = static_cast<std::string*>(destino);
+  size_t total = tam * n;
+  if (corpo->size() + total > kMaxCorpo) return 0;  // aborts the transfer
+  corpo->append(dados, total);
+  return total;
+}
+
+struct Curl {
+  CURL* h = curl_easy_init();
+  curl_slist* cab = nullptr;
+  ~Curl() {
+    curl_slist_free_all(cab);
+    if (h) curl_easy_cleanup(h);
+  }
+  bool cabecalho(const std::string& linha) {
+    curl_slist* n = curl_slist_append(cab, linha.c_str());
+    if (!n) return false;
+    cab = n;
+    return true;
+  }
+};
+
+// The first "content" element's text of a 200 reply.
+RespostaAPI lerResposta200(const std::string& corpo) {
+  RespostaAPI r;
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(corpo);
+  } catch (const std::exception& e) {
+    r.erro = e.what();
+    return r;
+  }
+  if (!j.is_object()) {
+    r.erro = "reply is JSON " + std::string(j.type_name()) + ", not an object";
+    return r;
+  }
+  auto c = j.find("content");
+  if (c != j.end() && c->is_array() && !c->empty()) {
+    const auto& primeiro = (*c)[0];
+    if (primeiro.is_object()) {
+      auto t = primeiro.find("text");
+      if (t != primeiro.end() && t->is_string()) {
+        r.texto = t->get<std::string>();
+        return r;
+      }
+    }
+  }
+  r.erro = T(M->SemAPIFormat);
+  return r;
+}
+
+RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt,
+                             long prazoMs) {
+  RespostaAPI r;
+  // The body is written by hand, members in the order the service expects
+  // to be sent (alphabetical).
+  std::string corpo = "{\"max_tokens\":2048,\"messages\":[{\"content\":";
+  escreverTexto(prompt, &corpo);
+  corpo += ",\"role\":\"user\"}],\"model\":\"";
+  corpo += kModelo;
+  corpo += "\"}";
+
+  const char* base = std::getenv("ANTHROPIC_BASE_URL");
+  EnderecoAPI end = montarEnderecoAPI(base ? base : "");
+  if (!end.erro.empty()) {
+    r.erro = end.erro;
+    return r;
+  }
+  // A line break in the key would let it write headers of its own.
+  if (temControle(chave)) {
+    r.erro = Local("the API key contains a control character (such as a line break); "
+                   "it was not sent",
+                   "a chave da API contém um caractere de controle (como uma quebra de "
+                   "linha); ela não foi enviada");
+    return r;
+  }
+
+  static const bool iniciado = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  Curl c;
+  if (!iniciado || !c.h) {
+    r.erro = "could not initialise the HTTP client";
+    return r;
+  }
+  std::string chaveCab = chave.empty() ? "x-api-key;" : "x-api-key: " + std::string(chave);
+  // "Expect:" drops the 100-continue round trip curl adds to larger bodies.
+  if (!c.cabecalho("Content-Type: application/json") || !c.cabecalho(chaveCab) ||
+      !c.cabecalho("anthropic-version: 2023-06-01") || !c.cabecalho("Expect:")) {
+    r.erro = "could not build the request headers";
+    return r;
+  }
+  std::string resposta;
+  char errbuf[CURL_ERROR_SIZE] = {0};
+  CURL* h = c.h;
+  curl_easy_setopt(h, CURLOPT_URL, end.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_POST, 1L);
+  curl_easy_setopt(h, CURLOPT_POSTFIELDS, corpo.data());
+  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()));
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, c.cab);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, prazoMs);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // a second thread is running
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receber);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &resposta);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  // The key goes in clear to a loopback address; no proxy may see it.
+  if (end.loopback) curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+
+  CURLcode rc;
+  {
+    Progresso progresso;
+    rc = curl_easy_perform(h);
+    progresso.Pare();
+  }
+  if (rc != CURLE_OK) {
+    r.erro = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+    return r;
+  }
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (status != 200) {
+    r.erro = Fmt(T(M->SemAPIStatus), status, resposta);
+    return r;
+  }
+  return lerResposta200(resposta);
+}
+
+}  // namespace
+
+std::string serializarAST(const ArquivoKovra& ast) {
+  Escritor e;
+  e.abrir('{');
+  campo(e, "Projeto", ast.Projeto);
+  campo(e, "ConfigDB", ast.ConfigDB);
+  campo(e, "Entidades", ast.Entidades);
+  campo(e, "Regras", ast.Regras);
+  campo(e, "Endpoints", ast.Endpoints);
+  campo(e, "Telas", ast.Telas);
+  campo(e, "Servicos", ast.Servicos);
+  campo(e, "Seguranca", ast.Seguranca);
+  campo(e, "Arquivo", ast.Arquivo);
+  e.fechar('}');
+  return std::move(e.out);
+}
+
+std::string construirPromptAuditoria(std::string_view astJSON) {
+  std::string p(kInstrucaoAuditoria, sizeof kInstrucaoAuditoria - 1);
+  p += astJSON;
+  return p;
+}
+
+EnderecoAPI montarEnderecoAPI(std::string_view base) {
+  EnderecoAPI r;
+  if (base.empty()) base = kBasePadrao;
+  auto recusar = [&r] {
+    r.erro = Local(
+        "ANTHROPIC_BASE_URL must be an https:// address (plain http:// only for "
+        "127.0.0.1, localhost or [::1]); nothing was sent",
+        "ANTHROPIC_BASE_URL deve ser um endereço https:// (http:// simples só para "
+        "127.0.0.1, localhost ou [::1]); nada foi enviado");
+    return r;
+  };
+  // The path is appended, so a query or fragment in the base would swallow it.
+  if (temControle(base) || base.find_first_of(" ?#") != std::string_view::npos)
+    return recusar();
+  if (base.back() == '/') base.remove_suffix(1);
+  size_t sep = base.find("://");
+  if (sep == std::string_view::npos) return recusar();
+  std::string esquema = minusculasASCII(base.substr(0, sep));
+  std::string_view resto = base.substr(sep + 3);
+  std::string_view autoridade = resto.substr(0, resto.find('/'));
+  if (autoridade.empty()) return recusar();
+  if (esquema == "http") {
+    if (!autoridadeLoopback(autoridade)) return recusar();
+    r.loopback = true;
+  } else if (esquema != "https") {
+    return recusar();
+  }
+  r.url = std::string(base) + "/v1/messages";
+  return r;
+}
+
+RespostaAPI chamarAPI(std::string_view chave, std::string_view prompt, long prazoMs) {
+  try {
+    return chamarAPIInterno(chave, prompt, prazoMs);
+  } catch (const std::exception& e) {
+    return RespostaAPI{"", e.what()};
+  }
+}
+
+RelatorioSemantico parsearRelatorio(std::string_view resposta) {
+  RelatorioSemantico rel;
+  size_t ini = resposta.find('{');
+  size_t fim = resposta.rfind('}');
+  if (ini == std::string_view::npos || fim == std::string_view::npos || ini >= fim) {
+    rel.Erro = T(M->SemErrNoJSON);
+    return rel;
+  }
+  struct Destino {
+    const char* nome;
+    std::vector<std::string> RelatorioSemantico::*lista;
+  };
+  static const Destino kDestinos[] = {
+      {"gaps", &RelatorioSemantico::Gaps},
+      {"contradicoes", &RelatorioSemantico::Contradicoes},
+      {"refs_mortas", &RelatorioSemantico::RefsMortas},
+      {"entidades_orfas", &RelatorioSemantico::EntidadesOrfas},
+      {"cobertura_buracos", &RelatorioSemantico::CoberturaBuracos},
+      {"sugestoes", &RelatorioSemantico::Sugestoes},
+  };
+  try {
+    nlohmann::json j = nlohmann::json::parse(resposta.substr(ini, fim - ini + 1));
+    // Every member must have the right shape, known or not: a reply that
+    // strays from the asked format is not trusted in part.
+    for (const auto& [nome, v] : j.items()) {
+      bool ok = v.is_null() || v.is_array();
+      if (ok && v.is_array())
+        for (const auto& x : v) ok = ok && x.is_string();
+      if (!ok) {
+        rel.Erro = T(M->SemErrParseFmt) + "member \"" + nome +
+                   "\" is not an array of texts (" + v.type_name() + ")";
+        return rel;
+      }
+    }
+    for (const Destino& d : kDestinos) {
+      auto it = j.find(d.nome);
+      if (it == j.end() || it->is_null()) continue;
+      auto& lista = rel.*(d.lista);
+      lista.reserve(it->size());
+      for (const auto& x : *it) lista.push_back(x.get<std::string>());
+    }
+  } catch (const std::exception& e) {
+    rel = RelatorioSemantico{};
+    rel.Erro = T(M->SemErrParseFmt) + e.what();
+  }
+  return rel;
+}
+
+RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast) {
+  RelatorioSemantico rel;
+  ChaveAPI chave = ObterChaveAPI();
+  if (!chave.err.empty() || chave.chave.empty()) {
+    rel.Erro = T(M->SemanticNoKey);
+    return rel;
+  }
+  // The environment variable needs no mention; any other source is named.
+  if (chave.fonte.find("variável de ambiente") == std::string::npos &&
+      chave.fonte.find("environment variable") == std::string::npos) {
+    Escrever("  " + cor("34", "\xE2\x84\xB9\xEF\xB8\x8F") + " " +
+             ccinza(Fmt(T(M->InfoUsingSource), chave.fonte)) + "\n");
+  }
+  Escrever("  " + ccinza(T(M->SemanticRunning)));
+  std::fflush(stdout);
+
+  std::string prompt;
+  try {
+    prompt = construirPromptAuditoria(serializarAST(ast));
+  } catch (const std::exception&) {
+    prompt = construirPromptAuditoria("{}");
+  }
+  RespostaAPI resp = chamarAPI(chave.chave, prompt);
+  Escrever("\n");
+  std::fflush(stdout);
+
+  if (!resp.erro.empty()) {
+    rel.Erro = Fmt(T(M->SemAPIErrWrap), resp.erro);
+    return rel;
+  }
+  return parsearRelatorio(resp.texto);
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ast.h"
@@ -22,8 +23,46 @@ RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast);
 // Prints the report on the console.
 void ImprimirRelatorioSemantico(const RelatorioSemantico& rel);
 
+// One console category: bold title, then one coloured bullet per item;
+// nothing when `itens` is empty.
+void imprimirCategoria(std::string_view titulo, const std::vector<std::string>& itens,
+                       std::string (*colorFn)(std::string_view));
+
 // The report as Markdown for the entry file; empty when there is nothing.
 std::string RelatorioParaMD(const RelatorioSemantico* rel);
 
 // The model as indented JSON (the audit's wire form).
 std::string serializarAST(const ArquivoKovra& ast);
+
+// The instruction text sent to the remote model, followed directly by the
+// serialised model.
+std::string construirPromptAuditoria(std::string_view astJSON);
+
+// The model's answer text, or the reason there is none (erro non-empty).
+struct RespostaAPI {
+  std::string texto;
+  std::string erro;
+};
+
+// Upper bound of one request, reading of the reply included.
+inline constexpr long kPrazoAPIms = 60000;
+
+// Sends `prompt` to the Messages API at the address set by ANTHROPIC_BASE_URL
+// and returns the first text of the reply's "content". Prints a progress mark
+// every 500 ms while waiting; none follows the return. `prazoMs` exists so
+// tests need not wait a minute for a time-out.
+RespostaAPI chamarAPI(std::string_view chave, std::string_view prompt,
+                      long prazoMs = kPrazoAPIms);
+
+// The findings in the model's answer: the object between its first "{" and
+// its last "}", every member an array of texts. Failures land in Erro.
+RelatorioSemantico parsearRelatorio(std::string_view resposta);
+
+// The request address built from a base address (empty: the default). Plain
+// http is accepted only for loopback hosts, so the key never travels in clear.
+struct EnderecoAPI {
+  std::string url;
+  bool loopback = false;  // plain http to this machine: bypass any proxy
+  std::string erro;       // non-empty: the base is refused, nothing is sent
+};
+EnderecoAPI montarEnderecoAPI(std::string_view base);
