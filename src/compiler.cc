@@ -1,1 +1,256 @@
 #include "compiler.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "i18n.h"
+#include "term.h"
+#include "utf8.h"
+
+const std::map<std::string, InfoAgente, std::less<>> agentes = {
+    {"claude-code", {"CLAUDE.md", ""}},
+    {"cursor", {"rules", ".cursor"}},
+    {"aider", {"CONVENTIONS.md", ""}},
+    {"copilot", {"copilot-instructions.md", ".github"}},
+    {"nenhum", {"", ""}},
+};
+
+namespace {
+
+std::string_view txt(const char* s) { return s ? std::string_view(s) : std::string_view(); }
+
+// Replacements applied before lower-casing; only lower-case letters are
+// listed, so an upper-case accented letter keeps its accent.
+struct Troca {
+  std::string_view de;
+  char para;
+};
+constexpr Troca kTrocas[] = {
+    {" ", '-'},       {"\xC3\xB3", 'o'}, {"\xC3\xAA", 'e'}, {"\xC3\xA3", 'a'},
+    {"\xC3\xA7", 'c'}, {"\xC3\xA9", 'e'}, {"\xC3\xAD", 'i'}, {"\xC3\xBA", 'u'},
+    {"\xC3\xA1", 'a'}, {"\xC3\xB5", 'o'}, {"\xC3\xA2", 'a'}, {"\xC3\xB4", 'o'},
+    {"\xC3\xBC", 'u'}, {"\xC3\xA0", 'a'},
+    // Never part of the table proper: they would let a project name escape
+    // the output directory or cut a path short.
+    {"/", '-'},       {"\\", '-'},       {std::string_view("\0", 1), '-'},
+};
+
+// Unicode simple case folding, as far as it matters for comparing with the
+// ASCII agent identifiers: lower-casing, except that the long s folds to "s"
+// and the dotted capital I has no simple folding.
+std::string dobrarCaixa(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    int32_t cp;
+    size_t n = DecodificarUTF8(s, i, &cp);
+    if (cp == 0x17F) {
+      out += 's';
+    } else if (cp < 0 || cp == 0x130) {
+      out.append(s.substr(i, n));
+    } else {
+      out += Minusculas(s.substr(i, n));
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::string causa(std::string_view op, const std::string& caminho, int err) {
+  std::string s(op);
+  s += ' ';
+  s += caminho;
+  s += ": ";
+  s += std::strerror(err);
+  return s;
+}
+
+// mkdir -p with mode 0755 on every directory it creates (umask aside).
+// Returns the cause of a failure, empty on success.
+std::string criarDiretorios(const std::string& dir) {
+  if (dir.empty()) return causa("mkdir", dir, ENOENT);
+  struct stat st;
+  if (stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "";
+    return causa("mkdir", dir, ENOTDIR);
+  }
+  // Every prefix that ends just before a separator, then the whole path.
+  for (size_t i = 1; i <= dir.size(); ++i) {
+    if (i < dir.size() && dir[i] != '/') continue;
+    if (dir[i - 1] == '/') continue;
+    std::string parte = dir.substr(0, i);
+    if (mkdir(parte.c_str(), 0755) == 0) {
+      chmod(parte.c_str(), 0755);
+      continue;
+    }
+    int err = errno;
+    if (err == EEXIST && stat(parte.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    return causa("mkdir", parte, err == EEXIST ? ENOTDIR : err);
+  }
+  return "";
+}
+
+// Writes BOM + content with mode exactly 0644. Returns the cause of a
+// failure, empty on success.
+std::string gravarArquivo(const std::string& caminho, std::string_view conteudo) {
+  int fd = open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return causa("open", caminho, errno);
+  std::string erro;
+  if (fchmod(fd, 0644) != 0) erro = causa("chmod", caminho, errno);
+  auto escrever = [&](std::string_view b) {
+    while (erro.empty() && !b.empty()) {
+      ssize_t n = write(fd, b.data(), b.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        erro = causa("write", caminho, errno);
+      } else {
+        b.remove_prefix(static_cast<size_t>(n));
+      }
+    }
+  };
+  escrever("\xEF\xBB\xBF");
+  escrever(conteudo);
+  if (close(fd) != 0 && erro.empty()) erro = causa("close", caminho, errno);
+  return erro;
+}
+
+}  // namespace
+
+std::string normalizarNomeArquivo(std::string_view nome) {
+  std::string trocado;
+  trocado.reserve(nome.size());
+  for (size_t i = 0; i < nome.size();) {
+    bool achou = false;
+    for (const Troca& t : kTrocas) {
+      if (nome.substr(i, t.de.size()) == t.de) {
+        trocado += t.para;
+        i += t.de.size();
+        achou = true;
+        break;
+      }
+    }
+    if (!achou) trocado += nome[i++];
+  }
+  return Minusculas(trocado);
+}
+
+std::string padDir(std::string_view s, size_t n) {
+  std::string out(s.substr(0, n));
+  out.resize(n, ' ');
+  return out;
+}
+
+InfoAgente infoAgente(std::string_view agente) {
+  std::string chave = agente.empty() ? std::string("claude-code") : Minusculas(agente);
+  auto it = agentes.find(chave);
+  if (it != agentes.end()) return it->second;
+  return InfoAgente{"CLAUDE.md", ""};
+}
+
+std::string tabelaAgentes(std::string_view agenteAtual) {
+  struct Linha {
+    std::string_view agente, arquivo;
+  };
+  static constexpr Linha kLinhas[] = {
+      {"claude-code", "CLAUDE.md"},
+      {"cursor", ".cursor/rules"},
+      {"aider", "CONVENTIONS.md"},
+      {"copilot", ".github/copilot-instructions.md"},
+  };
+  std::string atual = dobrarCaixa(agenteAtual);
+  std::string out = "\n";
+  out += ccinza(std::string("   ") + std::string(txt(M->AgentRenameHint)) + "\n");
+  out += ccinza("   ┌─────────────────┬──────────────────────────────────────┐\n");
+  out += ccinza("   │ " + padDir(txt(M->AgentTableColAgent), 15) + " │ " +
+                padDir(txt(M->AgentTableColFile), 36) + " │\n");
+  out += ccinza("   ├─────────────────┼──────────────────────────────────────┤\n");
+  for (const Linha& l : kLinhas) {
+    std::string linha =
+        "   │ " + padDir(l.agente, 15) + " │ " + padDir(l.arquivo, 36) + " │";
+    bool ehAtual = atual.empty() ? l.agente == "claude-code" : atual == l.agente;
+    out += ehAtual ? cverde(linha) : ccinza(linha);
+    out += '\n';
+  }
+  out += ccinza("   └─────────────────┴──────────────────────────────────────┘\n");
+  return out;
+}
+
+Compilador NovoCompilador(const ArquivoKovra& ast, const ResultadoValidacao& val,
+                          const RelatorioSemantico* relSem) {
+  Compilador c;
+  c.ast = &ast;
+  c.val = &val;
+  c.relSem = relSem;
+  if (ast.Projeto && !ast.Projeto->Nome.empty()) {
+    c.baseNome = normalizarNomeArquivo(ast.Projeto->Nome);
+  } else if (!ast.Arquivo.empty()) {
+    std::string_view elem = ast.Arquivo;
+    size_t barra = elem.find_last_of("/\\");
+    if (barra != std::string_view::npos) elem.remove_prefix(barra + 1);
+    size_t ponto = elem.rfind('.');
+    if (ponto != std::string_view::npos) elem = elem.substr(0, ponto);
+    c.baseNome = normalizarNomeArquivo(elem);
+  } else {
+    c.baseNome = "projeto";
+  }
+  c.skills = AnalisarSkills(ast);
+  return c;
+}
+
+std::vector<ArquivoGerado> Compilador::GerarTodos() const {
+  using Renderer = std::string (Compilador::*)() const;
+  struct Modulo {
+    Renderer gerar;
+    std::string_view sufixo;
+  };
+  static constexpr Modulo kModulos[] = {
+      {&Compilador::gerarProjeto, "-projeto.md"},
+      {&Compilador::gerarDados, "-dados.md"},
+      {&Compilador::gerarRegras, "-regras.md"},
+      {&Compilador::gerarEndpoints, "-endpoints.md"},
+      {&Compilador::gerarTelas, "-telas.md"},
+      {&Compilador::gerarServicos, "-servicos.md"},
+      {&Compilador::gerarSeguranca, "-seguranca.md"},
+  };
+  std::vector<ArquivoGerado> arquivos;
+  arquivos.reserve(8);
+  for (const Modulo& m : kModulos) {
+    std::string conteudo = (this->*m.gerar)();
+    if (conteudo.empty()) continue;
+    arquivos.push_back({baseNome + std::string(m.sufixo), std::move(conteudo)});
+  }
+
+  std::string agente;
+  if (ast->Projeto && ast->Projeto->Stack) agente = ast->Projeto->Stack->Agente;
+  InfoAgente info = infoAgente(agente);
+  if (info.NomeArquivo.empty()) return arquivos;
+  std::string nome =
+      info.Subdir.empty() ? info.NomeArquivo : info.Subdir + "/" + info.NomeArquivo;
+  std::string entrada = gerarEntrada(arquivos);
+  arquivos.push_back({std::move(nome), std::move(entrada)});
+  return arquivos;
+}
+
+std::string EscreverArquivosGerados(const std::string& pasta,
+                                    const std::vector<ArquivoGerado>& arquivos) {
+  if (std::string erro = criarDiretorios(pasta); !erro.empty()) return erro;
+  const bool terminaEmBarra = !pasta.empty() && pasta.back() == '/';
+  for (const ArquivoGerado& a : arquivos) {
+    std::string alvo = pasta;
+    if (!terminaEmBarra) alvo += '/';
+    alvo += a.Nome;
+    size_t barra = a.Nome.rfind('/');
+    if (barra != std::string::npos) {
+      std::string dir = alvo.substr(0, alvo.size() - (a.Nome.size() - barra));
+      if (std::string c = criarDiretorios(dir); !c.empty())
+        return "erro ao criar diretório " + dir + ": " + c;
+    }
+    if (std::string c = gravarArquivo(alvo, a.Conteudo); !c.empty())
+      return "erro ao gravar " + a.Nome + ": " + c;
+  }
+  return "";
+}

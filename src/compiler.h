@@ -41,6 +41,8 @@ struct Compilador {
   std::string gerarSeguranca() const;
 };
 
+// Builds the generator for one compile: the base name of the module files
+// and the skill analysis. The three records must outlive it.
 Compilador NovoCompilador(const ArquivoKovra& ast, const ResultadoValidacao& val,
                           const RelatorioSemantico* relSem);
 
@@ -49,7 +51,24 @@ Compilador NovoCompilador(const ArquivoKovra& ast, const ResultadoValidacao& val
 std::string EscreverArquivosGerados(const std::string& pasta,
                                     const std::vector<ArquivoGerado>& arquivos);
 
+// The agent table: agent identifier (canonical form) to its entry file.
+extern const std::map<std::string, InfoAgente, std::less<>> agentes;
+
+// What the agent expects; unknown agents fall back to "CLAUDE.md", empty
+// means the default agent. Never fails.
 InfoAgente infoAgente(std::string_view agente);
+
+// The console table of agents and entry-file names, line breaks included;
+// the current agent's row is green on a terminal.
 std::string tabelaAgentes(std::string_view agenteAtual);
+
+// The project name as a file-name base: a few accented lower-case letters
+// folded, spaces to "-", then lower-cased. Path separators and NUL also
+// become "-", so a module name never leaves the output directory.
 std::string normalizarNomeArquivo(std::string_view nome);
+
+// `s` padded with spaces, or cut, to exactly `n` bytes.
 std::string padDir(std::string_view s, size_t n);
+
+// The modifiers cell of a field row: modifiers plus "padrão: X", or "—".
+std::string modsStr(const std::vector<std::string>& mods, std::string_view padrao);

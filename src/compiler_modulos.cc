@@ -1,0 +1,412 @@
+// The renderers of the entry file and the seven modules. Fixed texts are
+// Portuguese whatever the console language; source values go in unescaped.
+#include <string>
+#include <string_view>
+
+#include "compiler.h"
+#include "i18n.h"
+#include "utf8.h"
+
+namespace {
+
+void instrucoes(std::string& out, const std::vector<std::string>& lista) {
+  for (const std::string& i : lista) {
+    out += "- ";
+    out += i;
+    out += '\n';
+  }
+}
+
+// Instruction lines closed by an empty line, or nothing at all.
+void instrucoesComFecho(std::string& out, const std::vector<std::string>& lista) {
+  if (lista.empty()) return;
+  instrucoes(out, lista);
+  out += '\n';
+}
+
+// "**Rotulo:** valor\n\n" when the value is not empty.
+void atributo(std::string& out, std::string_view rotulo, const std::string& valor) {
+  if (valor.empty()) return;
+  out += "**";
+  out += rotulo;
+  out += ":** ";
+  out += valor;
+  out += "\n\n";
+}
+
+std::string_view rotuloAutenticacao(const std::string& valor) {
+  return valor == "obrigatoria" ? "Obrigatória" : "Não requerida";
+}
+
+// Upper-cases the first character and every character right after a "-".
+std::string tituloChave(std::string_view chave) {
+  std::string out;
+  out.reserve(chave.size() + 2);
+  bool subir = true;
+  for (size_t i = 0; i < chave.size();) {
+    int32_t cp;
+    size_t n = DecodificarUTF8(chave, i, &cp);
+    if (subir && cp >= 0)
+      out += PrimeiraMaiuscula(chave.substr(i, n));
+    else
+      out.append(chave.substr(i, n));
+    subir = cp == '-';
+    i += n;
+  }
+  return out;
+}
+
+struct DescricaoModulo {
+  std::string_view fragmento, descricao;
+};
+constexpr DescricaoModulo kDescricoes[] = {
+    {"-projeto", "Stack, convenções e skills"},
+    {"-dados", "Banco de dados e relacionamentos"},
+    {"-regras", "Regras de negócio"},
+    {"-endpoints", "Endpoints da API"},
+    {"-telas", "Telas e navegação"},
+    {"-servicos", "Serviços em background"},
+    {"-seguranca", "Segurança e privacidade"},
+};
+
+// A module's own fragment ends its name; only when none does, any fragment
+// anywhere in the name counts. A base such as "meus-dados" thus never
+// lends its fragment to the rules module.
+std::string_view descricaoModulo(std::string_view nome) {
+  std::string_view semExt = nome;
+  if (semExt.ends_with(".md")) semExt.remove_suffix(3);
+  for (const DescricaoModulo& d : kDescricoes)
+    if (semExt.ends_with(d.fragmento)) return d.descricao;
+  for (const DescricaoModulo& d : kDescricoes)
+    if (nome.find(d.fragmento) != std::string_view::npos) return d.descricao;
+  return "";
+}
+
+}  // namespace
+
+std::string modsStr(const std::vector<std::string>& mods, std::string_view padrao) {
+  std::string out;
+  bool primeiro = true;
+  auto juntar = [&](std::string_view s) {
+    if (!primeiro) out += ", ";
+    out += s;
+    primeiro = false;
+  };
+  for (const std::string& m : mods) juntar(m);
+  if (!padrao.empty()) juntar(std::string("padrão: ") + std::string(padrao));
+  return primeiro ? std::string("—") : out;
+}
+
+std::string Compilador::gerarEntrada(const std::vector<ArquivoGerado>& modulos) const {
+  const Projeto* p = ast->Projeto.get();
+  std::string_view nome = p && !p->Nome.empty() ? std::string_view(p->Nome) : "Sistema";
+  std::string_view versao = p && !p->Versao.empty() ? std::string_view(p->Versao) : "1.0";
+
+  std::string out;
+  out.reserve(2048);
+  out += "<!-- GERADO AUTOMATICAMENTE PELO ZARARUDAD — NÃO EDITE ESTE ARQUIVO -->\n\n";
+  out += "# ";
+  out += nome;
+  out += " v";
+  out += versao;
+  out += '\n';
+  if (p && !p->Descricao.empty()) {
+    out += p->Descricao;
+    out += '\n';
+  }
+  out += '\n';
+
+  out += "## Arquivos deste projeto\n\n| Arquivo | Conteúdo |\n|---|---|\n";
+  for (const ArquivoGerado& m : modulos) {
+    out += "| ";
+    out += m.Nome;
+    out += " | ";
+    out += descricaoModulo(m.Nome);
+    out += " |\n";
+  }
+  out += '\n';
+
+  out += skillsParaMD(skills);
+
+  const std::string& b = baseNome;
+  out += "## Instruções para o agente\n\n";
+  out += "- Para implementar qualquer endpoint: leia `" + b + "-dados.md` e `" + b +
+         "-regras.md` primeiro\n";
+  out += "- Para implementar qualquer tela: leia `" + b + "-endpoints.md` e `" + b +
+         "-dados.md` primeiro\n";
+  out += "- Para alterar o banco de dados: verifique impacto em `" + b +
+         "-endpoints.md` e `" + b + "-regras.md`\n";
+  out += "- As regras de negócio em `" + b +
+         "-regras.md` são insubstituíveis — nunca inferir regras não declaradas\n";
+
+  std::vector<Diagnostico> avisos = val->Avisos();
+  std::vector<Diagnostico> infos = val->Infos();
+  if (!avisos.empty() || !infos.empty()) {
+    out += "\n## Avisos do Compilador\n\n> Revise antes de gerar código.\n\n";
+    for (const auto* lista : {&avisos, &infos}) {
+      for (const Diagnostico& d : *lista) {
+        out += "- ";
+        out += Icone(d.Nivel);
+        out += ": ";
+        out += d.Msg;
+        out += '\n';
+      }
+    }
+    out += '\n';
+  }
+
+  if (relSem) out += RelatorioParaMD(relSem);
+  return out;
+}
+
+std::string Compilador::gerarProjeto() const {
+  const Projeto* p = ast->Projeto.get();
+  if (!p) return "";
+  std::string out;
+  out.reserve(1024);
+  out += "# ";
+  out += p->Nome.empty() ? std::string_view("Sistema") : std::string_view(p->Nome);
+  out += " — Projeto\n\n";
+  if (!p->Descricao.empty()) {
+    out += "> ";
+    out += p->Descricao;
+    out += "\n\n";
+  }
+
+  if (const Stack* s = p->Stack.get()) {
+    out += "## Stack Tecnológico\n\n| Camada | Tecnologia |\n|--------|------------|\n";
+    auto linha = [&](std::string_view camada, std::string_view valor) {
+      out += "| ";
+      out += camada;
+      out += " | ";
+      out += valor;
+      out += " |\n";
+    };
+    if (!s->Frontend.empty()) linha("Frontend", s->Frontend);
+    if (!s->Backend.empty()) linha("Backend", s->Backend);
+    if (!s->Banco.empty()) linha("Banco de dados", s->Banco);
+    if (!s->Autenticacao.empty()) linha("Autenticação", s->Autenticacao);
+    for (const auto& [chave, valor] : s->Extras) linha(tituloChave(chave), valor);
+    out += '\n';
+  }
+
+  if (const Convencoes* c = p->Convencoes.get()) {
+    out += "## Convenções\n\n";
+    atributo(out, "Idioma do código", c->IdiomaDoCodigo);
+    instrucoes(out, c->Instrucoes);
+    out += '\n';
+  }
+
+  out += skillsParaMD(skills);
+
+  if (!p->Instrucoes.empty()) {
+    out += "## Instruções Gerais\n\n";
+    instrucoes(out, p->Instrucoes);
+    out += '\n';
+  }
+  return out;
+}
+
+std::string Compilador::gerarDados() const {
+  const ConfigDB* cfg = ast->ConfigDB.get();
+  if (!cfg && ast->Entidades.empty()) return "";
+  std::string out;
+  out.reserve(2048);
+  out += "# Banco de Dados\n\n";
+  out += "> ⚠️ **Não invente tabelas ou campos não declarados aqui.**\n\n";
+
+  if (cfg) {
+    out += "## Configuração\n\n";
+    atributo(out, "Multitenancy", cfg->Multitenancy);
+    atributo(out, "Escopo", cfg->Escopo);
+    atributo(out, "Ferramenta de migração", cfg->Migracao);
+    instrucoesComFecho(out, cfg->Instrucoes);
+  }
+
+  for (const Entidade& e : ast->Entidades) {
+    out += "## Tabela: ";
+    out += e.Nome;
+    out += "\n\n";
+    if (e.EstruturaRecomendar) {
+      out += "**Estrutura:** delegada à IA (use as instruções abaixo como guia).\n\n";
+    } else if (!e.Campos.empty()) {
+      out += "| Campo | Tipo | Modificadores |\n|-------|------|---------------|\n";
+      for (const Campo& c : e.Campos) {
+        out += "| ";
+        out += c.Nome;
+        out += " | ";
+        out += c.Tipo.empty() ? std::string_view("—") : std::string_view(c.Tipo);
+        out += " | ";
+        out += modsStr(c.Modificadores, c.ValorPadrao);
+        out += " |\n";
+      }
+      out += '\n';
+    }
+    if (!e.Relacionamentos.empty()) {
+      out += "**Relacionamentos explícitos:**\n\n";
+      for (const Relacionamento& r : e.Relacionamentos) {
+        out += "- `";
+        out += r.CampoOrigem;
+        out += "` → `";
+        out += r.EntidadeDestino;
+        out += '.';
+        out += r.CampoDestino;
+        out += "`\n";
+      }
+      out += '\n';
+    }
+    instrucoesComFecho(out, e.Instrucoes);
+  }
+  return out;
+}
+
+std::string Compilador::gerarRegras() const {
+  if (ast->Regras.empty()) return "";
+  std::string out;
+  out.reserve(2048);
+  out += "# Regras de Negócio\n\n";
+  out += "> ⚠️ **As regras de negócio são o coração da especificação.**  \n";
+  out += "> A IA não deve inventar, alterar nem ignorar nenhuma regra listada aqui.\n\n";
+  for (const Regra& r : ast->Regras) {
+    out += "## Regra: ";
+    out += r.Nome;
+    out += "\n\n";
+    atributo(out, "Contexto", r.Contexto);
+    atributo(out, "Condição", r.Condicao);
+    // The parser keeps one action (the last one written).
+    if (!r.Acoes.empty()) atributo(out, "Ação", r.Acoes.back());
+    atributo(out, "Exceção", r.Excecao);
+    atributo(out, "Motivo", r.Motivo);
+    instrucoesComFecho(out, r.Instrucoes);
+  }
+  return out;
+}
+
+std::string Compilador::gerarEndpoints() const {
+  if (ast->Endpoints.empty()) return "";
+  std::string out;
+  out.reserve(2048);
+  out += "# Endpoints da API\n\n";
+  for (const Endpoint& e : ast->Endpoints) {
+    out += "## Endpoint: ";
+    out += e.Nome;
+    out += "\n\n";
+    if (!e.Rota.empty()) {
+      out += "**Rota:** `";
+      out += e.Rota;
+      out += "`\n\n";
+    }
+    if (!e.Autenticacao.empty()) {
+      out += "**Autenticação:** ";
+      out += rotuloAutenticacao(e.Autenticacao);
+      out += "\n\n";
+    }
+    if (!e.Regras.empty()) {
+      out += "**Regras aplicadas:** ";
+      for (size_t i = 0; i < e.Regras.size(); ++i) {
+        if (i) out += ", ";
+        out += '`';
+        out += e.Regras[i];
+        out += '`';
+      }
+      out += "\n\n";
+    }
+    if (!e.Request.empty()) {
+      out += "**Dados de entrada:**\n\n";
+      out += "| Campo | Tipo | Modificadores |\n|-------|------|---------------|\n";
+      for (const CampoHTTP& c : e.Request) {
+        out += "| ";
+        out += c.Nome;
+        out += " | ";
+        out += c.Tipo;
+        out += " | ";
+        out += modsStr(c.Modificadores, "");
+        out += " |\n";
+      }
+      out += '\n';
+    }
+    if (!e.Respostas.empty()) {
+      out += "**Respostas:**\n\n";
+      for (const auto& [codigo, descricao] : e.Respostas) {
+        out += "- `";
+        out += codigo;
+        out += "`: ";
+        out += descricao;
+        out += '\n';
+      }
+      out += '\n';
+    }
+    instrucoesComFecho(out, e.Instrucoes);
+  }
+  return out;
+}
+
+std::string Compilador::gerarTelas() const {
+  if (ast->Telas.empty()) return "";
+  std::string out;
+  out.reserve(2048);
+  out += "# Telas\n\n";
+  for (const Tela& t : ast->Telas) {
+    out += "## Tela: ";
+    out += t.Nome;
+    out += "\n\n";
+    if (!t.Rota.empty()) {
+      out += "**Rota:** `";
+      out += t.Rota;
+      out += "`\n\n";
+    }
+    if (!t.Autenticacao.empty()) {
+      out += "**Autenticação:** ";
+      out += rotuloAutenticacao(t.Autenticacao);
+      out += "\n\n";
+    }
+    if (!t.Wireframes.empty()) {
+      out += "**Wireframes:**\n\n";
+      for (const auto& [nome, caminho] : t.Wireframes) {
+        out += "- " + nome + ": `" + caminho + "`\n";
+        out += "  ![Wireframe " + t.Nome + " " + nome + "](" + caminho + ")\n";
+      }
+      if (t.WireframeAdaptar)
+        out += "\n> A IA pode adaptar o layout para mobile ou acessibilidade.\n";
+      out += '\n';
+    } else if (t.Layout == "recomendar") {
+      out += "**Layout:** delegado à IA.\n\n";
+    } else if (!t.Layout.empty()) {
+      out += "**Layout:** `" + t.Layout + "`";
+      if (t.LayoutAdaptar) out += " (adaptar se necessário)";
+      out += "\n\n";
+      out += "![Wireframe " + t.Nome + "](" + t.Layout + ")\n\n";
+    }
+    instrucoesComFecho(out, t.Instrucoes);
+  }
+  return out;
+}
+
+std::string Compilador::gerarServicos() const {
+  if (ast->Servicos.empty()) return "";
+  std::string out;
+  out.reserve(1024);
+  out += "# Serviços em Background\n\n";
+  for (const Servico& s : ast->Servicos) {
+    out += "## Serviço: ";
+    out += s.Nome;
+    out += "\n\n";
+    if (!s.Periodicidade.empty()) {
+      out += "**Periodicidade:** a cada ";
+      out += s.Periodicidade;
+      out += "\n\n";
+    }
+    atributo(out, "Horário preferencial", s.Horario);
+    instrucoesComFecho(out, s.Instrucoes);
+  }
+  return out;
+}
+
+std::string Compilador::gerarSeguranca() const {
+  const Seguranca* s = ast->Seguranca.get();
+  if (!s) return "";
+  std::string out = "# Segurança\n\n";
+  atributo(out, "Acesso", s->Acesso);
+  instrucoesComFecho(out, s->Instrucoes);
+  return out;
+}
