@@ -338,6 +338,61 @@ const Messages messagesPT = {
     .TplServiceHint = "Descreva o que o serviço deve fazer",
 };
 
+const char* const helpTextEN =
+    "\n"
+    "  KOVRA Compiler v%s — %s\n"
+    "\n"
+    "  Usage:\n"
+    "    kovracomp new     <name>              Creates a .kovra file with all blocks\n"
+    "    kovracomp compile <file.kovra>        Compiles and generates module files\n"
+    "    kovracomp check   <file.kovra>        Validates without generating output\n"
+    "    kovracomp info    <file.kovra>        Displays file summary\n"
+    "    kovracomp --version                   Show version\n"
+    "    kovracomp --help                      This help\n"
+    "\n"
+    "  Compile options:\n"
+    "    --output <dir/>       Output directory (default: ./<project-name>/)\n"
+    "    --semantic            Run semantic audit via Claude API\n"
+    "\n"
+    "  Global option:\n"
+    "    --pt-br               Show messages in Portuguese\n"
+    "\n"
+    "  Examples:\n"
+    "    kovracomp new agenda\n"
+    "    kovracomp compile agenda.kovra\n"
+    "    kovracomp compile agenda.kovra --output dist/\n"
+    "    kovracomp compile agenda.kovra --semantic\n"
+    "    kovracomp check agenda.kovra\n"
+    "    kovracomp info agenda.kovra\n"
+    ;
+const char* const helpTextPT =
+    "\n"
+    "  KOVRA Compiler v%s — %s\n"
+    "\n"
+    "  Uso:\n"
+    "    kovracomp new     <nome>             Cria arquivo .kovra com todos os blocos\n"
+    "    kovracomp compile <arquivo.kovra>    Compila e gera arquivos por módulo\n"
+    "    kovracomp check   <arquivo.kovra>    Valida sem gerar nada\n"
+    "    kovracomp info    <arquivo.kovra>    Exibe resumo do arquivo\n"
+    "    kovracomp --version                  Exibe a versão\n"
+    "    kovracomp --help                     Esta ajuda\n"
+    "\n"
+    "  Opções do compile:\n"
+    "    --output <pasta/>     Pasta de saída (padrão: ./<nome-do-projeto>/)\n"
+    "    --semantic            Executa auditoria semântica via API do Claude\n"
+    "\n"
+    "  Opção global:\n"
+    "    --pt-br               Exibe mensagens em português\n"
+    "\n"
+    "  Exemplos:\n"
+    "    kovracomp new agenda\n"
+    "    kovracomp compile agenda.kovra\n"
+    "    kovracomp compile agenda.kovra --output dist/\n"
+    "    kovracomp compile agenda.kovra --semantic\n"
+    "    kovracomp check agenda.kovra\n"
+    "    kovracomp info agenda.kovra\n"
+    ;
+
 const Messages* M = &messagesEN;
 
 std::string FormatarLista(std::string_view formato,

@@ -181,6 +181,11 @@ struct Messages {
 extern const Messages messagesEN;
 extern const Messages messagesPT;
 
+// The help text of the entry point in each language. Its two "%s" take the
+// program version and the author credit.
+extern const char* const helpTextEN;
+extern const char* const helpTextPT;
+
 // The active catalogue. Switched to messagesPT at most once, before any output.
 extern const Messages* M;
 
