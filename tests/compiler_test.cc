@@ -1,0 +1,832 @@
+// Module generation: base names, agents, the rendered output set, writing it
+// to disk, and the audit report in both of its forms.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compiler.h"
+#include "i18n.h"
+#include "parser.h"
+#include "semantic.h"
+#include "term.h"
+#include "test_util.h"
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+// Switches the message catalogue for one scope.
+struct Idioma {
+  const Messages* antes = M;
+  explicit Idioma(const Messages& m) { M = &m; }
+  ~Idioma() { M = antes; }
+};
+
+// Runs `fn` with standard output on a raw pseudo-terminal, so the colour
+// helpers switch colour on; returns whatever reached the terminal.
+std::string NoTerminal(const std::function<void()>& fn) {
+  unsetenv("NO_COLOR");
+  int mestre = posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(mestre, 0);
+  grantpt(mestre);
+  unlockpt(mestre);
+  int escravo = open(ptsname(mestre), O_RDWR | O_NOCTTY);
+  EXPECT_GE(escravo, 0);
+  termios t;
+  tcgetattr(escravo, &t);
+  cfmakeraw(&t);
+  tcsetattr(escravo, TCSANOW, &t);
+  fflush(stdout);
+  int salvo = dup(1);
+  dup2(escravo, 1);
+  fn();
+  fflush(stdout);
+  dup2(salvo, 1);
+  close(salvo);
+  close(escravo);
+  fcntl(mestre, F_SETFL, O_NONBLOCK);
+  std::string saida;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(mestre, buf, sizeof buf)) > 0) saida.append(buf, static_cast<size_t>(n));
+  close(mestre);
+  return saida;
+}
+
+std::string verde(const std::string& s) { return "\x1b[32m" + s + "\x1b[0m"; }
+std::string cinza(const std::string& s) { return "\x1b[90m" + s + "\x1b[0m"; }
+
+Campo campo(std::string nome, std::string tipo, std::vector<std::string> mods,
+            std::string padrao = "") {
+  Campo c;
+  c.Nome = std::move(nome);
+  c.Tipo = std::move(tipo);
+  c.Modificadores = std::move(mods);
+  c.ValorPadrao = std::move(padrao);
+  return c;
+}
+
+// A model with every block and most optional parts, both present and absent.
+ArquivoKovra modeloCompleto() {
+  ArquivoKovra a;
+  a.Arquivo = "loja.kovra";
+  a.Projeto = std::make_unique<Projeto>();
+  Projeto& p = *a.Projeto;
+  p.Nome = "Loja Virtual";
+  p.Versao = "2.1";
+  p.Descricao = "Venda de | produtos";
+  p.Stack = std::make_unique<Stack>();
+  p.Stack->Frontend = "React";
+  p.Stack->Backend = "Go";
+  p.Stack->Banco = "PostgreSQL";
+  p.Stack->Autenticacao = "JWT";
+  p.Stack->Agente = "claude-code";
+  p.Stack->Extras = {{"fila-de-mensagens", "RabbitMQ"},
+                     {"cdn_url", "https://cdn"},
+                     {"2fa", "sim"},
+                     {"região", "sa-east-1"}};
+  p.Convencoes = std::make_unique<Convencoes>();
+  p.Convencoes->IdiomaDoCodigo = "inglês";
+  p.Convencoes->Instrucoes = {"Use camelCase"};
+  p.Instrucoes = {"Escreva testes", "Sem dependências novas"};
+
+  a.ConfigDB = std::make_unique<ConfigDB>();
+  a.ConfigDB->Multitenancy = "schema";
+  a.ConfigDB->Escopo = "por-empresa";
+  a.ConfigDB->Instrucoes = {"Use UUID v7"};
+
+  Entidade u;
+  u.Nome = "usuarios";
+  u.Campos = {campo("id", "uuid", {"chave-primaria"}),
+              campo("email", "texto", {"obrigatorio", "unico"}),
+              campo("ativo", "booleano", {}, "true"),
+              campo("papel", "texto", {"obrigatorio"}, "leitor"),
+              campo("obs", "", {})};
+  u.Relacionamentos = {{"empresa_id", "empresas", "id", {}},
+                       {"gerente_id", "usuarios", "id", {}}};
+  u.Instrucoes = {"Exclusão lógica"};
+  Entidade rel;
+  rel.Nome = "relatorios";
+  rel.EstruturaRecomendar = true;
+  rel.Campos = {campo("id", "uuid", {})};
+  rel.Instrucoes = {"Guarde por 5 anos"};
+  Entidade vazia;
+  vazia.Nome = "vazia";
+  a.Entidades = {std::move(u), std::move(rel), std::move(vazia)};
+
+  Regra r1;
+  r1.Nome = "Limite de crédito";
+  r1.Contexto = "Pedido novo";
+  r1.Condicao = "total > limite";
+  r1.Acoes = {"bloquear o pedido"};
+  r1.Excecao = "clientes VIP";
+  r1.Motivo = "risco";
+  r1.Instrucoes = {"Registrar no log"};
+  Regra r2;
+  r2.Nome = "Só nome";
+  Regra r3;
+  r3.Nome = "Só instruções";
+  r3.Instrucoes = {"Faça X", "Faça Y"};
+  a.Regras = {std::move(r1), std::move(r2), std::move(r3)};
+
+  Endpoint e1;
+  e1.Nome = "Criar pedido";
+  e1.Rota = "POST /pedidos";
+  e1.Autenticacao = "obrigatoria";
+  e1.Regras = {"Limite de crédito", "R2"};
+  e1.Request = {{"cliente_id", "uuid", {"obrigatorio"}, {}}, {"obs", "", {}, {}}};
+  e1.Response = {{"id", "uuid", {}, {}}};  // never written
+  e1.Respostas = {{"400", "Inválido"}, {"201", "Criado"}};
+  e1.Instrucoes = {"Idempotente"};
+  Endpoint e2;
+  e2.Nome = "Status";
+  e2.Rota = "GET /status";
+  e2.Autenticacao = "opcional";
+  Endpoint e3;
+  e3.Nome = "Sem nada";
+  a.Endpoints = {std::move(e1), std::move(e2), std::move(e3)};
+
+  Tela t1;
+  t1.Nome = "Login";
+  t1.Rota = "/login";
+  t1.Autenticacao = "nao-requerida";
+  t1.Layout = "wireframes/login.png";
+  t1.LayoutAdaptar = true;
+  t1.Instrucoes = {"Foco no e-mail"};
+  Tela t2;
+  t2.Nome = "Painel";
+  t2.Autenticacao = "obrigatoria";
+  t2.Layout = "ignorado.png";
+  t2.Wireframes = {{"mobile", "wf/m.png"}, {"desktop", "wf/d.png"}};
+  t2.WireframeAdaptar = true;
+  Tela t3;
+  t3.Nome = "Relatórios";
+  t3.Layout = "recomendar";
+  t3.LayoutAdaptar = true;
+  Tela t4;
+  t4.Nome = "Vazia";
+  t4.Layout = "simples.png";
+  a.Telas = {std::move(t1), std::move(t2), std::move(t3), std::move(t4)};
+
+  Servico s1;
+  s1.Nome = "Backup";
+  s1.Periodicidade = "24 horas";
+  s1.Horario = "03:00";
+  Servico s2;
+  s2.Nome = "Limpeza";
+  s2.Instrucoes = {"Apague temporários"};
+  a.Servicos = {std::move(s1), std::move(s2)};
+
+  a.Seguranca = std::make_unique<Seguranca>();
+  a.Seguranca->Acesso = "RBAC";
+  a.Seguranca->Privacidade = {"não escrito"};
+  a.Seguranca->Instrucoes = {"Use HTTPS", "Limite tentativas"};
+  return a;
+}
+
+std::vector<std::string> nomes(const std::vector<ArquivoGerado>& arquivos) {
+  std::vector<std::string> n;
+  for (const ArquivoGerado& a : arquivos) n.push_back(a.Nome);
+  return n;
+}
+
+// Compares every generated file with tests/golden/<dir>/<name> ("/" in a name
+// becomes "__"). ZR_ATUALIZAR_GOLDEN=1 rewrites the golden files instead.
+void conferirGolden(const std::string& dir, const std::vector<ArquivoGerado>& arquivos) {
+  for (const ArquivoGerado& a : arquivos) {
+    std::string nome = a.Nome;
+    for (size_t i; (i = nome.find('/')) != std::string::npos;) nome.replace(i, 1, "__");
+    std::string caminho = CaminhoFonte("tests/golden/" + dir + "/" + nome);
+    const char* atualizar = std::getenv("ZR_ATUALIZAR_GOLDEN");
+    if (atualizar && std::string(atualizar) == "1") {
+      fs::create_directories(fs::path(caminho).parent_path());
+      EscreverArquivo(caminho, a.Conteudo);
+      continue;
+    }
+    EXPECT_EQ(a.Conteudo, LerArquivo(caminho)) << "differs from " << caminho;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Base names and agents
+
+TEST(NomeArquivo, Normalizacao) {
+  struct Case {
+    std::string entrada, esperado;
+  };
+  const Case casos[] = {
+      {"Loja Online", "loja-online"},
+      {"Gestão de Clínicas", "gestao-de-clinicas"},
+      // Upper-case accented letters are lowered but keep their accent.
+      {"ÁREA Azul", "área-azul"},
+      {"Área Técnica", "área-tecnica"},
+      {"óêãçéíúáõâôüà", "oeaceiuaoaoua"},
+      {"Pedidos_2.v1 (beta)!", "pedidos_2.v1-(beta)!"},
+      {"a\tb", "a\tb"},
+      {"", ""},
+      {"\xFF\xFE Lixo", "\xFF\xFE-lixo"},
+      // Separators and NUL never reach a path (decided for safety).
+      {"Vendas/Sul", "vendas-sul"},
+      {"../outro", "..-outro"},
+      {"..\\..\\Windows", "..-..-windows"},
+      {"/abs/x", "-abs-x"},
+      {"a\0b"s, "a-b"},
+  };
+  for (const Case& c : casos)
+    EXPECT_EQ(normalizarNomeArquivo(c.entrada), c.esperado) << c.entrada;
+}
+
+TEST(NomeArquivo, BaseDoCompilador) {
+  struct Case {
+    const char* nomeProjeto;  // nullptr: no project block
+    std::string arquivo, base;
+  };
+  const Case casos[] = {
+      {"Loja Virtual", "x/outro.kovra", "loja-virtual"},
+      {"", "specs/Minha Loja.kovra", "minha-loja"},
+      {nullptr, "specs/Minha Loja.kovra", "minha-loja"},
+      {nullptr, "C:\\fontes\\Loja Online.kovra", "loja-online"},
+      {nullptr, "pedidos.v2.kovra", "pedidos.v2"},
+      {nullptr, "dir.v1/Leia", "leia"},
+      {nullptr, ".kovra", ""},
+      {nullptr, "", "projeto"},
+      {"", "", "projeto"},
+      {"../../etc/x", "a.kovra", "..-..-etc-x"},
+  };
+  ResultadoValidacao val;
+  for (const Case& c : casos) {
+    ArquivoKovra a;
+    a.Arquivo = c.arquivo;
+    if (c.nomeProjeto) {
+      a.Projeto = std::make_unique<Projeto>();
+      a.Projeto->Nome = c.nomeProjeto;
+    }
+    EXPECT_EQ(NovoCompilador(a, val, nullptr).baseNome, c.base) << c.arquivo;
+  }
+}
+
+TEST(Agentes, InfoAgente) {
+  struct Case {
+    std::string agente, nomeArquivo, subdir;
+  };
+  const Case casos[] = {
+      {"claude-code", "CLAUDE.md", ""},
+      {"", "CLAUDE.md", ""},
+      {"cursor", "rules", ".cursor"},
+      {"Cursor", "rules", ".cursor"},
+      {"CURSOR", "rules", ".cursor"},
+      {"aider", "CONVENTIONS.md", ""},
+      {"copilot", "copilot-instructions.md", ".github"},
+      {"nenhum", "", ""},
+      {"NENHUM", "", ""},
+      // Only the exact identifiers count: no synonyms, no trimming.
+      {"none", "CLAUDE.md", ""},
+      {"windsurf", "CLAUDE.md", ""},
+      {" cursor", "CLAUDE.md", ""},
+  };
+  for (const Case& c : casos) {
+    InfoAgente i = infoAgente(c.agente);
+    EXPECT_EQ(i.NomeArquivo, c.nomeArquivo) << c.agente;
+    EXPECT_EQ(i.Subdir, c.subdir) << c.agente;
+  }
+  EXPECT_EQ(agentes.size(), 5u);
+}
+
+TEST(Agentes, PadDirContaBytes) {
+  EXPECT_EQ(padDir("Agent", 15), "Agent          ");
+  EXPECT_EQ(padDir("12345678901234567890", 15), "123456789012345");
+  EXPECT_EQ(padDir("exato", 5), "exato");
+  EXPECT_EQ(padDir("", 3), "   ");
+  // "é" is two bytes: a cut may split it, the width stays in bytes.
+  EXPECT_EQ(padDir("é", 3), "é ");
+  EXPECT_EQ(padDir("aé", 2), "a\xC3");
+}
+
+TEST(Agentes, TabelaSemTerminal) {
+  const std::string esperadoEN =
+      "\n"
+      "   If you use a different agent, rename the entry file:\n"
+      "   ┌─────────────────┬──────────────────────────────────────┐\n"
+      "   │ Agent           │ Expected filename                    │\n"
+      "   ├─────────────────┼──────────────────────────────────────┤\n"
+      "   │ claude-code     │ CLAUDE.md                            │\n"
+      "   │ cursor          │ .cursor/rules                        │\n"
+      "   │ aider           │ CONVENTIONS.md                       │\n"
+      "   │ copilot         │ .github/copilot-instructions.md      │\n"
+      "   └─────────────────┴──────────────────────────────────────┘\n";
+  std::string saida;
+  CapturarStdout([&] { saida = tabelaAgentes("cursor"); });
+  EXPECT_EQ(saida, esperadoEN);
+
+  Idioma pt(messagesPT);
+  CapturarStdout([&] { saida = tabelaAgentes(""); });
+  EXPECT_NE(saida.find("   Se você usar outro agente, renomeie o arquivo de entrada:\n"),
+            std::string::npos);
+  EXPECT_NE(saida.find("   │ Agente          │ Nome esperado                        │\n"),
+            std::string::npos);
+}
+
+TEST(Agentes, TabelaMarcaAgenteAtualEmVerde) {
+  const std::vector<std::string> linhas = {
+      "   │ claude-code     │ CLAUDE.md                            │",
+      "   │ cursor          │ .cursor/rules                        │",
+      "   │ aider           │ CONVENTIONS.md                       │",
+      "   │ copilot         │ .github/copilot-instructions.md      │",
+  };
+  struct Case {
+    std::string agente;
+    int verde;  // index of the green row, -1 for none
+  };
+  const Case casos[] = {
+      {"", 0},        {"claude-code", 0}, {"Cursor", 1}, {"curſor", 1},
+      {"AIDER", 2},   {"copilot", 3},     {"nenhum", -1}, {"windsurf", -1},
+      {"none", -1},
+  };
+  for (const Case& c : casos) {
+    std::string tabela;
+    NoTerminal([&] { tabela = tabelaAgentes(c.agente); });
+    for (int i = 0; i < 4; ++i) {
+      std::string linha = (i == c.verde ? verde(linhas[i]) : cinza(linhas[i])) + "\n";
+      EXPECT_NE(tabela.find(linha), std::string::npos) << c.agente << " row " << i;
+    }
+    // The header lines wrap their own line break in the colour.
+    EXPECT_NE(tabela.find(cinza("   └─────────────────┴──────────────────────────────────────┘\n")),
+              std::string::npos);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The output set
+
+TEST(GerarTodos, ConjuntoCompletoConfereComGolden) {
+  ArquivoKovra a = modeloCompleto();
+  ResultadoValidacao val;
+  val.OK("ok");
+  val.Info("Nota B", "detalhe não escrito", std::nullopt);
+  val.Aviso("Aviso A", "detalhe", ::Pos{3, 1, "loja.kovra"});
+  RelatorioSemantico rel;
+  rel.Gaps = {"Falta o fluxo de devolução"};
+  rel.Sugestoes = {"Detalhar o frete"};
+  Compilador c = NovoCompilador(a, val, &rel);
+  // Fixed skills keep the golden files independent of the catalogue.
+  c.skills = {{"frontend-design"}, {{"pdf", "instrucoes menciona pdf"}}};
+  std::vector<ArquivoGerado> arquivos = c.GerarTodos();
+  EXPECT_EQ(nomes(arquivos),
+            (std::vector<std::string>{"loja-virtual-projeto.md", "loja-virtual-dados.md",
+                                      "loja-virtual-regras.md", "loja-virtual-endpoints.md",
+                                      "loja-virtual-telas.md", "loja-virtual-servicos.md",
+                                      "loja-virtual-seguranca.md", "CLAUDE.md"}));
+  conferirGolden("compiler_completo", arquivos);
+}
+
+TEST(GerarTodos, ListaDeArquivosPorAgenteEBlocos) {
+  struct Case {
+    const char* descricao;
+    bool projeto, stack;
+    std::string agente;
+    std::vector<std::string> esperado;
+  };
+  const Case casos[] = {
+      {"empty model", false, false, "", {"CLAUDE.md"}},
+      {"project without stack", true, false, "", {"p-projeto.md", "CLAUDE.md"}},
+      {"empty agent", true, true, "", {"p-projeto.md", "CLAUDE.md"}},
+      {"cursor", true, true, "cursor", {"p-projeto.md", ".cursor/rules"}},
+      {"copilot", true, true, "copilot",
+       {"p-projeto.md", ".github/copilot-instructions.md"}},
+      {"aider", true, true, "aider", {"p-projeto.md", "CONVENTIONS.md"}},
+      {"unknown agent", true, true, "windsurf", {"p-projeto.md", "CLAUDE.md"}},
+      {"no entry file", true, true, "nenhum", {"p-projeto.md"}},
+  };
+  ResultadoValidacao val;
+  for (const Case& c : casos) {
+    ArquivoKovra a;
+    if (c.projeto) {
+      a.Projeto = std::make_unique<Projeto>();
+      a.Projeto->Nome = "P";
+      if (c.stack) {
+        a.Projeto->Stack = std::make_unique<Stack>();
+        a.Projeto->Stack->Agente = c.agente;
+      }
+    }
+    EXPECT_EQ(nomes(NovoCompilador(a, val, nullptr).GerarTodos()), c.esperado)
+        << c.descricao;
+  }
+}
+
+TEST(GerarTodos, ModeloVazioTemSoAEntradaSemLinhasNoIndice) {
+  ArquivoKovra a;
+  ResultadoValidacao val;
+  Compilador c = NovoCompilador(a, val, nullptr);
+  c.skills = {};
+  std::vector<ArquivoGerado> arquivos = c.GerarTodos();
+  ASSERT_EQ(arquivos.size(), 1u);
+  EXPECT_EQ(arquivos[0].Conteudo,
+            "<!-- GERADO AUTOMATICAMENTE PELO ZARARUDAD — NÃO EDITE ESTE ARQUIVO -->\n\n"
+            "# Sistema v1.0\n"
+            "\n"
+            "## Arquivos deste projeto\n\n"
+            "| Arquivo | Conteúdo |\n"
+            "|---|---|\n"
+            "\n"
+            "## Instruções para o agente\n\n"
+            "- Para implementar qualquer endpoint: leia `projeto-dados.md` e "
+            "`projeto-regras.md` primeiro\n"
+            "- Para implementar qualquer tela: leia `projeto-endpoints.md` e "
+            "`projeto-dados.md` primeiro\n"
+            "- Para alterar o banco de dados: verifique impacto em `projeto-endpoints.md` "
+            "e `projeto-regras.md`\n"
+            "- As regras de negócio em `projeto-regras.md` são insubstituíveis — nunca "
+            "inferir regras não declaradas\n");
+}
+
+TEST(GerarTodos, NomeComBarraFicaNaPastaDeSaida) {
+  for (const char* nome : {"Vendas/Sul", "../outro", "..\\outro"}) {
+    ArquivoKovra a;
+    a.Projeto = std::make_unique<Projeto>();
+    a.Projeto->Nome = nome;
+    ResultadoValidacao val;
+    for (const ArquivoGerado& f : NovoCompilador(a, val, nullptr).GerarTodos())
+      EXPECT_EQ(f.Nome.find_first_of("/\\"), std::string::npos) << f.Nome;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Entry file
+
+TEST(Entrada, ExemploComUmAviso) {
+  ArquivoKovra a;
+  a.Projeto = std::make_unique<Projeto>();
+  a.Projeto->Nome = "Loja";
+  a.Projeto->Versao = "2.0";
+  a.Projeto->Descricao = "Venda online";
+  ResultadoValidacao val;
+  val.Aviso("Tabela sem campos", "detalhe", ::Pos{4, 2, "loja.kovra"});
+  Compilador c = NovoCompilador(a, val, nullptr);
+  c.skills = {};
+  const std::vector<ArquivoGerado> modulos = {{"loja-projeto.md", "x"},
+                                              {"loja-dados.md", "y"}};
+  const std::string corpo =
+      "<!-- GERADO AUTOMATICAMENTE PELO ZARARUDAD — NÃO EDITE ESTE ARQUIVO -->\n"
+      "\n"
+      "# Loja v2.0\n"
+      "Venda online\n"
+      "\n"
+      "## Arquivos deste projeto\n"
+      "\n"
+      "| Arquivo | Conteúdo |\n"
+      "|---|---|\n"
+      "| loja-projeto.md | Stack, convenções e skills |\n"
+      "| loja-dados.md | Banco de dados e relacionamentos |\n"
+      "\n"
+      "## Instruções para o agente\n"
+      "\n"
+      "- Para implementar qualquer endpoint: leia `loja-dados.md` e `loja-regras.md` "
+      "primeiro\n"
+      "- Para implementar qualquer tela: leia `loja-endpoints.md` e `loja-dados.md` "
+      "primeiro\n"
+      "- Para alterar o banco de dados: verifique impacto em `loja-endpoints.md` e "
+      "`loja-regras.md`\n"
+      "- As regras de negócio em `loja-regras.md` são insubstituíveis — nunca inferir "
+      "regras não declaradas\n"
+      "\n"
+      "## Avisos do Compilador\n"
+      "\n"
+      "> Revise antes de gerar código.\n"
+      "\n";
+  EXPECT_EQ(c.gerarEntrada(modulos), corpo + "- ⚠️  WARNING: Tabela sem campos\n\n");
+  // Only the label follows the console language.
+  Idioma pt(messagesPT);
+  EXPECT_EQ(c.gerarEntrada(modulos),
+            corpo + "- " + messagesPT.LevelWarning + ": Tabela sem campos\n\n");
+}
+
+TEST(Entrada, TituloEListaDeRevisao) {
+  ResultadoValidacao soOK;
+  soOK.OK("tudo certo");
+  ResultadoValidacao misto;
+  misto.Info("nota", "", std::nullopt);
+  misto.Aviso("aviso 1", "", std::nullopt);
+  misto.Aviso("aviso 2", "", std::nullopt);
+
+  ArquivoKovra semNada;
+  semNada.Projeto = std::make_unique<Projeto>();
+  std::string s = NovoCompilador(semNada, soOK, nullptr).gerarEntrada({});
+  EXPECT_NE(s.find("-->\n\n# Sistema v1.0\n\n## Arquivos"), std::string::npos);
+  EXPECT_EQ(s.find("Avisos do Compilador"), std::string::npos);
+
+  ArquivoKovra v;
+  v.Projeto = std::make_unique<Projeto>();
+  v.Projeto->Nome = "X";
+  v.Projeto->Versao = "v2";
+  s = NovoCompilador(v, misto, nullptr).gerarEntrada({});
+  EXPECT_NE(s.find("# X vv2\n\n"), std::string::npos);
+  const std::string lista = "- ⚠️  WARNING: aviso 1\n- ⚠️  WARNING: aviso 2\n- ℹ️  INFO: nota\n\n";
+  EXPECT_TRUE(s.ends_with(lista)) << s;
+}
+
+TEST(Entrada, DescricaoPeloProprioFragmentoEAuditoriaNoFim) {
+  ArquivoKovra a;
+  a.Projeto = std::make_unique<Projeto>();
+  a.Projeto->Nome = "Meus-Dados";
+  ResultadoValidacao val;
+  RelatorioSemantico rel;
+  rel.Sugestoes = {"s"};
+  Compilador c = NovoCompilador(a, val, &rel);
+  c.skills = {};
+  std::string s = c.gerarEntrada({{"meus-dados-dados.md", ""},
+                                  {"meus-dados-regras.md", ""},
+                                  {"meus-dados-seguranca.md", ""}});
+  EXPECT_NE(s.find("| meus-dados-dados.md | Banco de dados e relacionamentos |\n"
+                   "| meus-dados-regras.md | Regras de negócio |\n"
+                   "| meus-dados-seguranca.md | Segurança e privacidade |\n\n"),
+            std::string::npos);
+  EXPECT_TRUE(s.ends_with("não declaradas\n" + RelatorioParaMD(&rel))) << s;
+
+  // A failed audit leaves no trace.
+  rel.Erro = "sem chave";
+  EXPECT_TRUE(c.gerarEntrada({}).ends_with("não declaradas\n"));
+}
+
+// ---------------------------------------------------------------------------
+// Modules
+
+TEST(Modulos, DadosExemplo) {
+  ArquivoKovra a;
+  Entidade u;
+  u.Nome = "usuarios";
+  u.Campos = {campo("id", "uuid", {"chave-primaria"}),
+              campo("email", "texto", {"obrigatorio", "unico"})};
+  u.Relacionamentos = {{"empresa_id", "empresas", "id", {}}};
+  u.Instrucoes = {"Exclusão lógica"};
+  a.Entidades.push_back(std::move(u));
+  ResultadoValidacao val;
+  EXPECT_EQ(NovoCompilador(a, val, nullptr).gerarDados(),
+            "# Banco de Dados\n"
+            "\n"
+            "> \xE2\x9A\xA0\xEF\xB8\x8F **Não invente tabelas ou campos não declarados aqui.**\n"
+            "\n"
+            "## Tabela: usuarios\n"
+            "\n"
+            "| Campo | Tipo | Modificadores |\n"
+            "|-------|------|---------------|\n"
+            "| id | uuid | chave-primaria |\n"
+            "| email | texto | obrigatorio, unico |\n"
+            "\n"
+            "**Relacionamentos explícitos:**\n"
+            "\n"
+            "- `empresa_id` \xE2\x86\x92 `empresas.id`\n"
+            "\n"
+            "- Exclusão lógica\n"
+            "\n");
+}
+
+TEST(Modulos, ModsStr) {
+  struct Case {
+    std::vector<std::string> mods;
+    std::string padrao, esperado;
+  };
+  const Case casos[] = {
+      {{"obrigatorio", "unico"}, "", "obrigatorio, unico"},
+      {{}, "ativo", "padrão: ativo"},
+      {{"obrigatorio"}, "0", "obrigatorio, padrão: 0"},
+      {{}, "", "—"},
+  };
+  for (const Case& c : casos) EXPECT_EQ(modsStr(c.mods, c.padrao), c.esperado);
+}
+
+TEST(Modulos, BlocosMinimos) {
+  ResultadoValidacao val;
+  {  // Stack holding only the agent, empty conventions, no skills.
+    ArquivoKovra a;
+    a.Projeto = std::make_unique<Projeto>();
+    a.Projeto->Stack = std::make_unique<Stack>();
+    a.Projeto->Stack->Agente = "cursor";
+    a.Projeto->Convencoes = std::make_unique<Convencoes>();
+    Compilador c = NovoCompilador(a, val, nullptr);
+    c.skills = {};
+    EXPECT_EQ(c.gerarProjeto(),
+              "# Sistema — Projeto\n\n"
+              "## Stack Tecnológico\n\n| Camada | Tecnologia |\n|--------|------------|\n\n"
+              "## Convenções\n\n\n");
+  }
+  {  // Configuration without tables; empty security block.
+    ArquivoKovra a;
+    a.ConfigDB = std::make_unique<ConfigDB>();
+    a.ConfigDB->Migracao = "goose";
+    a.Seguranca = std::make_unique<Seguranca>();
+    Compilador c = NovoCompilador(a, val, nullptr);
+    EXPECT_EQ(c.gerarDados(),
+              "# Banco de Dados\n\n"
+              "> ⚠️ **Não invente tabelas ou campos não declarados aqui.**\n\n"
+              "## Configuração\n\n**Ferramenta de migração:** goose\n\n");
+    EXPECT_EQ(c.gerarSeguranca(), "# Segurança\n\n");
+  }
+  {  // Rules with nothing in them still carry the warning.
+    ArquivoKovra a;
+    a.Regras.resize(1);
+    a.Regras[0].Nome = "R";
+    EXPECT_EQ(NovoCompilador(a, val, nullptr).gerarRegras(),
+              "# Regras de Negócio\n\n"
+              "> ⚠️ **As regras de negócio são o coração da especificação.**  \n"
+              "> A IA não deve inventar, alterar nem ignorar nenhuma regra listada aqui.\n\n"
+              "## Regra: R\n\n");
+  }
+  {  // No block at all: every module is empty.
+    ArquivoKovra a;
+    Compilador c = NovoCompilador(a, val, nullptr);
+    for (auto gerar : {&Compilador::gerarProjeto, &Compilador::gerarDados,
+                       &Compilador::gerarRegras, &Compilador::gerarEndpoints,
+                       &Compilador::gerarTelas, &Compilador::gerarServicos,
+                       &Compilador::gerarSeguranca})
+      EXPECT_EQ((c.*gerar)(), "");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+struct Escrita : ::testing::Test {
+  std::string raiz = DirTemp();
+  ~Escrita() override { fs::remove_all(raiz); }
+};
+
+TEST_F(Escrita, BomModosSubdiretorioESobrescrita) {
+  const std::string pasta = raiz + "/a/b/saida";
+  fs::create_directories(raiz + "/a");
+  EscreverArquivo(raiz + "/a/outro.txt", "fica");
+  const std::vector<ArquivoGerado> arquivos = {{"p-projeto.md", "# P\n"},
+                                               {".cursor/rules", "regras"}};
+  mode_t antes = umask(077);  // the modes must not depend on the umask
+  std::string erro = EscreverArquivosGerados(pasta, arquivos);
+  umask(antes);
+  ASSERT_EQ(erro, "");
+  EXPECT_EQ(LerArquivo(pasta + "/p-projeto.md"), "\xEF\xBB\xBF# P\n");
+  EXPECT_EQ(LerArquivo(pasta + "/.cursor/rules"), "\xEF\xBB\xBFregras");
+  struct Modo {
+    std::string caminho;
+    mode_t modo;
+  };
+  for (const Modo& m : {Modo{pasta + "/p-projeto.md", 0644}, Modo{pasta + "/.cursor/rules", 0644},
+                        Modo{pasta, 0755}, Modo{raiz + "/a/b", 0755},
+                        Modo{pasta + "/.cursor", 0755}}) {
+    struct stat st;
+    ASSERT_EQ(stat(m.caminho.c_str(), &st), 0) << m.caminho;
+    EXPECT_EQ(st.st_mode & 07777, m.modo) << m.caminho;
+  }
+
+  // A second run replaces the files (also a longer old one) and leaves
+  // everything else alone.
+  EscreverArquivo(pasta + "/p-projeto.md", "conteúdo antigo bem mais longo");
+  chmod((pasta + "/p-projeto.md").c_str(), 0600);
+  EscreverArquivo(pasta + "/meu.txt", "meu");
+  ASSERT_EQ(EscreverArquivosGerados(pasta + "/", {{"p-projeto.md", "novo"}}), "");
+  EXPECT_EQ(LerArquivo(pasta + "/p-projeto.md"), "\xEF\xBB\xBFnovo");
+  EXPECT_EQ(LerArquivo(pasta + "/meu.txt"), "meu");
+  EXPECT_EQ(LerArquivo(raiz + "/a/outro.txt"), "fica");
+  struct stat st;
+  ASSERT_EQ(stat((pasta + "/p-projeto.md").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(Escrita, FalhasParamNoPrimeiroErro) {
+  EscreverArquivo(raiz + "/arquivo", "x");
+  const std::vector<ArquivoGerado> arquivos = {
+      {"p-projeto.md", "a"}, {".cursor/rules", "b"}, {"p-dados.md", "c"}};
+
+  // The output directory is a regular file, or lies under one: the file
+  // system's own error, nothing written.
+  for (const std::string& pasta : {raiz + "/arquivo", raiz + "/arquivo/sub/saida"}) {
+    std::string erro = EscreverArquivosGerados(pasta, arquivos);
+    EXPECT_NE(erro, "") << pasta;
+    EXPECT_EQ(erro.find("erro ao"), std::string::npos) << erro;
+    EXPECT_NE(erro.find(raiz + "/arquivo"), std::string::npos) << erro;
+  }
+  EXPECT_EQ(LerArquivo(raiz + "/arquivo"), "x");
+
+  // A directory where the entry file should go.
+  std::string pasta = raiz + "/s1";
+  fs::create_directories(pasta + "/.cursor/rules");
+  std::string erro = EscreverArquivosGerados(pasta, arquivos);
+  EXPECT_TRUE(erro.starts_with("erro ao gravar .cursor/rules: ")) << erro;
+  EXPECT_NE(erro.find("Is a directory"), std::string::npos) << erro;
+  EXPECT_TRUE(fs::exists(pasta + "/p-projeto.md"));
+  EXPECT_FALSE(fs::exists(pasta + "/p-dados.md"));
+
+  // A regular file where the entry file's directory should go.
+  pasta = raiz + "/s2";
+  fs::create_directories(pasta);
+  EscreverArquivo(pasta + "/.cursor", "");
+  erro = EscreverArquivosGerados(pasta, arquivos);
+  EXPECT_TRUE(erro.starts_with("erro ao criar diretório " + pasta + "/.cursor: ")) << erro;
+  EXPECT_TRUE(fs::exists(pasta + "/p-projeto.md"));
+  EXPECT_FALSE(fs::exists(pasta + "/p-dados.md"));
+}
+
+// ---------------------------------------------------------------------------
+// Audit report
+
+RelatorioSemantico relatorioCheio() {
+  RelatorioSemantico r;
+  r.Gaps = {"g1", "g2"};
+  r.Contradicoes = {"c1"};
+  r.RefsMortas = {"r1"};
+  r.EntidadesOrfas = {"o1"};
+  r.CoberturaBuracos = {"b1"};
+  r.Sugestoes = {"s1"};
+  return r;
+}
+
+TEST(Relatorio, Markdown) {
+  const std::string cabeca =
+      "## Relatório do Auditor Semântico\n\n"
+      "> Gerado automaticamente pelo kovracomp. Resolva os problemas antes de gerar código.\n\n";
+  RelatorioSemantico doisGapsUmaRef;
+  doisGapsUmaRef.Gaps = {"Falta X", "Falta | Y"};
+  doisGapsUmaRef.RefsMortas = {"R9"};
+  EXPECT_EQ(RelatorioParaMD(&doisGapsUmaRef),
+            cabeca + "### Gaps de Especificação\n\n❌ Falta X\n❌ Falta | Y\n\n"
+                     "### Referências Mortas\n\n❌ R9\n\n");
+
+  RelatorioSemantico cheio = relatorioCheio();
+  const std::string esperado =
+      cabeca +
+      "### Gaps de Especificação\n\n❌ g1\n❌ g2\n\n"
+      "### Contradições\n\n❌ c1\n\n"
+      "### Referências Mortas\n\n❌ r1\n\n"
+      "### Entidades Órfãs\n\n\xE2\x9A\xA0\xEF\xB8\x8F o1\n\n"
+      "### Buracos de Cobertura de Erros\n\n\xE2\x9A\xA0\xEF\xB8\x8F b1\n\n"
+      "### Sugestões\n\n💡 s1\n\n";
+  EXPECT_EQ(RelatorioParaMD(&cheio), esperado);
+  {
+    Idioma pt(messagesPT);
+    EXPECT_EQ(RelatorioParaMD(&cheio), esperado);
+  }
+
+  RelatorioSemantico vazio;
+  RelatorioSemantico comErro = cheio;
+  comErro.Erro = "timeout";
+  EXPECT_EQ(RelatorioParaMD(nullptr), "");
+  EXPECT_EQ(RelatorioParaMD(&vazio), "");
+  EXPECT_EQ(RelatorioParaMD(&comErro), "");
+}
+
+TEST(Relatorio, Console) {
+  RelatorioSemantico cheio = relatorioCheio();
+  EXPECT_EQ(CapturarStdout([&] { ImprimirRelatorioSemantico(cheio); }),
+            "\n  📋 SEMANTIC AUDIT REPORT\n"
+            "\n  Specification Gaps:\n    • g1\n    • g2\n"
+            "\n  Contradictions:\n    • c1\n"
+            "\n  Dead References:\n    • r1\n"
+            "\n  Orphan Entities:\n    • o1\n"
+            "\n  Error Coverage Gaps:\n    • b1\n"
+            "\n  Suggestions:\n    • s1\n");
+
+  RelatorioSemantico comErro = cheio;
+  comErro.Erro = "sem rede";
+  RelatorioSemantico vazio;
+  RelatorioSemantico soSugestoes;
+  soSugestoes.Sugestoes = {"s"};
+  EXPECT_EQ(CapturarStdout([&] { ImprimirRelatorioSemantico(comErro); }),
+            "  ⚠️ Semantic audit: sem rede\n");
+  EXPECT_EQ(CapturarStdout([&] { ImprimirRelatorioSemantico(vazio); }),
+            "  ✅ Semantic audit: no issues found.\n");
+  {
+    Idioma pt(messagesPT);
+    EXPECT_EQ(CapturarStdout([&] { ImprimirRelatorioSemantico(soSugestoes); }),
+              "\n  📋 RELATÓRIO DO AUDITOR SEMÂNTICO\n\n  Sugestões:\n    • s\n");
+    EXPECT_EQ(CapturarStdout([&] { ImprimirRelatorioSemantico(comErro); }),
+              "  ⚠️ Auditor semântico: sem rede\n");
+  }
+  EXPECT_EQ(CapturarStdout([] { imprimirCategoria("T", {}, cverde); }), "");
+}
+
+TEST(Relatorio, ConsoleEmTerminalColoreMarcadores) {
+  RelatorioSemantico r;
+  r.Gaps = {"g"};
+  r.EntidadesOrfas = {"o"};
+  r.Sugestoes = {"s"};
+  std::string saida = NoTerminal([&] { ImprimirRelatorioSemantico(r); });
+  EXPECT_EQ(saida,
+            "\n\x1b[1m  📋 SEMANTIC AUDIT REPORT\x1b[0m\n"
+            "\n  \x1b[1mSpecification Gaps:\x1b[0m\n    \x1b[31m•\x1b[0m g\n"
+            "\n  \x1b[1mOrphan Entities:\x1b[0m\n    \x1b[33m•\x1b[0m o\n"
+            "\n  \x1b[1mSuggestions:\x1b[0m\n    \x1b[34m•\x1b[0m s\n");
+  RelatorioSemantico comErro;
+  comErro.Erro = "e";
+  EXPECT_EQ(NoTerminal([&] { ImprimirRelatorioSemantico(comErro); }),
+            "  \x1b[33m⚠️\x1b[0m Semantic audit: e\n");
+  RelatorioSemantico vazio;
+  EXPECT_EQ(NoTerminal([&] { ImprimirRelatorioSemantico(vazio); }),
+            "  \x1b[32m✅ Semantic audit: no issues found.\x1b[0m\n");
+}
+
+}  // namespace
