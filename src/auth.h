@@ -1,7 +1,10 @@
 // The API key: discovery in its sources, the interactive prompt, saving.
+// Nothing here throws; a source that cannot be read simply has no key.
 #pragma once
 
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 struct ChaveAPI {
   std::string chave;
@@ -10,11 +13,36 @@ struct ChaveAPI {
 };
 
 // Tries the environment, the coding agent's credentials, the saved key file
-// and finally the interactive prompt, in that order.
+// and finally the interactive prompt, in that order. `err` is set (and the
+// other fields are empty) when no source gave a non-empty key.
 ChaveAPI ObterChaveAPI();
 
-// The key with its middle hidden, for display.
+// The key from the coding agent's credentials files in the home directory,
+// tried in their fixed order; empty when none holds one.
+std::string lerCredenciaisClaudeCode();
+
+// The key from one credentials file: the named top-level members first, then
+// any key-like text in nested objects. Empty when unreadable or not a JSON object.
+std::string extrairChaveDeCreds(const std::string& caminho);
+
+// The first key-like text found among the values of `m` and of the objects
+// nested in it (arrays are not searched); empty when there is none.
+std::string buscarChaveRecursivo(const nlohmann::json& m);
+
+// The saved key file's content without surrounding white space; empty on any
+// failure.
+std::string lerCredenciaisKovra();
+
+// Writes `chave` as the whole saved key file, owner read/write only.
+// Returns an error text, empty on success.
+std::string salvarCredenciaisKovra(const std::string& chave);
+
+// Asks the user for a key on the console (hidden when standard input is a
+// terminal) and offers to save it. Returns the trimmed key, possibly empty.
+std::string promptChaveAPI();
+
+// The key with its middle hidden, for display: "***" for 12 bytes or fewer.
 std::string mascarar(const std::string& chave);
 
-// Prints the key-source block of the info command.
+// Prints the key-source block of the info command (never asks the user).
 void ExibirFonteAuth();
