@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Times `check` and `compile` against `wc -l` and cmark-gfm on equal bytes.
+
+usage: run.py BINARY WORKDIR [SIZES_MB...]   (default sizes: 1 10 100)
+
+Commands run interleaved, round after round, and the medians are compared, so
+that noise from a shared machine hits every command alike. Prints the ratios
+and peak memory and whether each target holds; exits 1 when one does not.
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+ROUNDS = int(os.environ.get("BENCH_ROUNDS", "5"))
+AQUI = os.path.dirname(os.path.abspath(__file__))
+
+
+def markdown_de(tamanho, caminho):
+    """A Markdown file of about `tamanho` bytes with headings, lists and tables."""
+    bloco = (
+        "## Pedido {i}\n\n"
+        "O pedido **{i}** guarda o *histórico* de alterações e o valor total.\n\n"
+        "- item um do pedido {i}\n- item dois com `código`\n- item três\n\n"
+        "| campo | tipo | modificadores |\n|---|---|---|\n"
+        "| id | inteiro | chave-primaria |\n| valor | decimal(10,2) | obrigatorio |\n"
+        "| status | enum | padrao: Aberto |\n\n"
+    )
+    with open(caminho, "w", encoding="utf-8") as f:
+        escrito, i = 0, 0
+        while escrito < tamanho:
+            t = bloco.format(i=i)
+            f.write(t)
+            escrito += len(t.encode())
+            i += 1
+
+
+def rodar(cmd):
+    """Runs cmd with output discarded; returns (seconds, peak RSS in bytes)."""
+    ini = time.perf_counter()
+    with open(os.devnull, "wb") as nul:
+        p = subprocess.Popen(cmd, stdout=nul, stderr=nul)
+        _, status, uso = os.wait4(p.pid, 0)
+    dur = time.perf_counter() - ini
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"command failed: {' '.join(cmd)}")
+    return dur, uso.ru_maxrss * 1024
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    binario, trabalho = os.path.abspath(sys.argv[1]), sys.argv[2]
+    tamanhos = [float(x) for x in sys.argv[3:]] or [1, 10, 100]
+    cmark = shutil.which("cmark-gfm")
+    if not cmark:
+        sys.exit("cmark-gfm is not installed")
+    os.makedirs(trabalho, exist_ok=True)
+    falhas = []
+    medias = {}
+    for mb in tamanhos:
+        src = os.path.join(trabalho, f"bench{mb:g}.kovra")
+        md = os.path.join(trabalho, f"bench{mb:g}.md")
+        subprocess.run([sys.executable, os.path.join(AQUI, "gen.py"), str(mb), src], check=True)
+        markdown_de(os.path.getsize(src), md)
+        saida = os.path.join(trabalho, f"out{mb:g}")
+        cmds = {
+            "check": [binario, "check", src],
+            "compile": [binario, "compile", src, "--output", saida],
+            "wc -l": ["wc", "-l", src],
+            "cmark-gfm": [cmark, "-e", "table", md],
+        }
+        tempos = {k: [] for k in cmds}
+        picos = {k: 0 for k in cmds}
+        for _ in range(ROUNDS):
+            for nome, cmd in cmds.items():
+                t, rss = rodar(cmd)
+                tempos[nome].append(t)
+                picos[nome] = max(picos[nome], rss)
+        med = {k: statistics.median(v) for k, v in tempos.items()}
+        medias[mb] = med
+        tam = os.path.getsize(src)
+        print(f"\n{mb:g} MB source ({tam} bytes), median of {ROUNDS} interleaved rounds:")
+        for nome in cmds:
+            print(f"  {nome:10s} {med[nome]*1000:9.1f} ms   peak {picos[nome]/2**20:8.1f} MiB")
+        r_check_cm = med["check"] / med["cmark-gfm"]
+        r_check_wc = med["check"] / med["wc -l"]
+        r_comp_cm = med["compile"] / med["cmark-gfm"]
+        mem = max(picos["check"], picos["compile"]) / tam
+        print(f"  check/cmark-gfm   {r_check_cm:6.3f}  (target <= 0.2)")
+        print(f"  check/wc -l       {r_check_wc:6.2f}  (target <= 15)")
+        print(f"  compile/cmark-gfm {r_comp_cm:6.3f}  (target <= 0.4)")
+        print(f"  peak memory/input {mem:6.2f}  (target <= 4)")
+        # Very small inputs are dominated by process start-up; judge from 10 MB on.
+        if mb >= 10:
+            for nome, r, alvo in (("check/cmark-gfm", r_check_cm, 0.2),
+                                  ("check/wc -l", r_check_wc, 15),
+                                  ("compile/cmark-gfm", r_comp_cm, 0.4),
+                                  ("memory/input", mem, 4)):
+                if r > alvo:
+                    falhas.append(f"{mb:g} MB: {nome} {r:.3f} > {alvo}")
+        shutil.rmtree(saida, ignore_errors=True)
+    if 10 in medias and 100 in medias:
+        for nome in ("check", "compile"):
+            r = medias[100][nome] / medias[10][nome]
+            print(f"\n  {nome}: 100 MB / 10 MB = {r:.2f}  (target <= 12)")
+            if r > 12:
+                falhas.append(f"{nome} scaling {r:.2f} > 12")
+    if falhas:
+        print("\nTargets missed:\n  " + "\n  ".join(falhas))
+        sys.exit(1)
+    print("\nAll targets hold.")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds an optimised binary and runs the throughput benchmark.
+# usage: bench/run.sh [SIZES_MB...]   (default: 1 10 100)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+if ! command -v cmark-gfm >/dev/null; then
+  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get install -y -qq cmark-gfm >/dev/null
+fi
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZR_TESTS=OFF >/dev/null
+cmake --build build-bench -j"$(nproc)" --target zararudad
+python3 bench/run.py build-bench/zararudad "${TMPDIR:-/tmp}/zararudad-bench" "$@"
