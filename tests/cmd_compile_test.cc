@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "cmd_compile.h"
+#include "test_util.h"
+
+namespace {
+
+bool Existe(const std::string& caminho) {
+  struct stat st;
+  return stat(caminho.c_str(), &st) == 0;
+}
+
+bool Contem(const std::string& s, const std::string& parte) {
+  return s.find(parte) != std::string::npos;
+}
+
+// The last line of `s`, without its line break.
+std::string UltimaLinha(const std::string& s) {
+  std::string t = s.ends_with("\n") ? s.substr(0, s.size() - 1) : s;
+  size_t nl = t.rfind('\n');
+  return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+// Two tables, one rule, three endpoints, one screen, no service and no
+// security block: six files with the default agent. Nothing to review.
+const char* kAgenda = R"(1. Projeto
+   nome: Agenda
+   descricao: Agenda de consultas
+
+1.1. Stack
+   frontend: React
+   backend: Go
+   banco: PostgreSQL
+%AGENTE%
+2. Banco de Dados
+
+2.1. Tabela Pacientes
+   id: uuid, chave-primaria
+   nome: texto, obrigatorio
+
+2.2. Tabela Consultas
+   id: uuid, chave-primaria
+   paciente_id: uuid, obrigatorio
+
+2.2.1. Relacionamentos
+   paciente_id -> Pacientes.id
+
+3. Regras de Negócio
+
+3.1. Regra SemConflito
+   contexto: agendamento
+   condicao: já existe consulta no mesmo horário
+   acao: recusar o agendamento
+
+4. Endpoints
+
+4.1. Endpoint Agendar
+   rota: POST /consultas
+   regras: SemConflito
+
+4.1.1. Dados de Entrada
+   paciente_id: uuid, obrigatorio
+
+4.1.2. Respostas
+   201: Consulta criada
+   400: Dados inválidos
+
+4.2. Endpoint Buscar
+   rota: GET /consultas/{id}
+
+4.2.1. Respostas
+   404: Consulta não encontrada
+
+4.3. Endpoint Listar
+   rota: GET /consultas
+
+5. Telas
+
+5.1. Tela Calendario
+   rota: /calendario
+   layout: calendário semanal
+)";
+
+std::string Agenda(const std::string& linhaAgente = "") {
+  std::string s = kAgenda;
+  s.replace(s.find("%AGENTE%"), 8, linhaAgente);
+  return s;
+}
+
+// A fresh directory holding `fonte` at `relativo`; returns the directory.
+std::string ComFonte(const std::string& relativo, const std::string& fonte) {
+  std::string dir = DirTemp();
+  size_t barra = relativo.rfind('/');
+  if (barra != std::string::npos) mkdir((dir + "/" + relativo.substr(0, barra)).c_str(), 0755);
+  EscreverArquivo(dir + "/" + relativo, fonte);
+  return dir;
+}
+
+
+}  // namespace
+
+TEST(PastaSaidaPadrao, DirectoryPartJoinedWithNameLessExtension) {
+  struct Case {
+    const char* fonte;
+    const char* pasta;
+  } cases[] = {
+      {"agenda.kovra", "agenda"},
+      {"specs/agenda.kovra", "specs/agenda"},
+      {"Agenda.kovra", "Agenda"},
+      {"x/Agenda.kovra", "x/Agenda"},
+      {"agenda.tar.kovra", "agenda.tar"},
+      {"agenda.KOVRA", "agenda"},
+      {"agenda.txt", "agenda"},
+      {"agenda", "agenda"},  // no extension: the source path itself
+      {"./agenda.kovra", "agenda"},
+      {"a/./b//c.kovra", "a/b/c"},
+      {"../specs/agenda.kovra", "../specs/agenda"},  // ".." kept as written
+      {"a/../b.kovra", "a/../b"},
+      {"/srv/specs/agenda.kovra", "/srv/specs/agenda"},
+      {"/agenda.kovra", "/agenda"},
+      {"dir.kovra/notes", "dir.kovra/notes"},
+      {"x\\agenda.kovra", "x\\agenda"},  // a backslash is part of the name here
+      {"specs/.kovra", "specs"},
+      {".kovra", "."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pastaSaidaPadrao(c.fonte), c.pasta) << c.fonte;
+}
+
+TEST(Compile, CleanFileSummaryFilesAndAgentTable) {
+  std::string dir = ComFonte("agenda.kovra", Agenda());
+  Execucao e = RodarBinario({"compile", "agenda.kovra"}, {.cwd = dir});
+  ASSERT_EQ(e.codigo, 0) << e.saida;
+  EXPECT_TRUE(Contem(
+      e.saida,
+      "\n✅ agenda.kovra compiled successfully → agenda/\n\n"
+      "  📋 6 file(s) generated  │  2 table(s)  │  1 rule(s)  │  3 endpoint(s)  │"
+      "  1 screen(s)  │  0 service(s)\n"
+      "\n  📄 Entry file generated: CLAUDE.md  (agent: claude-code (default))\n"
+      "\n   If you use a different agent, rename the entry file:\n"))
+      << e.saida;
+  // Only the OK note: no review list.
+  EXPECT_FALSE(Contem(e.saida, "Inferences and warnings")) << e.saida;
+  EXPECT_TRUE(e.saida.ends_with("│ copilot         │ .github/copilot-instructions.md      │\n"
+                                "   └─────────────────┴──────────────────────────────────────┘\n"
+                                "\n"))
+      << e.saida;
+  EXPECT_EQ(e.saida.find('\x1b'), std::string::npos);
+  EXPECT_EQ(e.erro, "");
+
+  for (const char* nome : {"agenda-projeto.md", "agenda-dados.md", "agenda-regras.md",
+                           "agenda-endpoints.md", "agenda-telas.md", "CLAUDE.md"}) {
+    std::string conteudo = LerArquivo(dir + "/agenda/" + nome);
+    EXPECT_TRUE(conteudo.starts_with("\xEF\xBB\xBF")) << nome;
+  }
+  EXPECT_FALSE(Existe(dir + "/agenda/agenda-servicos.md"));
+}
+
+TEST(Compile, OutputDirectoryFromOptionOrSourcePath) {
+  struct Case {
+    const char* fonte;
+    std::vector<std::string> opcoes;
+    const char* pasta;    // where CLAUDE.md must appear
+    const char* sucesso;  // the directory as the success line shows it
+  } cases[] = {
+      {"agenda.kovra", {"-o", "out"}, "out", "→ out/\n"},
+      {"agenda.kovra", {"--output", "a/b/c"}, "a/b/c", "→ a/b/c/\n"},
+      {"agenda.kovra", {"-o", "dist/"}, "dist", "→ dist//\n"},
+      {"agenda.kovra", {"-o", ""}, "agenda", "→ agenda/\n"},  // empty: not given
+      {"specs/Agenda.kovra", {}, "specs/Agenda", "Agenda.kovra compiled successfully → specs/Agenda/\n"},
+      {"agenda.tar.kovra", {}, "agenda.tar", "→ agenda.tar/\n"},
+  };
+  for (const auto& c : cases) {
+    std::string dir = ComFonte(c.fonte, Agenda());
+    std::vector<std::string> args = {"compile", c.fonte};
+    args.insert(args.end(), c.opcoes.begin(), c.opcoes.end());
+    Execucao e = RodarBinario(args, {.cwd = dir});
+    EXPECT_EQ(e.codigo, 0) << c.fonte << "\n" << e.saida;
+    EXPECT_TRUE(Existe(dir + "/" + c.pasta + "/CLAUDE.md")) << c.pasta;
+    EXPECT_TRUE(Contem(e.saida, c.sucesso)) << e.saida;
+  }
+}
+
+TEST(Compile, WarningsAndProblemLinesDoNotStopIt) {
+  std::string fonte = Agenda();
+  fonte += "\n7. Serviços\n\n7.1. Serviço Lembretes\n   regras: Inexistente\nlinha solta\n";
+  std::string dir = ComFonte("agenda.kovra", fonte);
+  Execucao e = RodarBinario({"compile", "agenda.kovra"}, {.cwd = dir});
+  ASSERT_EQ(e.codigo, 0) << e.saida;
+  // The lexical problem comes first, as a warning line.
+  EXPECT_TRUE(e.saida.starts_with("  ⚠️ agenda.kovra:62: linha não reconhecida: linha solta\n"))
+      << e.saida;
+  EXPECT_TRUE(Contem(e.saida, "1 service(s)\n"));
+  EXPECT_TRUE(Contem(e.saida,
+                     "\n  ⚠️  Inferences and warnings (review before generating code):\n"
+                     "  ⚠️  WARNING: Service 'Lembretes' missing 'periodicidade'."))
+      << e.saida;
+  EXPECT_TRUE(Contem(e.saida, "references undeclared rule 'Inexistente'."));
+  EXPECT_TRUE(Existe(dir + "/agenda/agenda-servicos.md"));
+}
+
+TEST(Compile, ErrorsAbortBeforeAnythingIsWritten) {
+  struct Case {
+    const char* nome;
+    std::string fonte;
+    const char* esperado;
+  } cases[] = {
+      {"dead rule", Agenda() + "\n4. Endpoints\n4.9. Endpoint Ruim\n   rota: GET /x\n   regras: Fantasma\n",
+       "  ❌ ERROR: Endpoint 'Ruim' references undeclared rule 'Fantasma'. [agenda.kovra:"},
+      {"no project", "2. Banco de Dados\n2.1. Tabela T\n",
+       "  ❌ ERROR: Block 'Projeto' not found.\n"},
+  };
+  for (const auto& c : cases) {
+    std::string dir = ComFonte("agenda.kovra", c.fonte);
+    Execucao e = RodarBinario({"compile", "agenda.kovra", "-o", "saida"}, {.cwd = dir});
+    EXPECT_EQ(e.codigo, 1) << c.nome;
+    EXPECT_TRUE(e.saida.starts_with("\n❌ Compilation aborted — fix the errors below:\n"))
+        << e.saida;
+    EXPECT_TRUE(Contem(e.saida, c.esperado)) << e.saida;
+    EXPECT_FALSE(Contem(e.saida, "compiled successfully"));
+    EXPECT_FALSE(Existe(dir + "/saida")) << c.nome;
+  }
+  // Warnings and notes are listed with the error.
+  std::string dir = ComFonte("t.kovra", "2. Banco de Dados\n2.1. Tabela T\n");
+  Execucao e = RodarBinario({"compile", "t.kovra"}, {.cwd = dir});
+  EXPECT_TRUE(Contem(e.saida, "WARNING: Table 'T' has no fields or instrucoes.")) << e.saida;
+}
+
+TEST(Compile, LoadAndWriteFailures) {
+  std::string dir = ComFonte("agenda.kovra", Agenda());
+  EscreverArquivo(dir + "/arquivo", "x");
+  EscreverArquivo(dir + "/semext", Agenda());
+
+  Execucao e = RodarBinario({"compile", "nada.kovra"}, {.cwd = dir});
+  EXPECT_EQ(e.codigo, 1);
+  EXPECT_EQ(e.saida, "❌ file not found: nada.kovra\n");
+
+  // The output directory would lie under a regular file.
+  e = RodarBinario({"compile", "agenda.kovra", "-o", "arquivo/sub"}, {.cwd = dir});
+  EXPECT_EQ(e.codigo, 1);
+  EXPECT_TRUE(UltimaLinha(e.saida).starts_with("❌ ")) << e.saida;
+  EXPECT_FALSE(Contem(e.saida, "compiled successfully")) << e.saida;
+  EXPECT_EQ(LerArquivo(dir + "/arquivo"), "x");
+
+  // No extension and no -o: the default directory is the source itself.
+  e = RodarBinario({"compile", "semext"}, {.cwd = dir});
+  EXPECT_EQ(e.codigo, 1);
+  EXPECT_TRUE(e.saida.starts_with("⚠️ file 'semext' does not have .kovra extension\n"))
+      << e.saida;
+  EXPECT_TRUE(UltimaLinha(e.saida).starts_with("❌ ")) << e.saida;
+  EXPECT_EQ(LerArquivo(dir + "/semext"), Agenda());
+}
+
+TEST(Compile, AgentLineFollowsTheStack) {
+  struct Case {
+    const char* linha;
+    std::vector<std::string> extra;
+    const char* agente;  // empty: no agent line expected
+    const char* arquivo;
+  } cases[] = {
+      {"   agente: cursor\n", {}, "📄 Entry file generated: .cursor/rules  (agent: cursor)", ".cursor/rules"},
+      {"   agente: Cursor\n", {}, "📄 Entry file generated: .cursor/rules  (agent: cursor)", ".cursor/rules"},
+      {"   agente: aider\n", {}, "📄 Entry file generated: CONVENTIONS.md  (agent: aider)", "CONVENTIONS.md"},
+      {"", {"--pt-br"}, "📄 Arquivo de entrada gerado: CLAUDE.md  (agente: claude-code (padrão))", "CLAUDE.md"},
+      {"   agente: nenhum\n", {}, "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string dir = ComFonte("agenda.kovra", Agenda(c.linha));
+    std::vector<std::string> args = {"compile", "agenda.kovra", "-o", "out"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    Execucao e = RodarBinario(args, {.cwd = dir});
+    ASSERT_EQ(e.codigo, 0) << e.saida;
+    if (*c.agente) {
+      EXPECT_TRUE(Contem(e.saida, std::string("\n\n  ") + c.agente + "\n")) << e.saida;
+      EXPECT_TRUE(Existe(dir + "/out/" + c.arquivo)) << c.arquivo;
+    } else {
+      EXPECT_FALSE(Contem(e.saida, "📄")) << e.saida;
+      EXPECT_FALSE(Existe(dir + "/out/CLAUDE.md"));
+      EXPECT_TRUE(Contem(e.saida, "5 file(s) generated"));
+    }
+    EXPECT_TRUE(Contem(e.saida, "│ claude-code     │ CLAUDE.md")) << "table always printed";
+  }
+}
+
+TEST(Compile, SemanticAuditFailureDoesNotStopTheCompile) {
+  std::string dir = ComFonte("agenda.kovra", Agenda());
+  std::string home = DirTemp();
+  OpcoesExecucao op;
+  op.cwd = dir;
+  op.env = {{"HOME", home}, {"ANTHROPIC_API_KEY", std::nullopt}};
+  op.entrada = "\n";  // an empty answer at the key prompt
+  Execucao e = RodarBinario({"compile", "agenda.kovra", "--semantic"}, op);
+  EXPECT_EQ(e.codigo, 0) << e.saida;
+  EXPECT_TRUE(Contem(e.saida, "API key not available")) << e.saida;
+  EXPECT_TRUE(Contem(e.saida, "compiled successfully")) << e.saida;
+  EXPECT_TRUE(Existe(dir + "/agenda/CLAUDE.md"));
+}
