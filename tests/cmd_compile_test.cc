@@ -299,3 +299,20 @@ TEST(Compile, SemanticAuditFailureDoesNotStopTheCompile) {
   EXPECT_TRUE(Contem(e.saida, "compiled successfully")) << e.saida;
   EXPECT_TRUE(Existe(dir + "/agenda/CLAUDE.md"));
 }
+
+TEST(Examples, ShippedExamplesCompileCleanly) {
+  for (const char* nome : {"examples/clinica.kovra", "examples/loja.kovra"}) {
+    std::string fonte = CaminhoFonte(nome);
+    if (!Existe(fonte)) continue;  // loja.kovra is optional here
+    std::string saida = DirTemp() + "/out";
+    Execucao e = RodarBinario({"compile", fonte, "-o", saida});
+    EXPECT_EQ(e.codigo, 0) << nome << "\n" << e.saida;
+    EXPECT_FALSE(Contem(e.saida, "ERROR")) << e.saida;
+    EXPECT_TRUE(Existe(saida + "/CLAUDE.md")) << nome;
+  }
+  // The larger example uses every block and has nothing to review.
+  Execucao e = RodarBinario({"compile", CaminhoFonte("examples/clinica.kovra"), "-o",
+                             DirTemp() + "/out"});
+  EXPECT_TRUE(Contem(e.saida, "8 file(s) generated")) << e.saida;
+  EXPECT_FALSE(Contem(e.saida, "Inferences and warnings")) << e.saida;
+}
