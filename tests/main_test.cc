@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+namespace {
+
+const std::string kAjudaEN =
+    "\n"
+    "  KOVRA Compiler v2.0.0 — zararudad developers\n"
+    "\n"
+    "  Usage:\n"
+    "    kovracomp new     <name>              Creates a .kovra file with all blocks\n"
+    "    kovracomp compile <file.kovra>        Compiles and generates module files\n"
+    "    kovracomp check   <file.kovra>        Validates without generating output\n"
+    "    kovracomp info    <file.kovra>        Displays file summary\n"
+    "    kovracomp --version                   Show version\n"
+    "    kovracomp --help                      This help\n"
+    "\n"
+    "  Compile options:\n"
+    "    --output <dir/>       Output directory (default: ./<project-name>/)\n"
+    "    --semantic            Run semantic audit via Claude API\n"
+    "\n"
+    "  Global option:\n"
+    "    --pt-br               Show messages in Portuguese\n"
+    "\n"
+    "  Examples:\n"
+    "    kovracomp new agenda\n"
+    "    kovracomp compile agenda.kovra\n"
+    "    kovracomp compile agenda.kovra --output dist/\n"
+    "    kovracomp compile agenda.kovra --semantic\n"
+    "    kovracomp check agenda.kovra\n"
+    "    kovracomp info agenda.kovra\n"
+    ;
+const std::string kAjudaPT =
+    "\n"
+    "  KOVRA Compiler v2.0.0 — zararudad developers\n"
+    "\n"
+    "  Uso:\n"
+    "    kovracomp new     <nome>             Cria arquivo .kovra com todos os blocos\n"
+    "    kovracomp compile <arquivo.kovra>    Compila e gera arquivos por módulo\n"
+    "    kovracomp check   <arquivo.kovra>    Valida sem gerar nada\n"
+    "    kovracomp info    <arquivo.kovra>    Exibe resumo do arquivo\n"
+    "    kovracomp --version                  Exibe a versão\n"
+    "    kovracomp --help                     Esta ajuda\n"
+    "\n"
+    "  Opções do compile:\n"
+    "    --output <pasta/>     Pasta de saída (padrão: ./<nome-do-projeto>/)\n"
+    "    --semantic            Executa auditoria semântica via API do Claude\n"
+    "\n"
+    "  Opção global:\n"
+    "    --pt-br               Exibe mensagens em português\n"
+    "\n"
+    "  Exemplos:\n"
+    "    kovracomp new agenda\n"
+    "    kovracomp compile agenda.kovra\n"
+    "    kovracomp compile agenda.kovra --output dist/\n"
+    "    kovracomp compile agenda.kovra --semantic\n"
+    "    kovracomp check agenda.kovra\n"
+    "    kovracomp info agenda.kovra\n"
+    ;
+
+const std::string kVersaoEN =
+    "\n"
+    "  KOVRA Compiler v2.0.0\n"
+    "  Author: zararudad developers\n"
+    "  Language: KOVRA (Knowledge-Oriented Vocabulary for Requirements Authoring)\n"
+    "  Syntax: hierarchical numbering (v2.0+)\n"
+    "\n";
+
+const std::string kVersaoPT =
+    "\n"
+    "  KOVRA Compiler v2.0.0\n"
+    "  Author: zararudad developers\n"
+    "  Linguagem: KOVRA (Knowledge-Oriented Vocabulary for Requirements Authoring)\n"
+    "  Sintaxe: numera\u00E7\u00E3o hier\u00E1rquica (v2.0+)\n"
+    "\n";
+
+const std::string kDesconhecidoEN =
+    "\u274C Unknown command: '%s'\n   Use --help to see available commands.\n";
+
+std::string comPalavra(std::string modelo, const std::string& palavra) {
+  return modelo.replace(modelo.find("%s"), 2, palavra);
+}
+
+std::string juntar(const std::vector<std::string>& v) {
+  std::string s;
+  for (const auto& x : v) s += (s.empty() ? "" : " ") + x;
+  return s;
+}
+
+}  // namespace
+
+TEST(EntryPoint, CommandLinesWithFixedAnswers) {
+  struct Caso {
+    std::vector<std::string> args;
+    std::string saida;
+    int codigo;
+  };
+  const Caso casos[] = {
+      {{}, kAjudaEN, 0},
+      {{"--help"}, kAjudaEN, 0},
+      {{"--pt-br"}, kAjudaPT, 0},
+      {{"--semantic", "--pt-br"}, kAjudaPT, 0},
+      {{"-o"}, kAjudaEN, 0},
+      // "build" is the value of -o, so no positional word is left.
+      {{"-o", "build", "--semantic"}, kAjudaEN, 0},
+      // Help and version win over a command and a missing file.
+      {{"check", "nada.kovra", "--help"}, kAjudaEN, 0},
+      {{"new", "-h", "--pt-br"}, kAjudaPT, 0},
+      {{"-v", "--help"}, kVersaoEN, 0},
+      {{"--help", "-v"}, kAjudaEN, 0},
+      {{"--version"}, kVersaoEN, 0},
+      {{"--pt-br", "--version"}, kVersaoPT, 0},
+      // The help pass sees "-h" before the option pass takes it as a value.
+      {{"compile", "x.kovra", "-o", "-h"}, kAjudaEN, 0},
+      // Missing arguments, whatever the case of the command word.
+      {{"new"}, "\u274C Provide the project name. Example: kovracomp new my-project\n", 1},
+      {{"--pt-br", "CRIAR"},
+       "\u274C Informe o nome do projeto. Exemplo: kovracomp new meu-projeto\n", 1},
+      {{"Compilar"}, "\u274C Provide the .kovra file to compile.\n", 1},
+      {{"compile", "-o", "x.kovra"}, "\u274C Provide the .kovra file to compile.\n", 1},
+      {{"VERIFICAR", "--semantic"}, "\u274C Provide the .kovra file to validate.\n", 1},
+      {{"--pt-br", "validar"}, "\u274C Informe o arquivo .kovra para validar.\n", 1},
+      {{"INFO"}, "\u274C Provide the .kovra file.\n", 1},
+      {{"check", ""}, "\u274C Provide the .kovra file to validate.\n", 1},
+      // Unknown words; an unrecognised option is an ordinary word.
+      {{"build", "x.kovra"}, comPalavra(kDesconhecidoEN, "build"), 1},
+      {{"--PT-BR"}, comPalavra(kDesconhecidoEN, "--PT-BR"), 1},
+      {{"x.kovra.bak"}, comPalavra(kDesconhecidoEN, "x.kovra.bak"), 1},
+      {{"--pt-br", "Build"},
+       "\u274C Comando desconhecido: 'Build'\n"
+       "   Use --help para ver os comandos dispon\u00EDveis.\n",
+       1},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(juntar(c.args));
+    auto r = RodarBinario(c.args);
+    EXPECT_EQ(r.saida, c.saida);
+    EXPECT_EQ(r.codigo, c.codigo);
+    EXPECT_EQ(r.erro, "");
+  }
+}
+
+TEST(EntryPoint, SourcePathAsFirstWordHintsAndCompiles) {
+  struct Caso {
+    std::vector<std::string> args;
+    std::string dica;
+  };
+  const Caso casos[] = {
+      {{"Agenda.KOVRA"}, "Hint: Hint: use 'kovracomp compile Agenda.KOVRA' to compile.\n"},
+      {{"agenda.kovra", "extra"},
+       "Hint: Hint: use 'kovracomp compile agenda.kovra' to compile.\n"},
+      {{"--pt-br", "\u00C1GIL.KOVRA"},
+       "Hint: Dica: use 'kovracomp compile \u00C1GIL.KOVRA' para compilar.\n"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(juntar(c.args));
+    auto r = RodarBinario(c.args, {.cwd = DirTemp()});
+    EXPECT_EQ(r.saida.substr(0, c.dica.size()), c.dica);
+    EXPECT_EQ(r.saida.find("extra"), std::string::npos);
+  }
+}
+
+TEST(EntryPoint, DispatchesAliasesAndOptionsAnywhere) {
+  // Options may precede the command word; a third positional word (here an
+  // option spelt in the wrong case) is ignored and the language stays English.
+  struct Caso {
+    std::vector<std::string> args;
+    std::string criado;
+  };
+  const Caso casos[] = {
+      {{"NOVO", "agenda"}, "agenda.kovra created"},
+      {{"-o", "out", "--semantic", "Criar", "agenda", "--PT-BR"}, "agenda.kovra created"},
+      {{"new", "--pt-br", "agenda"}, "agenda.kovra criado"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(juntar(c.args));
+    std::string dir = DirTemp();
+    auto r = RodarBinario(c.args, {.cwd = dir});
+    EXPECT_EQ(r.codigo, 0);
+    EXPECT_NE(r.saida.find(c.criado), std::string::npos) << r.saida;
+    EXPECT_FALSE(LerArquivo(dir + "/agenda.kovra").empty());
+  }
+
+  // The file commands receive the second word, not the first.
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"COMPILE", "nada.kovra"},
+        {"Validar", "nada.kovra"},
+        {"info", "nada.kovra", "extra"}}) {
+    SCOPED_TRACE(juntar(args));
+    auto r = RodarBinario(args, {.cwd = DirTemp()});
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_NE(r.saida.find("nada.kovra"), std::string::npos) << r.saida;
+    EXPECT_EQ(r.saida.find("Unknown command"), std::string::npos);
+    EXPECT_EQ(r.saida.find("Provide"), std::string::npos);
+  }
+}
+
+TEST(EntryPoint, NoEscapeSequencesOffATerminal) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"build"}, {"new"}, {"x.kovra"}, {"--version"}}) {
+    auto r = RodarBinario(args, {.cwd = DirTemp()});
+    EXPECT_EQ(r.saida.find('\x1b'), std::string::npos) << juntar(args);
+  }
+}
