@@ -1,3 +1,108 @@
+// The info command: a short summary of one source file and of where the API
+// key would come from. It neither validates nor generates.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "auth.h"
 #include "commands.h"
-// Placeholder until the info command lands.
-int cmdInfo(const std::string&) { return 1; }
+#include "i18n.h"
+#include "term.h"
+
+namespace {
+
+std::string texto(const char* s) { return s ? s : ""; }
+
+// The last element of the path, trailing separators ignored.
+std::string_view nomeBase(std::string_view caminho) {
+  while (caminho.size() > 1 && caminho.back() == '/') caminho.remove_suffix(1);
+  if (caminho.empty()) return ".";
+  if (caminho == "/") return caminho;
+  size_t barra = caminho.rfind('/');
+  return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
+}
+
+std::string juntar(const std::vector<std::string>& itens, std::string_view sep) {
+  std::string out;
+  for (size_t i = 0; i < itens.size(); ++i) {
+    if (i) out += sep;
+    out += itens[i];
+  }
+  return out;
+}
+
+// An empty line, the header, then every item on one line.
+std::string blocoLista(const std::string& cabecalho, const std::vector<std::string>& itens) {
+  return "\n  " + cabecalho + "\n     " + juntar(itens, "  \xE2\x80\xA2  ") + "\n";
+}
+
+std::string linhaRecuada(const std::string& s) { return "     " + s + "\n"; }
+
+// The summary lines of the project block: name line, description, stack,
+// code language and declared skills.
+std::string resumoProjeto(const std::string& caminhoKovra, const Projeto* p) {
+  std::string nome = p && !p->Nome.empty() ? p->Nome : "sem nome";
+  std::string versao = p && !p->Versao.empty() ? p->Versao : "?";
+  std::string out = "\n";
+  out += Fmt("  \xF0\x9F\x93\x81 %s  \xE2\x80\x94  %s v%s", negrito(nomeBase(caminhoKovra)),
+             nome, versao);
+  out += "\n";
+  if (!p) return out;
+  if (!p->Descricao.empty()) out += linhaRecuada(ccinza(p->Descricao));
+  if (p->Stack) {
+    std::vector<std::string> partes;
+    for (const std::string* v : {&p->Stack->Frontend, &p->Stack->Backend, &p->Stack->Banco})
+      if (!v->empty()) partes.push_back(*v);
+    if (!partes.empty()) out += linhaRecuada(Fmt(texto(M->InfoStack), juntar(partes, " + ")));
+    if (!p->Stack->Agente.empty())
+      out += linhaRecuada(Fmt(texto(M->InfoAgent), p->Stack->Agente));
+  }
+  if (p->Convencoes && !p->Convencoes->IdiomaDoCodigo.empty())
+    out += linhaRecuada(Fmt(texto(M->InfoCodeLanguage), p->Convencoes->IdiomaDoCodigo));
+  if (p->Skills && !p->Skills->Declaradas.empty())
+    out += blocoLista(Fmt(texto(M->InfoSkillsDeclared), p->Skills->Declaradas.size()),
+                      p->Skills->Declaradas);
+  return out;
+}
+
+// The database settings and the five lists, each list only when not empty.
+std::string resumoConteudo(const ArquivoKovra& ast) {
+  std::string out;
+  if (ast.ConfigDB) {
+    out += "\n  " + texto(M->InfoDBHeader) + "\n";
+    if (!ast.ConfigDB->Multitenancy.empty())
+      out += linhaRecuada(Fmt(texto(M->InfoMultitenancy), ast.ConfigDB->Multitenancy));
+    if (!ast.ConfigDB->Escopo.empty())
+      out += linhaRecuada(Fmt(texto(M->InfoEscopo), ast.ConfigDB->Escopo));
+  }
+  auto lista = [&](const char* cabecalho, const auto& registros, auto item) {
+    if (registros.empty()) return;
+    std::vector<std::string> itens;
+    itens.reserve(registros.size());
+    for (const auto& r : registros) itens.push_back(item(r));
+    out += blocoLista(Fmt(texto(cabecalho), registros.size()), itens);
+  };
+  lista(M->InfoTables, ast.Entidades, [](const Entidade& e) { return e.Nome; });
+  lista(M->InfoRules, ast.Regras, [](const Regra& r) { return r.Nome; });
+  lista(M->InfoEndpoints, ast.Endpoints,
+        [](const Endpoint& e) { return e.Rota.empty() ? e.Nome : e.Rota; });
+  lista(M->InfoScreens, ast.Telas, [](const Tela& t) { return t.Nome; });
+  lista(M->InfoServices, ast.Servicos, [](const Servico& s) {
+    return Fmt("%s (%s)", s.Nome, s.Periodicidade.empty() ? "?" : s.Periodicidade);
+  });
+  return out;
+}
+
+}  // namespace
+
+int cmdInfo(const std::string& caminhoKovra) {
+  Carregado c = carregarEParsear(caminhoKovra);
+  if (!c.err.empty()) {
+    Escrever(cvermelho("\xE2\x9D\x8C " + c.err) + "\n");
+    return 1;
+  }
+  Escrever(resumoProjeto(caminhoKovra, c.ast.Projeto.get()) + resumoConteudo(c.ast));
+  ExibirFonteAuth();
+  Escrever("\n");
+  return 0;
+}
