@@ -316,3 +316,25 @@ TEST(Examples, ShippedExamplesCompileCleanly) {
   EXPECT_TRUE(Contem(e.saida, "8 file(s) generated")) << e.saida;
   EXPECT_FALSE(Contem(e.saida, "Inferences and warnings")) << e.saida;
 }
+
+// Every ```kovra block of the language guide is a whole file that must
+// compile, so the guide cannot drift from what the compiler accepts.
+TEST(LanguageGuide, EveryKovraBlockCompiles) {
+  const std::string guia = LerArquivo(CaminhoFonte("docs/language.md"));
+  const std::string abre = "```kovra\n", fecha = "\n```\n";
+  std::vector<std::string> blocos;
+  for (size_t i = guia.find(abre); i != std::string::npos; i = guia.find(abre, i)) {
+    size_t ini = i + abre.size();
+    size_t fim = guia.find(fecha, ini);
+    ASSERT_NE(fim, std::string::npos) << "unclosed block at byte " << i;
+    blocos.push_back(guia.substr(ini, fim - ini + 1));
+    i = fim + fecha.size();
+  }
+  ASSERT_GE(blocos.size(), 8u);
+  for (const std::string& bloco : blocos) {
+    std::string dir = ComFonte("guia.kovra", bloco);
+    Execucao e = RodarBinario({"compile", "guia.kovra", "-o", "out"}, {.cwd = dir});
+    EXPECT_EQ(e.codigo, 0) << bloco << "\n" << e.saida;
+    EXPECT_FALSE(Contem(e.saida, "linha não reconhecida")) << bloco << "\n" << e.saida;
+  }
+}
