@@ -253,9 +253,10 @@ struct Conversa {
   bool completa = true;   // every awaited text showed up
 };
 
-void PrepararFilho(const std::string& home) {
+void PrepararFilho(const std::string& home, bool cores = false) {
   setenv("HOME", home.c_str(), 1);
-  setenv("NO_COLOR", "1", 1);
+  if (cores) unsetenv("NO_COLOR");
+  else setenv("NO_COLOR", "1", 1);
   unsetenv("ANTHROPIC_API_KEY");
 }
 
@@ -274,7 +275,8 @@ void Ler(int fd, std::string* out, int ms) {
 // Runs the driver on a pseudo-terminal and plays `passos`. Input is sent only
 // once the awaited prompt is out (and echo is off when asked), because the
 // terminal echoes input the moment it arrives, not when it is read.
-Conversa ConversarPty(const std::string& home, const std::vector<Passo>& passos) {
+Conversa ConversarPty(const std::string& home, const std::vector<Passo>& passos,
+                      bool cores = false) {
   Conversa c;
   struct termios tio{};
   cfmakeraw(&tio);
@@ -290,7 +292,7 @@ Conversa ConversarPty(const std::string& home, const std::vector<Passo>& passos)
   if (pid == 0) {
     close(master);
     if (login_tty(slave) != 0) _exit(126);
-    PrepararFilho(home);
+    PrepararFilho(home, cores);
     execl(ZR_AUTH_PROMPT, ZR_AUTH_PROMPT, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -416,6 +418,18 @@ TEST_F(AuthTest, PromptShortAndEmptyKeys) {
   EXPECT_EQ(r.codigo, 1);
   EXPECT_EQ(r.saida, Cabecalho() + "\n[chave= fonte= err=no API key supplied]\n");
   EXPECT_TRUE(r.ecoNoFim);
+}
+
+TEST_F(AuthTest, PromptColoursOnATerminal) {
+  Conversa r = ConversarPty(home_, {{messagesEN.AuthPasteKey, true, kChaveDigitada + "\n"},
+                                    {messagesEN.AuthSavePrompt, false, "n\n"}},
+                            /*cores=*/true);
+  std::string esperado = std::string("\n\x1b[33m") + messagesEN.AuthKeyNotFound + "\x1b[0m\n" +
+                         "\x1b[90m" + messagesEN.AuthGetKeyURL + "\x1b[0m\n" + "\x1b[90m" +
+                         messagesEN.AuthUseNoSem + "\x1b[0m\n\n" + messagesEN.AuthPasteKey +
+                         "\n   Key received: \x1b[90msk-ant-t...6789\x1b[0m\n\n" +
+                         messagesEN.AuthSavePrompt;
+  EXPECT_EQ(r.saida.substr(0, esperado.size()), esperado);
 }
 
 TEST_F(AuthTest, PromptKeepsTheKeyWhenSavingFails) {
