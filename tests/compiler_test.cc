@@ -388,6 +388,29 @@ TEST(GerarTodos, ConjuntoCompletoConfereComGolden) {
   conferirGolden("compiler_completo", arquivos);
 }
 
+// The whole road from source text: parser canonical forms (agent "Cursor",
+// "mandatory", "recommend") reach the modules, and the set lands on disk.
+TEST(GerarTodos, FonteParseadaConfereComGolden) {
+  const std::string caminho = "tests/golden/compiler_fonte.kovra";
+  ResultadoParse r = ParsearArquivo(LerArquivo(CaminhoFonte(caminho)), caminho);
+  ResultadoValidacao val = Validar(r.Arquivo);
+  ASSERT_FALSE(val.TemErros());
+  std::vector<ArquivoGerado> arquivos = NovoCompilador(r.Arquivo, val, nullptr).GerarTodos();
+  const std::string b = "gestao-de-pedidos";
+  EXPECT_EQ(nomes(arquivos),
+            (std::vector<std::string>{b + "-projeto.md", b + "-dados.md", b + "-regras.md",
+                                      b + "-endpoints.md", b + "-telas.md",
+                                      b + "-servicos.md", b + "-seguranca.md",
+                                      ".cursor/rules"}));
+  conferirGolden("compiler_fonte", arquivos);
+
+  const std::string pasta = DirTemp();
+  ASSERT_EQ(EscreverArquivosGerados(pasta, arquivos), "");
+  for (const ArquivoGerado& a : arquivos)
+    EXPECT_EQ(LerArquivo(pasta + "/" + a.Nome), "\xEF\xBB\xBF" + a.Conteudo) << a.Nome;
+  fs::remove_all(pasta);
+}
+
 TEST(GerarTodos, ListaDeArquivosPorAgenteEBlocos) {
   struct Case {
     const char* descricao;
