@@ -104,7 +104,7 @@ std::string ComFonte(const std::string& relativo, const std::string& fonte) {
 
 }  // namespace
 
-TEST(PastaSaidaPadrao, DirectoryPartJoinedWithNameLessExtension) {
+TEST(CmdCompilePastaPadrao, DirectoryPartJoinedWithNameLessExtension) {
   struct Case {
     const char* fonte;
     const char* pasta;
@@ -131,7 +131,7 @@ TEST(PastaSaidaPadrao, DirectoryPartJoinedWithNameLessExtension) {
   for (const auto& c : cases) EXPECT_EQ(pastaSaidaPadrao(c.fonte), c.pasta) << c.fonte;
 }
 
-TEST(Compile, CleanFileSummaryFilesAndAgentTable) {
+TEST(CmdCompile, CleanFileSummaryFilesAndAgentTable) {
   std::string dir = ComFonte("agenda.kovra", Agenda());
   Execucao e = RodarBinario({"compile", "agenda.kovra"}, {.cwd = dir});
   ASSERT_EQ(e.codigo, 0) << e.saida;
@@ -160,7 +160,7 @@ TEST(Compile, CleanFileSummaryFilesAndAgentTable) {
   EXPECT_FALSE(Existe(dir + "/agenda/agenda-servicos.md"));
 }
 
-TEST(Compile, OutputDirectoryFromOptionOrSourcePath) {
+TEST(CmdCompile, OutputDirectoryFromOptionOrSourcePath) {
   struct Case {
     const char* fonte;
     std::vector<std::string> opcoes;
@@ -185,7 +185,7 @@ TEST(Compile, OutputDirectoryFromOptionOrSourcePath) {
   }
 }
 
-TEST(Compile, WarningsAndProblemLinesDoNotStopIt) {
+TEST(CmdCompile, WarningsAndProblemLinesDoNotStopIt) {
   std::string fonte = Agenda();
   fonte += "\n7. Serviços\n\n7.1. Serviço Lembretes\n   regras: Inexistente\nlinha solta\n";
   std::string dir = ComFonte("agenda.kovra", fonte);
@@ -203,7 +203,7 @@ TEST(Compile, WarningsAndProblemLinesDoNotStopIt) {
   EXPECT_TRUE(Existe(dir + "/agenda/agenda-servicos.md"));
 }
 
-TEST(Compile, ErrorsAbortBeforeAnythingIsWritten) {
+TEST(CmdCompile, ErrorsAbortBeforeAnythingIsWritten) {
   struct Case {
     const char* nome;
     std::string fonte;
@@ -230,7 +230,7 @@ TEST(Compile, ErrorsAbortBeforeAnythingIsWritten) {
   EXPECT_TRUE(Contem(e.saida, "WARNING: Table 'T' has no fields or instrucoes.")) << e.saida;
 }
 
-TEST(Compile, LoadAndWriteFailures) {
+TEST(CmdCompile, LoadAndWriteFailures) {
   std::string dir = ComFonte("agenda.kovra", Agenda());
   EscreverArquivo(dir + "/arquivo", "x");
   EscreverArquivo(dir + "/semext", Agenda());
@@ -255,7 +255,7 @@ TEST(Compile, LoadAndWriteFailures) {
   EXPECT_EQ(LerArquivo(dir + "/semext"), Agenda());
 }
 
-TEST(Compile, AgentLineFollowsTheStack) {
+TEST(CmdCompile, AgentLineFollowsTheStack) {
   struct Case {
     const char* linha;
     std::vector<std::string> extra;
@@ -286,7 +286,7 @@ TEST(Compile, AgentLineFollowsTheStack) {
   }
 }
 
-TEST(Compile, SemanticAuditFailureDoesNotStopTheCompile) {
+TEST(CmdCompile, SemanticAuditFailureDoesNotStopTheCompile) {
   std::string dir = ComFonte("agenda.kovra", Agenda());
   std::string home = DirTemp();
   OpcoesExecucao op;
@@ -300,7 +300,7 @@ TEST(Compile, SemanticAuditFailureDoesNotStopTheCompile) {
   EXPECT_TRUE(Existe(dir + "/agenda/CLAUDE.md"));
 }
 
-TEST(Examples, ShippedExamplesCompileCleanly) {
+TEST(CmdCompileExamples, ShippedExamplesCompileCleanly) {
   for (const char* nome : {"examples/clinica.kovra", "examples/loja.kovra"}) {
     std::string fonte = CaminhoFonte(nome);
     if (!Existe(fonte)) continue;  // loja.kovra is optional here
@@ -319,7 +319,7 @@ TEST(Examples, ShippedExamplesCompileCleanly) {
 
 // Every ```kovra block of the language guide is a whole file that must
 // compile, so the guide cannot drift from what the compiler accepts.
-TEST(LanguageGuide, EveryKovraBlockCompiles) {
+TEST(CmdCompileLanguageGuide, EveryKovraBlockCompiles) {
   const std::string guia = LerArquivo(CaminhoFonte("docs/language.md"));
   const std::string abre = "```kovra\n", fecha = "\n```\n";
   std::vector<std::string> blocos;

@@ -55,7 +55,7 @@ std::string motivoDe(const ResultadoSkills& r, const std::string& id) {
 
 }  // namespace
 
-TEST(Catalogo, BuiltInDocumentDecodesToTenSkillsInOrder) {
+TEST(SkillsCatalogo, BuiltInDocumentDecodesToTenSkillsInOrder) {
   const SkillCatalog& cat = carregarCatalogo();
   EXPECT_EQ(cat.Version, "1.0");
   std::vector<std::string> got;
@@ -83,7 +83,7 @@ TEST(Catalogo, BuiltInDocumentDecodesToTenSkillsInOrder) {
             std::string_view::npos);
 }
 
-TEST(Catalogo, BadDocumentsGiveAnErrorAndAnEmptyCatalogueWithoutThrowing) {
+TEST(SkillsCatalogo, BadDocumentsGiveAnErrorAndAnEmptyCatalogueWithoutThrowing) {
   struct Case {
     std::string json;
     bool ok;
@@ -117,7 +117,7 @@ TEST(Catalogo, BadDocumentsGiveAnErrorAndAnEmptyCatalogueWithoutThrowing) {
   EXPECT_EQ(cat.Skills[0].Gatilhos, (std::vector<std::string>{"x", "y"}));
 }
 
-TEST(TextoDoAST, GathersOnlyTheListedPiecesInOrderLowerCased) {
+TEST(SkillsTextoDoAST, GathersOnlyTheListedPiecesInOrderLowerCased) {
   ArquivoKovra a = comProjeto("JWT");
   a.Projeto->Descricao = "Sistema de VENDAS";
   a.Projeto->Instrucoes = {"Instr P"};
@@ -164,14 +164,14 @@ TEST(TextoDoAST, GathersOnlyTheListedPiecesInOrderLowerCased) {
             "telai grade svci svca rbac segi");
 }
 
-TEST(TextoDoAST, EmptyPiecesStillTakeTheirSeparator) {
+TEST(SkillsTextoDoAST, EmptyPiecesStillTakeTheirSeparator) {
   ArquivoKovra a = comProjeto();  // empty description, no stack
   a.Entidades.push_back(tabela("T", {"", "Texto"}));
   EXPECT_EQ(textoDoAST(a), "  texto");
   EXPECT_EQ(textoDoAST(ArquivoKovra{}), "");
 }
 
-TEST(Gatilho, EachFormAgainstAModel) {
+TEST(SkillsGatilho, EachFormAgainstAModel) {
   ArquivoKovra a = comProjeto("OAuth com GitHub");
   a.Entidades.push_back(tabela("Docs", {"Arquivo PDF"}, {"Gerar Relatório Financeiro"}));
   Tela t;
@@ -211,7 +211,7 @@ TEST(Gatilho, EachFormAgainstAModel) {
   }
 }
 
-TEST(Gatilho, FormsNeedTheirBlocks) {
+TEST(SkillsGatilho, FormsNeedTheirBlocks) {
   ArquivoKovra vazio;
   EXPECT_FALSE(gatilhoAtivado("autenticacao menciona ", vazio, ""));
   EXPECT_FALSE(gatilhoAtivado("seguranca menciona ", vazio, ""));
@@ -228,7 +228,7 @@ TEST(Gatilho, FormsNeedTheirBlocks) {
 // Our decision: "endpoint com " triggers search the gathered text like
 // "tela com " and "servico com "; otherwise two catalogue triggers could
 // never fire.
-TEST(Gatilho, EndpointComSearchesTheGatheredText) {
+TEST(SkillsGatilho, EndpointComSearchesTheGatheredText) {
   ArquivoKovra a;
   Endpoint ep;
   ep.Rota = "POST /anexos";
@@ -242,7 +242,7 @@ TEST(Gatilho, EndpointComSearchesTheGatheredText) {
   EXPECT_EQ(motivoDe(r, "storage"), "instrucoes menciona upload");
 }
 
-TEST(Analise, DeclaredAndSuggested) {
+TEST(SkillsAnalise, DeclaredAndSuggested) {
   struct Case {
     const char* nome;
     ArquivoKovra ast;
@@ -321,7 +321,7 @@ TEST(Analise, DeclaredAndSuggested) {
   }
 }
 
-TEST(Analise, SuggestionsFollowCatalogueOrderAndRepeatIdentically) {
+TEST(SkillsAnalise, SuggestionsFollowCatalogueOrderAndRepeatIdentically) {
   ArquivoKovra a = comProjeto("github");
   a.Projeto->Descricao = "Chat em tempo real com fila e dashboard, exportar planilha";
   ResultadoSkills r1 = AnalisarSkills(a);
@@ -332,7 +332,7 @@ TEST(Analise, SuggestionsFollowCatalogueOrderAndRepeatIdentically) {
   EXPECT_EQ(motivoDe(r1, "xlsx"), "endpoint menciona exportar");
 }
 
-TEST(Relatorio, MarkdownSections) {
+TEST(SkillsRelatorio, MarkdownSections) {
   ResultadoSkills ambos{{"pdf-reading"}, {{"storage", "campo tipo arquivo em entidade"}}};
   EXPECT_EQ(skillsParaMD(ambos),
             "## Skills requeridas\n\n- pdf-reading\n\n"
@@ -342,7 +342,7 @@ TEST(Relatorio, MarkdownSections) {
   EXPECT_EQ(skillsParaMD({}), "");
 }
 
-TEST(Relatorio, ConsoleOffATerminal) {
+TEST(SkillsRelatorio, ConsoleOffATerminal) {
   const Messages* antes = M;
   M = &messagesEN;
   ResultadoSkills ambos{{"pdf-reading", "x"}, {{"storage", "campo tipo arquivo em entidade"}}};
