@@ -1,1 +1,450 @@
 #include "parser.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "utf8.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Value forms of an attribute. `v` is always the trimmed value.
+
+// The value with every double quote at either end removed.
+std::string_view semAspas(std::string_view v) {
+  while (!v.empty() && v.front() == '"') v.remove_prefix(1);
+  while (!v.empty() && v.back() == '"') v.remove_suffix(1);
+  return v;
+}
+
+std::string escrito(std::string_view v) { return std::string(semAspas(v)); }
+std::string canonicoSemAspas(std::string_view v) { return canonico(semAspas(v)); }
+
+// ---------------------------------------------------------------------------
+// Attribute tables: for each record, the canonical keys it knows and what a
+// line with that key does to it.
+
+using Chaves = std::array<std::string_view, 4>;  // unused slots stay empty
+
+constexpr Chaves kChavesAuth = {"auth", "autenticacao", "autenticação", "authentication"};
+constexpr Chaves kChavesRota = {"rota", "route"};
+constexpr Chaves kChavesRegras = {"regras", "rules"};
+
+template <class R>
+struct Atrib {
+  Chaves chaves;
+  void (*aplicar)(R&, std::string_view v);
+};
+
+// Applies the row of `tabela` that lists `chave`; false when none does.
+template <class R, size_t N>
+bool aplicar(const Atrib<R> (&tabela)[N], R& r, std::string_view chave,
+             std::string_view v) {
+  for (const Atrib<R>& a : tabela) {
+    for (std::string_view c : a.chaves) {
+      if (c.empty()) break;
+      if (c == chave) {
+        a.aplicar(r, v);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+const Atrib<Tela> kAtribTela[] = {
+    {kChavesAuth, [](Tela& t, std::string_view v) { t.Autenticacao = canonicoSemAspas(v); }},
+    {kChavesRota, [](Tela& t, std::string_view v) { t.Rota = escrito(v); }},
+    {{"layout"},
+     [](Tela& t, std::string_view v) {
+       t.Layout = canonico(v) == "recomendar" ? std::string("recomendar") : escrito(v);
+     }},
+};
+
+const Atrib<Regra> kAtribRegra[] = {
+    {{"contexto", "context"}, [](Regra& r, std::string_view v) { r.Contexto = escrito(v); }},
+    {{"condicao", "condição", "condition"},
+     [](Regra& r, std::string_view v) { r.Condicao = escrito(v); }},
+    {{"acao", "ação", "action"},
+     [](Regra& r, std::string_view v) { r.Acoes = {escrito(v)}; }},
+    {{"excecao", "exceção", "exception"},
+     [](Regra& r, std::string_view v) { r.Excecao = escrito(v); }},
+    {{"motivo", "reason"}, [](Regra& r, std::string_view v) { r.Motivo = escrito(v); }},
+};
+
+const Atrib<Stack> kAtribStack[] = {
+    {{"frontend"}, [](Stack& s, std::string_view v) { s.Frontend = escrito(v); }},
+    {{"backend"}, [](Stack& s, std::string_view v) { s.Backend = escrito(v); }},
+    {{"banco", "db", "database"}, [](Stack& s, std::string_view v) { s.Banco = escrito(v); }},
+    {kChavesAuth, [](Stack& s, std::string_view v) { s.Autenticacao = escrito(v); }},
+    {{"agente", "agent"}, [](Stack& s, std::string_view v) { s.Agente = canonico(v); }},
+};
+
+const Atrib<Entidade> kAtribEntidade[] = {
+    {{"estrutura"},
+     [](Entidade& e, std::string_view v) { e.EstruturaRecomendar = canonico(v) == "recomendar"; }},
+};
+
+const Atrib<Servico> kAtribServico[] = {
+    {{"periodicidade", "periodicity"},
+     [](Servico& s, std::string_view v) { s.Periodicidade = escrito(v); }},
+    {{"horario", "horário", "time", "schedule"},
+     [](Servico& s, std::string_view v) { s.Horario = escrito(v); }},
+    {kChavesRegras, [](Servico& s, std::string_view v) { s.Regras.push_back(escrito(v)); }},
+};
+
+const Atrib<ConfigDB> kAtribConfigDB[] = {
+    {{"multitenancy", "multi-tenancy"},
+     [](ConfigDB& c, std::string_view v) { c.Multitenancy = canonico(v); }},
+    {{"escopo", "scope"}, [](ConfigDB& c, std::string_view v) { c.Escopo = canonico(v); }},
+    {{"migracao", "migração", "migration", "migrations"},
+     [](ConfigDB& c, std::string_view v) { c.Migracao = escrito(v); }},
+};
+
+const Atrib<Endpoint> kAtribEndpoint[] = {
+    {kChavesAuth, [](Endpoint& e, std::string_view v) { e.Autenticacao = canonicoSemAspas(v); }},
+    {kChavesRota, [](Endpoint& e, std::string_view v) { e.Rota = escrito(v); }},
+    {kChavesRegras, [](Endpoint& e, std::string_view v) { e.Regras.push_back(escrito(v)); }},
+};
+
+const Atrib<Convencoes> kAtribConvencoes[] = {
+    {{"idioma", "language", "idioma-do-codigo"},
+     [](Convencoes& c, std::string_view v) { c.IdiomaDoCodigo = escrito(v); }},
+};
+
+const Atrib<Projeto> kAtribProjeto[] = {
+    {{"nome", "name"}, [](Projeto& p, std::string_view v) { p.Nome = escrito(v); }},
+    {{"versao", "versão", "version"}, [](Projeto& p, std::string_view v) { p.Versao = escrito(v); }},
+    {{"descricao", "descrição", "description"},
+     [](Projeto& p, std::string_view v) { p.Descricao = escrito(v); }},
+};
+
+const Atrib<Seguranca> kAtribSeguranca[] = {
+    {{"acesso", "access"}, [](Seguranca& s, std::string_view v) { s.Acesso = escrito(v); }},
+};
+
+// ---------------------------------------------------------------------------
+// Level-2 block words: under which root a canonical word opens which
+// sub-block identity.
+
+struct PalavraBloco {
+  std::string_view raiz, palavra, identidade;
+};
+
+constexpr PalavraBloco kPalavrasBloco[] = {
+    {"projeto", "stack", "stack"},
+    {"projeto", "skills", "skills"},
+    {"projeto", "convencao", "convencoes"},
+    {"projeto", "convencoes", "convencoes"},
+    {"projeto", "conventions", "convencoes"},
+    {"projeto", "convenção", "convencoes"},
+    {"projeto", "convenções", "convencoes"},
+    {"banco-de-dados", "configuracao", "configdb"},
+    {"banco-de-dados", "config", "configdb"},
+    {"banco-de-dados", "tabela", "tabela"},
+    {"banco-de-dados", "table", "tabela"},
+    {"regras-de-negocio", "regra", "regra"},
+    {"regras-de-negocio", "rule", "regra"},
+    {"endpoints", "endpoint", "endpoint"},
+    {"telas", "tela", "tela"},
+    {"telas", "screen", "tela"},
+    {"servicos", "servico", "servico"},
+    {"servicos", "serviço", "servico"},
+    {"servicos", "service", "servico"},
+};
+
+std::string_view identidadeDoBloco(std::string_view raiz, std::string_view palavra) {
+  for (const PalavraBloco& p : kPalavrasBloco)
+    if (p.raiz == raiz && p.palavra == palavra) return p.identidade;
+  return {};
+}
+
+// "2.0" numbers the database configuration whatever its word.
+bool numeroDeConfiguracao(std::string_view numero) {
+  size_t ponto = numero.rfind('.');
+  return numero.substr(ponto == std::string_view::npos ? 0 : ponto + 1) == "0";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+std::vector<std::string_view> splitVirgula(std::string_view s) {
+  std::vector<std::string_view> partes;
+  int64_t prof = 0;
+  size_t ini = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '(') {
+      ++prof;
+    } else if (s[i] == ')') {
+      --prof;
+    } else if (s[i] == ',' && prof == 0) {
+      partes.push_back(s.substr(ini, i - ini));
+      ini = i + 1;
+    }
+  }
+  partes.push_back(s.substr(ini));
+  return partes;
+}
+
+ValorCampo parsearValorCampo(std::string_view valor) {
+  ValorCampo r;
+  std::vector<std::string_view> partes = splitVirgula(valor);
+  std::string_view tipo = Aparar(partes[0]);
+  size_t par = tipo.find('(');
+  r.tipo = Minusculas(tipo.substr(0, par));
+  if (par != std::string_view::npos) r.tipo.append(tipo.substr(par));
+  for (size_t k = 1; k < partes.size(); ++k) {
+    std::string_view p = Aparar(partes[k]);
+    std::string baixa = Minusculas(p);
+    std::string_view b = baixa;
+    if (b.starts_with("padrao") || b.starts_with("padrão") || b.starts_with("default")) {
+      size_t dois = p.find(':');
+      if (dois != std::string_view::npos) r.padrao = semAspas(Aparar(p.substr(dois + 1)));
+      continue;
+    }
+    r.mods.push_back(canonico(p));
+  }
+  return r;
+}
+
+Parser NovoParser(std::vector<Item> items, std::string_view arquivo,
+                  std::vector<std::string> errosLexico) {
+  Parser p;
+  p.items = std::move(items);
+  p.arquivo = arquivo;
+  p.erros = std::move(errosLexico);
+  return p;
+}
+
+bool Parser::fim() const { return pos >= items.size(); }
+
+const Item& Parser::t() const {
+  static const Item kFim{static_cast<TipoItem>(-1), {}, {}, {}, {}, 0};
+  return fim() ? kFim : items[pos];
+}
+
+const Item& Parser::av() {
+  const Item& it = t();
+  if (!fim()) ++pos;
+  return it;
+}
+
+void Parser::processarAtrib(const Item& item, ArquivoKovra& m, std::string_view blocoRaiz,
+                            std::string_view subBloco, std::string_view subItem,
+                            Entidade* ent, Regra* regra, Endpoint* ep, Tela* tela,
+                            Servico* svc) const {
+  const std::string chave = canonico(item.Chave);
+  const std::string_view v = Aparar(item.Valor);
+  Projeto* proj = m.Projeto.get();
+  auto linha = [&] { return ::Pos{item.Linha, 0, arquivo}; };
+
+  // A sub-block with attributes of its own keeps its lines, even when its
+  // record is absent: they never fall through to the root.
+  if (subBloco == "tela") {
+    if (tela && !aplicar(kAtribTela, *tela, chave, v) && subItem == "wireframes")
+      tela->Wireframes[item.Chave] = escrito(v);
+  } else if (subBloco == "regra") {
+    if (regra) aplicar(kAtribRegra, *regra, chave, v);
+  } else if (subBloco == "stack") {
+    Stack* s = proj ? proj->Stack.get() : nullptr;
+    if (s && !aplicar(kAtribStack, *s, chave, v)) s->Extras[chave] = escrito(v);
+  } else if (subBloco == "tabela") {
+    if (ent && !aplicar(kAtribEntidade, *ent, chave, v)) {
+      ValorCampo d = parsearValorCampo(v);
+      Campo c;
+      c.Nome = item.Chave;
+      c.Tipo = d.tipo.empty() ? canonico(v) : std::move(d.tipo);
+      c.Modificadores = std::move(d.mods);
+      c.ValorPadrao = std::move(d.padrao);
+      c.Pos = linha();
+      ent->Campos.push_back(std::move(c));
+    }
+  } else if (subBloco == "servico") {
+    if (svc) aplicar(kAtribServico, *svc, chave, v);
+  } else if (subBloco == "configdb") {
+    if (m.ConfigDB) aplicar(kAtribConfigDB, *m.ConfigDB, chave, v);
+  } else if (subBloco == "endpoint") {
+    if (!ep || aplicar(kAtribEndpoint, *ep, chave, v)) return;
+    if (subItem == "dados-de-entrada") {
+      ValorCampo d = parsearValorCampo(v);
+      ep->Request.push_back(CampoHTTP{item.Chave, std::move(d.tipo), std::move(d.mods), linha()});
+    } else if (subItem == "respostas") {
+      ep->Respostas[item.Chave] = escrito(v);
+    }
+  } else if (subBloco == "convencoes") {
+    if (proj && proj->Convencoes) aplicar(kAtribConvencoes, *proj->Convencoes, chave, v);
+  } else if (blocoRaiz == "projeto") {
+    if (proj) aplicar(kAtribProjeto, *proj, chave, v);
+  } else if (blocoRaiz == "seguranca") {
+    if (m.Seguranca) aplicar(kAtribSeguranca, *m.Seguranca, chave, v);
+  }
+}
+
+void Parser::processarInst(const Item& item, ArquivoKovra& m, std::string_view blocoRaiz,
+                           std::string_view subBloco, std::string_view subItem,
+                           Entidade* ent, Regra* regra, Endpoint* ep, Tela* tela,
+                           Servico* svc) const {
+  Projeto* proj = m.Projeto.get();
+  std::vector<std::string>* destino = nullptr;
+  if (subBloco == "tela") {
+    if (tela) destino = &tela->Instrucoes;
+  } else if (subBloco == "regra") {
+    if (regra) destino = &regra->Instrucoes;
+  } else if (subBloco == "skills") {
+    if (proj && proj->Skills) destino = &proj->Skills->Declaradas;
+  } else if (subBloco == "tabela") {
+    if (ent) destino = &ent->Instrucoes;
+  } else if (subBloco == "servico") {
+    if (svc) destino = &svc->Instrucoes;
+  } else if (subBloco == "configdb") {
+    if (m.ConfigDB) destino = &m.ConfigDB->Instrucoes;
+  } else if (subBloco == "endpoint") {
+    if (ep && subItem != "respostas") destino = &ep->Instrucoes;
+  } else if (subBloco == "convencoes") {
+    if (proj && proj->Convencoes) destino = &proj->Convencoes->Instrucoes;
+  } else if (blocoRaiz == "projeto") {
+    if (proj) destino = &proj->Instrucoes;
+  } else if (blocoRaiz == "seguranca") {
+    if (m.Seguranca) destino = &m.Seguranca->Instrucoes;
+  }
+  if (destino) destino->emplace_back(Aparar(item.Valor));
+}
+
+ResultadoParse Parser::Parse() {
+  ResultadoParse r;
+  ArquivoKovra& m = r.Arquivo;
+  m.Arquivo = arquivo;
+
+  std::string raiz, subBloco, subItem;
+  // The record of the open sub-block; at most one is set. It joins its list
+  // only when the block ends, so the lists keep heading order.
+  std::optional<Entidade> ent;
+  std::optional<Regra> regra;
+  std::optional<Endpoint> ep;
+  std::optional<Tela> tela;
+  std::optional<Servico> svc;
+
+  auto despejar = [&] {
+    if (ent) m.Entidades.push_back(std::move(*ent));
+    if (regra) m.Regras.push_back(std::move(*regra));
+    if (ep) m.Endpoints.push_back(std::move(*ep));
+    if (tela) m.Telas.push_back(std::move(*tela));
+    if (svc) m.Servicos.push_back(std::move(*svc));
+    ent.reset();
+    regra.reset();
+    ep.reset();
+    tela.reset();
+    svc.reset();
+  };
+  auto ptr = [](auto& opt) { return opt ? &*opt : nullptr; };
+
+  while (!fim()) {
+    const Item& it = av();
+    auto aqui = [&] { return ::Pos{it.Linha, 0, arquivo}; };
+    switch (it.Tipo) {
+      case ItemNivel1:
+        despejar();
+        raiz = nomeParaBlocoRaiz(it.Nome);
+        if (raiz == "projeto" && !m.Projeto) {
+          m.Projeto = std::make_unique<Projeto>();
+          m.Projeto->Pos = aqui();
+        } else if (raiz == "seguranca" && !m.Seguranca) {
+          m.Seguranca = std::make_unique<Seguranca>();
+          m.Seguranca->Pos = aqui();
+        }
+        subBloco.clear();
+        subItem.clear();
+        break;
+
+      case ItemNivel2: {
+        despejar();
+        SubBloco sb = nomeParaSubBloco(it.Nome);
+        std::string_view id = identidadeDoBloco(raiz, canonico(sb.tipo));
+        if (raiz == "banco-de-dados" && numeroDeConfiguracao(it.Numero)) id = "configdb";
+        Projeto* proj = m.Projeto.get();
+        if (id == "stack") {
+          if (proj && !proj->Stack) proj->Stack = std::make_unique<Stack>();
+        } else if (id == "skills") {
+          if (proj && !proj->Skills) {
+            proj->Skills = std::make_unique<Skills>();
+            proj->Skills->Pos = aqui();
+          }
+        } else if (id == "convencoes") {
+          if (proj && !proj->Convencoes) {
+            proj->Convencoes = std::make_unique<Convencoes>();
+            proj->Convencoes->Pos = aqui();
+          }
+        } else if (id == "configdb") {
+          if (!m.ConfigDB) {
+            m.ConfigDB = std::make_unique<ConfigDB>();
+            m.ConfigDB->Pos = aqui();
+          }
+        } else if (id == "tabela") {
+          ent.emplace();
+          ent->Nome = std::move(sb.subNome);
+          ent->Pos = aqui();
+        } else if (id == "regra") {
+          regra.emplace();
+          regra->Nome = std::move(sb.subNome);
+          regra->Pos = aqui();
+        } else if (id == "endpoint") {
+          ep.emplace();
+          ep->Nome = std::move(sb.subNome);
+          ep->Pos = aqui();
+        } else if (id == "tela") {
+          tela.emplace();
+          tela->Nome = std::move(sb.subNome);
+          tela->Pos = aqui();
+        } else if (id == "servico") {
+          svc.emplace();
+          svc->Nome = std::move(sb.subNome);
+          svc->Pos = aqui();
+        }
+        // A word that opens nothing still names the sub-block.
+        subBloco = id.empty() ? std::move(sb.tipo) : std::string(id);
+        subItem.clear();
+        break;
+      }
+
+      case ItemNivel3:
+        subItem = nomeParaSubItem(it.Nome);
+        break;
+
+      case ItemAtrib:
+        processarAtrib(it, m, raiz, subBloco, subItem, ptr(ent), ptr(regra), ptr(ep),
+                       ptr(tela), ptr(svc));
+        break;
+
+      case ItemInst:
+        processarInst(it, m, raiz, subBloco, subItem, ptr(ent), ptr(regra), ptr(ep),
+                      ptr(tela), ptr(svc));
+        break;
+
+      case ItemRel:
+        if (subItem == "relacionamentos" && ent) {
+          size_t ponto = it.Valor.find('.');
+          ent->Relacionamentos.push_back(Relacionamento{
+              it.Chave, it.Valor.substr(0, ponto),
+              ponto == std::string::npos ? std::string() : it.Valor.substr(ponto + 1), aqui()});
+        }
+        break;
+
+      case ItemAdaptar:
+        if (tela) (subItem == "wireframes" ? tela->WireframeAdaptar : tela->LayoutAdaptar) = true;
+        break;
+    }
+  }
+  despejar();
+  r.Erros = std::move(erros);
+  return r;
+}
+
+ResultadoParse ParsearArquivo(std::string_view conteudo, std::string_view arquivo) {
+  ResultadoLexico lex = Tokenizar(conteudo, arquivo);
+  Parser p = NovoParser(std::move(lex.Itens), arquivo, std::move(lex.Erros));
+  ResultadoParse r = p.Parse();
+  r.Arquivo.Arquivo = arquivo;
+  return r;
+}

@@ -1,11 +1,14 @@
 // The block parser: lexer items become the source model.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ast.h"
+#include "lexer.h"
+#include "nomes.h"
 
 struct ResultadoParse {
   ArquivoKovra Arquivo;
@@ -15,5 +18,58 @@ struct ResultadoParse {
 // Tokenizes and parses a whole source text. Never fails.
 ResultadoParse ParsearArquivo(std::string_view conteudo, std::string_view arquivo);
 
-// Trim, Unicode lower-case, then the synonym table.
-std::string canonico(std::string_view s);
+// The modifier words of field declarations. Declarations are not filtered by
+// it: an unknown modifier is stored as well.
+inline constexpr std::string_view modificadoresCampo[] = {
+    "obrigatorio",    "opcional",       "privado",
+    "unico",          "auto-incremento", "chave-primaria",
+    "indexado",       "unico-indexado",  "criptografar",
+};
+
+struct ValorCampo {
+  std::string tipo;               // lower case up to the first "("
+  std::vector<std::string> mods;  // canonical modifiers, in order
+  std::string padrao;             // from the last "padrao: x" part, unquoted
+};
+
+// Reads a field declaration value: "tipo, modificador, ..., padrao: x".
+ValorCampo parsearValorCampo(std::string_view valor);
+
+// Splits at commas outside parentheses. The parts are views into `s`,
+// untrimmed; there is always at least one.
+std::vector<std::string_view> splitVirgula(std::string_view s);
+
+// Walks the items once, keeping the heading context, and builds the model.
+// A parser serves one file and one run of Parse.
+struct Parser {
+  std::vector<Item> items;
+  size_t pos = 0;
+  std::string arquivo;
+  std::vector<std::string> erros;
+
+  // The model, with the lexical errors handed over unchanged (moved out).
+  ResultadoParse Parse();
+  // True once every item has been read.
+  bool fim() const;
+  // The item at `pos`; past the end, an item of kind -1 and line 0.
+  const Item& t() const;
+  // The item at `pos`, then steps past it (never beyond the end).
+  const Item& av();
+
+  // Routes one attribute to the current sub-block's record, or to the root
+  // when the sub-block has no attributes of its own; drops it when it has no
+  // place. The record pointers are the current records, null when absent.
+  void processarAtrib(const Item& item, ArquivoKovra& m, std::string_view blocoRaiz,
+                      std::string_view subBloco, std::string_view subItem,
+                      Entidade* ent, Regra* regra, Endpoint* ep, Tela* tela,
+                      Servico* svc) const;
+  // Routes one instruction the same way.
+  void processarInst(const Item& item, ArquivoKovra& m, std::string_view blocoRaiz,
+                     std::string_view subBloco, std::string_view subItem,
+                     Entidade* ent, Regra* regra, Endpoint* ep, Tela* tela,
+                     Servico* svc) const;
+};
+
+// A parser at the first item.
+Parser NovoParser(std::vector<Item> items, std::string_view arquivo,
+                  std::vector<std::string> errosLexico);

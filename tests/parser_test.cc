@@ -1,0 +1,498 @@
+#include "parser.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// A compact text form of the whole model, so tests compare entire records.
+// Empty texts, lists, maps and false flags are left out; everything else is
+// printed, so any field set by mistake shows up in a mismatch. A Pos prints as
+// "@linha", with its column and path added only when they differ from 0 and
+// the model's path.
+
+struct Dumper {
+  std::string arquivo;
+  std::string out;
+
+  void txt(const char* nome, const std::string& v) {
+    if (!v.empty()) out += std::string(" ") + nome + "=\"" + v + "\"";
+  }
+  void lista(const char* nome, const std::vector<std::string>& v) {
+    if (v.empty()) return;
+    out += std::string(" ") + nome + "[";
+    for (size_t i = 0; i < v.size(); ++i) out += (i ? "|" : "") + v[i];
+    out += "]";
+  }
+  void mapa(const char* nome, const MapaTexto& m) {
+    if (m.empty()) return;
+    out += std::string(" ") + nome + "{";
+    bool primeiro = true;
+    for (const auto& [k, v] : m) {
+      out += (primeiro ? "" : ",") + k + "=" + v;
+      primeiro = false;
+    }
+    out += "}";
+  }
+  void flag(const char* nome, bool v) {
+    if (v) out += std::string(" ") + nome;
+  }
+  void pos(const Pos& p) {
+    out += " @" + std::to_string(p.Linha);
+    if (p.Coluna != 0 || p.Arquivo != arquivo)
+      out += ":" + std::to_string(p.Coluna) + ":" + p.Arquivo;
+  }
+  void linha(const char* rotulo) { out += rotulo; }
+  void fim() { out += "\n"; }
+
+  void campo(const char* rotulo, const std::string& nome, const std::string& tipo,
+             const std::vector<std::string>& mods, const std::string* padrao,
+             const Pos& p) {
+    linha(rotulo);
+    pos(p);
+    txt("Nome", nome);
+    txt("Tipo", tipo);
+    lista("Mods", mods);
+    if (padrao) txt("Padrao", *padrao);
+    fim();
+  }
+
+  std::string operator()(const ArquivoKovra& a) {
+    arquivo = a.Arquivo;
+    out = "arquivo " + a.Arquivo + "\n";
+    if (const Projeto* p = a.Projeto.get()) {
+      linha("projeto"), pos(p->Pos), txt("Nome", p->Nome), txt("Versao", p->Versao),
+          txt("Descricao", p->Descricao), lista("Instrucoes", p->Instrucoes), fim();
+      if (const Stack* s = p->Stack.get())
+        linha(" stack"), txt("Frontend", s->Frontend), txt("Backend", s->Backend),
+            txt("Banco", s->Banco), txt("Autenticacao", s->Autenticacao),
+            txt("Agente", s->Agente), mapa("Extras", s->Extras), fim();
+      if (const Convencoes* c = p->Convencoes.get())
+        linha(" convencoes"), pos(c->Pos), txt("Idioma", c->IdiomaDoCodigo),
+            lista("Instrucoes", c->Instrucoes), fim();
+      if (const Skills* s = p->Skills.get())
+        linha(" skills"), pos(s->Pos), lista("Declaradas", s->Declaradas), fim();
+    }
+    if (const ConfigDB* c = a.ConfigDB.get())
+      linha("configdb"), pos(c->Pos), txt("Multitenancy", c->Multitenancy),
+          txt("Escopo", c->Escopo), txt("Migracao", c->Migracao),
+          lista("Instrucoes", c->Instrucoes), fim();
+    for (const Entidade& e : a.Entidades) {
+      linha("tabela"), pos(e.Pos), txt("Nome", e.Nome), flag("Recomendar", e.EstruturaRecomendar),
+          lista("Instrucoes", e.Instrucoes), fim();
+      for (const Campo& c : e.Campos)
+        campo(" campo", c.Nome, c.Tipo, c.Modificadores, &c.ValorPadrao, c.Pos);
+      for (const Relacionamento& r : e.Relacionamentos)
+        linha(" rel"), pos(r.Pos),
+            out += " " + r.CampoOrigem + "->" + r.EntidadeDestino + "." + r.CampoDestino, fim();
+    }
+    for (const Regra& r : a.Regras)
+      linha("regra"), pos(r.Pos), txt("Nome", r.Nome), txt("Contexto", r.Contexto),
+          txt("Condicao", r.Condicao), lista("Acoes", r.Acoes), txt("Excecao", r.Excecao),
+          txt("Motivo", r.Motivo), lista("Instrucoes", r.Instrucoes), fim();
+    for (const Endpoint& e : a.Endpoints) {
+      linha("endpoint"), pos(e.Pos), txt("Nome", e.Nome), txt("Rota", e.Rota),
+          txt("Autenticacao", e.Autenticacao), lista("Acoes", e.Acoes),
+          mapa("Respostas", e.Respostas), lista("Regras", e.Regras),
+          lista("Instrucoes", e.Instrucoes), fim();
+      for (const CampoHTTP& c : e.Request)
+        campo(" request", c.Nome, c.Tipo, c.Modificadores, nullptr, c.Pos);
+      for (const CampoHTTP& c : e.Response)
+        campo(" response", c.Nome, c.Tipo, c.Modificadores, nullptr, c.Pos);
+    }
+    for (const Tela& t : a.Telas) {
+      linha("tela"), pos(t.Pos), txt("Nome", t.Nome), txt("Rota", t.Rota),
+          txt("Autenticacao", t.Autenticacao), txt("Layout", t.Layout),
+          flag("LayoutAdaptar", t.LayoutAdaptar), mapa("Wireframes", t.Wireframes),
+          flag("WireframeAdaptar", t.WireframeAdaptar), lista("Instrucoes", t.Instrucoes), fim();
+      for (const Componente& c : t.Componentes) linha(" componente"), txt("Nome", c.Nome), fim();
+    }
+    for (const Servico& s : a.Servicos)
+      linha("servico"), pos(s.Pos), txt("Nome", s.Nome), txt("Periodicidade", s.Periodicidade),
+          txt("Horario", s.Horario), lista("Acoes", s.Acoes), lista("Regras", s.Regras),
+          lista("Instrucoes", s.Instrucoes), fim();
+    if (const Seguranca* s = a.Seguranca.get())
+      linha("seguranca"), pos(s->Pos), txt("Acesso", s->Acesso),
+          lista("Privacidade", s->Privacidade), lista("Protecoes", s->Protecoes),
+          lista("Instrucoes", s->Instrucoes), fim();
+    return out;
+  }
+};
+
+std::string Dump(const ArquivoKovra& a) { return Dumper{}(a); }
+
+// Parses `fonte` as "t.kovra" and dumps the model without its first line.
+std::string Modelo(const std::string& fonte) {
+  ResultadoParse r = ParsearArquivo(fonte, "t.kovra");
+  std::string d = Dump(r.Arquivo);
+  return d.substr(d.find('\n') + 1);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Parser, WorkedExample) {
+  const char* fonte =
+      "1. Projeto\n"
+      "   nome: Loja\n"
+      "   descricao: Venda online\n"
+      "1.1. Stack\n"
+      "   backend: Laravel\n"
+      "   agente: Claude-Code\n"
+      "   fila: rabbitmq\n"
+      "// comentário\n"
+      "2. Banco de Dados\n"
+      "2.0. Configuração\n"
+      "   multitenancy: não\n"
+      "2.1. Tabela Clientes\n"
+      "   id: inteiro, chave-primaria\n"
+      "   email: Texto, obrigatorio, unique\n"
+      "   - guardar data de cadastro\n"
+      "2.1.1. Relacionamentos\n"
+      "   pedido_id -> Pedido.id\n"
+      "nome: solto\n"
+      "4. Endpoints\n"
+      "4.1. Endpoint CriarCliente\n"
+      "   rota: POST /clientes\n"
+      "   auth: Mandatory\n"
+      "4.1.1. Dados de Entrada\n"
+      "   email: texto, obrigatorio\n"
+      "4.1.2. Respostas\n"
+      "   201: Cliente criado";
+  ResultadoParse r = ParsearArquivo(fonte, "loja.kovra");
+  EXPECT_EQ(r.Erros, std::vector<std::string>{
+                         "loja.kovra:18: linha não reconhecida: nome: solto"});
+  EXPECT_EQ(Dump(r.Arquivo),
+            "arquivo loja.kovra\n"
+            "projeto @1 Nome=\"Loja\" Descricao=\"Venda online\"\n"
+            " stack Backend=\"Laravel\" Agente=\"claude-code\" Extras{fila=rabbitmq}\n"
+            "configdb @10 Multitenancy=\"nao\"\n"
+            "tabela @12 Nome=\"Clientes\" Instrucoes[guardar data de cadastro]\n"
+            " campo @13 Nome=\"id\" Tipo=\"inteiro\" Mods[chave-primaria]\n"
+            " campo @14 Nome=\"email\" Tipo=\"texto\" Mods[obrigatorio|unico]\n"
+            " rel @17 pedido_id->Pedido.id\n"
+            "endpoint @20 Nome=\"CriarCliente\" Rota=\"POST /clientes\" "
+            "Autenticacao=\"obrigatoria\" Respostas{201=Cliente criado}\n"
+            " request @24 Nome=\"email\" Tipo=\"texto\" Mods[obrigatorio]\n");
+}
+
+TEST(Parser, EmptyAndHeadinglessSources) {
+  for (const char* fonte : {"", "\n\n// só comentário\n", "   nome: X\n   - solta\n"}) {
+    ResultadoParse r = ParsearArquivo(fonte, "v.kovra");
+    EXPECT_EQ(Dump(r.Arquivo), "arquivo v.kovra\n") << fonte;
+    EXPECT_TRUE(r.Erros.empty());
+  }
+}
+
+TEST(Parser, Cursor) {
+  Item a, b;
+  a.Tipo = ItemNivel1, a.Linha = 1;
+  b.Tipo = ItemInst, b.Linha = 2;
+  Parser p = NovoParser({a, b}, "x", {"e"});
+  EXPECT_EQ(p.t().Linha, 1);
+  EXPECT_EQ(p.av().Linha, 1);
+  EXPECT_FALSE(p.fim());
+  EXPECT_EQ(p.av().Tipo, ItemInst);
+  EXPECT_TRUE(p.fim());
+  EXPECT_EQ(p.t().Tipo, static_cast<TipoItem>(-1));
+  EXPECT_EQ(p.av().Linha, 0);
+  EXPECT_EQ(p.pos, 2u);
+  ResultadoParse r = p.Parse();
+  EXPECT_EQ(r.Erros, std::vector<std::string>{"e"});
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Nomes, RootsSubItemsAndCanonicalForms) {
+  struct {
+    const char* nome;
+    const char* raiz;
+  } raizes[] = {
+      {"Projeto", "projeto"},
+      {"  PROJECT ", "projeto"},
+      {"Projeto Exemplo", "projeto exemplo"},
+      {"Regras de Negócio", "regras-de-negocio"},
+      {"Business Rules", "regras-de-negocio"},
+      {"REGRAS", "regras-de-negocio"},
+      {"Regras de dados", "banco-de-dados"},
+      {"Banco de Dados", "banco-de-dados"},
+      {"Terapias", "endpoints"},
+      {"Telas", "telas"},
+      {"Telas do Sistema", "telas do sistema"},
+      {"SCREEN", "telas"},
+      {"Configuração de Segurança", "seguranca"},
+      {"SERVIÇOS", "servicos"},
+      {"Configurações", "configuracao"},
+      {"Ações Õtimas", "acões õtimas"},
+      {"ÁÉÍÓÚÊÃÇÂ", "aeioueacâ"},
+  };
+  for (const auto& c : raizes) EXPECT_EQ(nomeParaBlocoRaiz(c.nome), c.raiz) << c.nome;
+
+  struct {
+    const char* nome;
+    const char* item;
+  } subItens[] = {
+      {"Relacionamentos", "relacionamentos"},
+      {"Wireframes", "wireframes"},
+      {"Dados de Entrada", "dados-de-entrada"},
+      {"Request Body", "dados-de-entrada"},
+      {"Input", "dados-de-entrada"},
+      {"Respostas", "respostas"},
+      {"Responses", "respostas"},
+      {"Respostas de entrada", "dados-de-entrada"},
+      {" Observações ", "observacões"},
+  };
+  for (const auto& c : subItens) EXPECT_EQ(nomeParaSubItem(c.nome), c.item) << c.nome;
+
+  struct {
+    const char* nome;
+    const char* tipo;
+    const char* subNome;
+  } subBlocos[] = {
+      {"Tabela Clientes", "tabela", "Clientes"},
+      {"Tabela  Clientes Ativos ", "tabela", "Clientes Ativos"},
+      {"Tabela", "tabela", ""},
+      {"SERVIÇO Limpeza", "serviço", "Limpeza"},
+      {"Tabela\tX", "tabela\tx", ""},
+  };
+  for (const auto& c : subBlocos) {
+    SubBloco sb = nomeParaSubBloco(c.nome);
+    EXPECT_EQ(sb.tipo, c.tipo) << c.nome;
+    EXPECT_EQ(sb.subNome, c.subNome) << c.nome;
+  }
+
+  struct {
+    const char* s;
+    const char* c;
+  } canonicos[] = {
+      {"  Obrigatório ", "obrigatorio"}, {"Obrigatória", "obrigatória"}, {"PK", "pk"},
+      {"Primary-Key", "chave-primaria"}, {"DEFAULT", "padrao"},         {"não", "nao"},
+      {"\"yes\"", "\"yes\""},            {"\xC2\xA0Yes\t", "sim"},       {"", ""},
+  };
+  for (const auto& c : canonicos) EXPECT_EQ(canonico(c.s), c.c) << c.s;
+}
+
+// ---------------------------------------------------------------------------
+// Where each line lands. Every case is a small source and the whole model it
+// gives.
+
+struct CasoModelo {
+  const char* nome;
+  const char* fonte;
+  const char* modelo;
+};
+
+void ConferirModelos(const CasoModelo* casos, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    EXPECT_EQ(Modelo(casos[i].fonte), casos[i].modelo) << casos[i].nome;
+}
+
+TEST(Parser, BlocksAndContext) {
+  const CasoModelo casos[] = {
+      {"second project block reuses the first",
+       "1. Projeto\n   nome: A\n   versao: 1\n1. Project\n   nome: B\n",
+       "projeto @1 Nome=\"B\" Versao=\"1\"\n"},
+      {"tables flushed in heading order, nameless table",
+       "2. Banco\n2.1. Tabela Clientes\n   id: inteiro\n2.2. Tabela\n2.3. Table Pedidos\n",
+       "tabela @2 Nome=\"Clientes\"\n campo @3 Nome=\"id\" Tipo=\"inteiro\"\n"
+       "tabela @4\ntabela @5 Nome=\"Pedidos\"\n"},
+      {"2.0 opens the configuration whatever its word",
+       "2. Dados\n2.0. Tabela X\n   escopo: Tenant\n   - i\n",
+       "configdb @2 Escopo=\"tenant\" Instrucoes[i]\n"},
+      {"accented configuration word opens nothing unless numbered 0",
+       "2. Dados\n2.1. Configuração\n   escopo: a\n2.2. Config\n   escopo: b\n",
+       "configdb @4 Escopo=\"b\"\n"},
+      {"second configuration block writes into the first",
+       "2. Dados\n2.1. Config\n   escopo: a\n2.2. Tabela T\n2.3. configuracao\n   migracao: m\n",
+       "configdb @2 Escopo=\"a\" Migracao=\"m\"\ntabela @4 Nome=\"T\"\n"},
+      {"a block word of another root opens nothing",
+       "4. Endpoints\n4.1. Tabela X\n   id: inteiro\n   - i\n", ""},
+      {"level 3 under a level 1 has no table to fill",
+       "2. Banco\n2.1.1. Relacionamentos\n   a -> B.c\n   id: inteiro\n", ""},
+      {"level 3 keeps the current record",
+       "2. Banco\n2.1. Tabela T\n2.1.1. Relacionamentos\n   a -> B.c\n9.9.9. Outro\n   - i\n",
+       "tabela @2 Nome=\"T\" Instrucoes[i]\n rel @4 a->B.c\n"},
+      {"level 1 ends the record and the sub-block",
+       "1. Projeto\n3. Regras\n3.1. Regra R\n1. Projeto\n   contexto: x\n   nome: N\n",
+       "projeto @1 Nome=\"N\"\nregra @3 Nome=\"R\"\n"},
+      {"unknown and configuration roots drop everything",
+       "1. Projeto Exemplo\n   nome: X\n   - i\n8. Configurações\n8.1. Stack\n   nome: Y\n", ""},
+      {"security block with sub-blocks",
+       "6. Segurança\n   acesso: \"Restrito\"\n   - i1\n6.1. Politicas\n   - i2\n   acesso: Livre\n"
+       "6. Security\n   access: Final\n",
+       "seguranca @1 Acesso=\"Final\" Instrucoes[i1|i2]\n"},
+      {"lines before the first heading are dropped",
+       "   nome: X\n   - i\n   adaptar\n1. Projeto\n", "projeto @4\n"},
+  };
+  ConferirModelos(casos, std::size(casos));
+}
+
+TEST(Parser, ProjectSubBlocks) {
+  const CasoModelo casos[] = {
+      {"stack keys, quotes, agent canonical with quotes kept",
+       "1. Projeto\n1.1. Stack\n   frontend: \"React\"\n   Backend: 'Go'\n   db: \"\"pg\"\n"
+       "   authentication: JWT\n   agent: \"Cursor\"\n   nome: X\n   File: a\n   - no projeto\n",
+       "projeto @1 Instrucoes[no projeto]\n"
+       " stack Frontend=\"React\" Backend=\"'Go'\" Banco=\"pg\" Autenticacao=\"JWT\" "
+       "Agente=\"\"cursor\"\" Extras{arquivo=a,nome=X}\n"},
+      {"skills: attributes go to the project, instructions are skills",
+       "1. Projeto\n1.3. Skills\n   nome: Loja\n   -  pdf-reading \n",
+       "projeto @1 Nome=\"Loja\"\n skills @2 Declaradas[pdf-reading]\n"},
+      {"conventions under any of their words",
+       "1. Projeto\n1.2. Convenções\n   idioma-do-codigo: inglês\n   - camelCase\n"
+       "1.4. conventions\n   - snake\n   nome: P\n",
+       "projeto @1\n convencoes @2 Idioma=\"inglês\" Instrucoes[camelCase|snake]\n"},
+      {"a word the project does not know sends lines to the root",
+       "1. Projeto\n1.5. Extras\n   versão: 2\n   - i\n",
+       "projeto @1 Versao=\"2\" Instrucoes[i]\n"},
+  };
+  ConferirModelos(casos, std::size(casos));
+}
+
+TEST(Parser, TablesAndFields) {
+  const CasoModelo casos[] = {
+      {"field forms",
+       "2. Banco\n2.1. Tabela T\n"
+       "   Email: Texto, obrigatorio, Unique\n"
+       "   preco: decimal(10,2), obrigatorio, padrao: 0\n"
+       "   status: Enum(Ativo, Inativo), default: \"Ativo\"\n"
+       "   codigo: texto, padrao 5\n"
+       "   obs: , obrigatorio\n"
+       "   padrão: Integer\n",
+       "tabela @2 Nome=\"T\"\n"
+       " campo @3 Nome=\"email\" Tipo=\"texto\" Mods[obrigatorio|unico]\n"
+       " campo @4 Nome=\"preco\" Tipo=\"decimal(10,2)\" Mods[obrigatorio] Padrao=\"0\"\n"
+       " campo @5 Nome=\"status\" Tipo=\"enum(Ativo, Inativo)\" Padrao=\"Ativo\"\n"
+       " campo @6 Nome=\"codigo\" Tipo=\"texto\"\n"
+       " campo @7 Nome=\"obs\" Tipo=\", obrigatorio\" Mods[obrigatorio]\n"
+       " campo @8 Nome=\"padrão\" Tipo=\"integer\"\n"},
+      {"estrutura: canonical value, quotes defeat it, last line wins",
+       "2. Banco\n2.1. Tabela A\n   estrutura: Recommend\n"
+       "2.2. Tabela B\n   estrutura: \"recomendar\"\n"
+       "2.3. Tabela C\n   estrutura: recomendar\n   estrutura: manual\n",
+       "tabela @2 Nome=\"A\" Recomendar\ntabela @4 Nome=\"B\"\ntabela @6 Nome=\"C\"\n"},
+      {"relationships only in the relationships sub-item; fields there too",
+       "2. Banco\n2.1. Tabela T\n   a -> X.y\n2.1.1. Relacionamentos\n"
+       "   autor_id -> Usuario.id\n   nome: texto\n2.1.2. Outros\n   b -> X.y\n",
+       "tabela @2 Nome=\"T\"\n campo @6 Nome=\"nome\" Tipo=\"texto\"\n"
+       " rel @5 autor_id->Usuario.id\n"},
+  };
+  ConferirModelos(casos, std::size(casos));
+}
+
+TEST(Parser, RulesServicesEndpointsScreens) {
+  const CasoModelo casos[] = {
+      {"rule keys, action replaced, unknown key dropped",
+       "3. Regras de Negócio\n3.1. Regra Limite\n   contexto: venda\n   condição: \"x > 1\"\n"
+       "   ação: A\n   action: B\n   exceção: E\n   reason: M\n   nome: Z\n   - i\n",
+       "regra @2 Nome=\"Limite\" Contexto=\"venda\" Condicao=\"x > 1\" Acoes[B] "
+       "Excecao=\"E\" Motivo=\"M\" Instrucoes[i]\n"},
+      {"service keys, rules one per line",
+       "7. Serviços\n7.1. Serviço Backup\n   periodicidade: 24 horas\n   horário: 03:00\n"
+       "   regras: A, B\n   rules: C\n   nome: Z\n   - copiar\n"
+       "7.2. Service Outro\n",
+       "servico @2 Nome=\"Backup\" Periodicidade=\"24 horas\" Horario=\"03:00\" "
+       "Regras[A, B|C] Instrucoes[copiar]\nservico @9 Nome=\"Outro\"\n"},
+      {"endpoint: named keys win over the input sub-item; responses",
+       "4. API\n4.1. Endpoint E\n   campo: texto\n   - fora\n"
+       "4.1.1. Request\n   auth: \"Mandatory\"\n   route: GET /x\n   regras: R\n"
+       "   nome: Texto(50), required, default: a\n   - dentro\n"
+       "4.1.2. Respostas\n   201: \"Criado\"\n   - solta\n   Rota: GET /y\n",
+       "endpoint @2 Nome=\"E\" Rota=\"GET /y\" Autenticacao=\"obrigatoria\" "
+       "Respostas{201=Criado} Regras[R] Instrucoes[fora|dentro]\n"
+       " request @9 Nome=\"nome\" Tipo=\"texto(50)\" Mods[obrigatorio]\n"},
+      {"screen: route inside wireframes, layout forms, adaptar",
+       "5. Telas\n5.1. Tela Home\n   auth: Yes\n   layout: \"recomendar\"\n   cor: azul\n"
+       "   adaptar\n   - i\n5.1.1. Wireframes\n   Lista: \"grade\"\n   rota: /home\n"
+       "   adaptar\n   - j\n"
+       "5.2. Screen B\n   layout: Duas colunas\n5.2.1. Wireframes\n5.2.2. Outro\n   adaptar\n",
+       "tela @2 Nome=\"Home\" Rota=\"/home\" Autenticacao=\"sim\" Layout=\"recomendar\" "
+       "LayoutAdaptar Wireframes{lista=grade} WireframeAdaptar Instrucoes[i|j]\n"
+       "tela @13 Nome=\"B\" Layout=\"Duas colunas\" LayoutAdaptar\n"},
+      {"adaptar outside a screen is dropped",
+       "5. Telas\n   adaptar\n5.1. Painel X\n   adaptar\n   rota: /x\n", ""},
+  };
+  ConferirModelos(casos, std::size(casos));
+}
+
+TEST(Campos, SplitAndDeclarations) {
+  struct {
+    const char* s;
+    std::vector<std::string_view> partes;
+  } splits[] = {
+      {"", {""}},
+      {"a, b ,c", {"a", " b ", "c"}},
+      {"enum(a, b), c", {"enum(a, b)", " c"}},
+      {"f((a,b),c),d", {"f((a,b),c)", "d"}},
+      {"a), b, c", {"a), b, c"}},
+      {"a(, b", {"a(, b"}},
+      {",", {"", ""}},
+  };
+  for (const auto& c : splits) EXPECT_EQ(splitVirgula(c.s), c.partes) << c.s;
+
+  struct {
+    const char* valor;
+    const char* tipo;
+    std::vector<std::string> mods;
+    const char* padrao;
+  } casos[] = {
+      {"Texto, obrigatorio, Unique", "texto", {"obrigatorio", "unico"}, ""},
+      {"DECIMAL(10,2), padrao: 0", "decimal(10,2)", {}, "0"},
+      {"Enum(Ativo, Inativo), default: \"Ativo\"", "enum(Ativo, Inativo)", {}, "Ativo"},
+      {"texto, padrao 5", "texto", {}, ""},
+      {"texto, padrao: 1, PADRÃO: 2", "texto", {}, "2"},
+      {"texto, default: a: b", "texto", {}, "a: b"},
+      {"texto, padraozinho: x", "texto", {}, "x"},
+      {"texto, , Primary-Key, criptografar, qualquer", "texto",
+       {"", "chave-primaria", "criptografar", "qualquer"}, ""},
+      {", obrigatorio", "", {"obrigatorio"}, ""},
+      {"", "", {}, ""},
+      {"ÉPOCA", "época", {}, ""},
+  };
+  for (const auto& c : casos) {
+    ValorCampo v = parsearValorCampo(c.valor);
+    EXPECT_EQ(v.tipo, c.tipo) << c.valor;
+    EXPECT_EQ(v.mods, c.mods) << c.valor;
+    EXPECT_EQ(v.padrao, c.padrao) << c.valor;
+  }
+}
+
+// Hostile inputs must give a model, in linear time (no timing assertion).
+TEST(Parser, SurvivesLargeAndHostileInput) {
+  {
+    std::string fonte = "2. Banco\n2.1. Tabela T\n   x: texto";
+    for (int i = 0; i < 1000000; ++i) fonte += ", (a";
+    fonte += "\n2.1.1. Relacionamentos\n   campo: " + std::string(1 << 20, ',') + "\n";
+    ResultadoParse r = ParsearArquivo(fonte, "g");
+    ASSERT_EQ(r.Arquivo.Entidades.size(), 1u);
+    const Entidade& e = r.Arquivo.Entidades[0];
+    ASSERT_EQ(e.Campos.size(), 2u);
+    EXPECT_EQ(e.Campos[0].Modificadores.size(), 1u);
+    EXPECT_EQ(e.Campos[1].Modificadores.size(), size_t{1 << 20});
+  }
+  {
+    std::string fonte = "5. Telas\n5.1. Tela T\n5.1.1. Wireframes\n";
+    for (int i = 0; i < 1000000; ++i) fonte += "   k" + std::to_string(i % 1000) + ": v\n";
+    ResultadoParse r = ParsearArquivo(fonte, "g");
+    ASSERT_EQ(r.Arquivo.Telas.size(), 1u);
+    EXPECT_EQ(r.Arquivo.Telas[0].Wireframes.size(), 1000u);
+  }
+  {
+    std::mt19937 gen(7);
+    const char* pedacos[] = {"1. Projeto", "2. Banco", "2.1. Tabela T", "2.0. X", "5.1. Tela",
+                             "   a: b", "   - c", "   adaptar", "   a -> B.c", "3.1.1. R",
+                             "\xFF\xFE", "\0", "\r", "   ", ":", "(", ","};
+    std::string fonte;
+    for (int i = 0; i < 200000; ++i) {
+      fonte += pedacos[gen() % std::size(pedacos)];
+      if (gen() % 3 == 0) fonte += static_cast<char>(gen());
+      if (gen() % 2 == 0) fonte += '\n';
+    }
+    ResultadoParse r = ParsearArquivo(fonte, "g");
+    EXPECT_EQ(r.Arquivo.Arquivo, "g");
+  }
+}
+
+}  // namespace
