@@ -508,8 +508,7 @@ RespostaAPI lerResposta200(const std::string& corpo) {
 RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt,
                              long prazoMs) {
   RespostaAPI r;
-  // The body is written by hand, members in the order the service expects
-  // to be sent (alphabetical).
+  // Compact, members of each object in alphabetical order.
   std::string corpo = "{\"max_tokens\":2048,\"messages\":[{\"content\":";
   escreverTexto(prompt, &corpo);
   corpo += ",\"role\":\"user\"}],\"model\":\"";

@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <string_view>
 #include <vector>
 
 #include "ast.h"
@@ -23,11 +22,6 @@ RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast);
 
 // Prints the report on the console.
 void ImprimirRelatorioSemantico(const RelatorioSemantico& rel);
-
-// One console category: bold title, then one coloured bullet per item;
-// nothing when `itens` is empty.
-void imprimirCategoria(std::string_view titulo, const std::vector<std::string>& itens,
-                       std::string (*colorFn)(std::string_view));
 
 // One console category: bold title, then one coloured bullet per item;
 // nothing when `itens` is empty.
