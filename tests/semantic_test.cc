@@ -179,7 +179,11 @@ class Servidor {
 // messages, everything restored afterwards.
 class Auditoria : public ::testing::Test {
  protected:
-  void SetUp() override { M = &messagesEN; }
+  void SetUp() override {
+    M = &messagesEN;
+    unsetenv("ANTHROPIC_BASE_URL");
+    unsetenv("ANTHROPIC_API_KEY");
+  }
   void TearDown() override {
     unsetenv("ANTHROPIC_BASE_URL");
     unsetenv("ANTHROPIC_API_KEY");
