@@ -126,7 +126,7 @@ int executar(const std::vector<std::string>& args) {
 
   if (const PalavraComando* p = acharComando(minusculo)) {
     if (arquivo.empty()) {
-      Escrever(cvermelho(Fmt(M->*p->semArquivo)) + "\n");
+      Escrever(cvermelho(Fmt(M->*(p->semArquivo))) + "\n");
       return 1;
     }
     return chamar(p->comando, arquivo, output, semantic);
