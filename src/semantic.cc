@@ -399,8 +399,8 @@ bool soDigitos(std::string_view s) {
   return true;
 }
 
-// The host of an http authority ("host", "host:port", "[v6]:port") when it is
-// one of the loopback names; any user-info part disqualifies it outright.
+// True when an http authority ("host", "host:port", "[v6]:port") names one of
+// the loopback hosts; any user-info part disqualifies it outright.
 bool autoridadeLoopback(std::string_view autoridade) {
   if (autoridade.find('@') != std::string_view::npos) return false;
   std::string_view host, resto;
