@@ -1,14 +1,6 @@
-#include <string_view>
-
 #include "commands.h"
 #include "i18n.h"
 #include "term.h"
-
-namespace {
-
-std::string_view Txt(const char* s) { return s ? std::string_view(s) : std::string_view(); }
-
-}  // namespace
 
 int cmdCheck(const std::string& caminhoKovra) {
   Carregado c = carregarEParsear(caminhoKovra);
@@ -19,7 +11,7 @@ int cmdCheck(const std::string& caminhoKovra) {
 
   ResultadoValidacao resultado = Validar(c.ast);
 
-  std::string out = "\n  " + Fmt(Txt(M->CheckValidating), negrito(caminhoKovra)) + "\n";
+  std::string out = "\n  " + Fmt(M->CheckValidating, negrito(caminhoKovra)) + "\n";
   // Lexical problems are shown but never counted: they do not block a compile.
   for (const std::string& p : c.problemas)
     out += "  " + camarelo(kIconeAviso) + " " + ccinza(p) + "\n";
@@ -38,12 +30,12 @@ int cmdCheck(const std::string& caminhoKovra) {
   std::string resumo = "\n";
   int codigo = 0;
   if (erros > 0) {
-    resumo += cvermelho("  " + Fmt(Txt(M->CheckErrors), erros, avisos, infos));
+    resumo += cvermelho("  " + Fmt(M->CheckErrors, erros, avisos, infos));
     codigo = 1;
   } else if (avisos > 0) {
-    resumo += camarelo("  " + Fmt(Txt(M->CheckWarnings), avisos, infos));
+    resumo += camarelo("  " + Fmt(M->CheckWarnings, avisos, infos));
   } else {
-    resumo += cverde("  " + std::string(Txt(M->CheckOK)));
+    resumo += cverde(std::string("  ") + M->CheckOK);
   }
   resumo += "\n";
   Escrever(resumo);

@@ -14,8 +14,6 @@
 
 namespace {
 
-std::string_view Txt(const char* s) { return s ? std::string_view(s) : std::string_view(); }
-
 // Reads the whole file; on failure returns false with the system's message.
 bool LerTudo(const std::string& caminho, std::string* conteudo, std::string* erro) {
   int fd;
@@ -64,16 +62,16 @@ Carregado carregarEParsear(const std::string& caminhoKovra) {
   // Only "does not exist" is decided here; any other trouble shows in the read.
   struct stat st;
   if (stat(caminhoKovra.c_str(), &st) != 0 && errno == ENOENT) {
-    out.err = Fmt(Txt(M->ErrFileNotFound), caminhoKovra);
+    out.err = Fmt(M->ErrFileNotFound, caminhoKovra);
     return out;
   }
 
   if (Minusculas(extensaoDe(caminhoKovra)) != ".kovra")
-    Escrever(camarelo(kIconeAviso) + " " + Fmt(Txt(M->WarnExtNotKovra), caminhoKovra) + "\n");
+    Escrever(camarelo(kIconeAviso) + " " + Fmt(M->WarnExtNotKovra, caminhoKovra) + "\n");
 
   std::string conteudo, erro;
   if (!LerTudo(caminhoKovra, &conteudo, &erro)) {
-    out.err = Fmt(Txt(M->ErrReadFile), erro);
+    out.err = Fmt(M->ErrReadFile, erro);
     return out;
   }
 
@@ -88,10 +86,10 @@ void imprimirDiagnosticos(const ResultadoValidacao& r) {
   for (const Diagnostico& d : r.Diags) {
     std::string rotulo;
     switch (d.Nivel) {
-      case NivelErro: rotulo = cvermelho(Txt(M->LevelError)); break;
-      case NivelAviso: rotulo = camarelo(Txt(M->LevelWarning)); break;
-      case NivelInfo: rotulo = cor("34", Txt(M->LevelInfo)); break;
-      default: rotulo = cverde(Txt(M->LevelOK)); break;
+      case NivelErro: rotulo = cvermelho(M->LevelError); break;
+      case NivelAviso: rotulo = camarelo(M->LevelWarning); break;
+      case NivelInfo: rotulo = cor("34", M->LevelInfo); break;
+      default: rotulo = cverde(M->LevelOK); break;
     }
     out += "  ";
     out += rotulo;

@@ -8,9 +8,6 @@
 
 namespace {
 
-// The catalogue may hold nullptr while a text is still missing; treat it as "".
-std::string_view Txt(const char* s) { return s ? std::string_view(s) : std::string_view(); }
-
 std::vector<Diagnostico> Filtrar(const std::vector<Diagnostico>& diags, NivelDiag nivel) {
   std::vector<Diagnostico> out;
   for (const Diagnostico& d : diags)
@@ -30,27 +27,19 @@ using Nomes = std::unordered_set<std::string_view>;
 void ValidarProjeto(const ArquivoKovra& ast, ResultadoValidacao& r) {
   const Projeto* p = ast.Projeto.get();
   if (!p) {
-    r.Erro(std::string(Txt(M->ValErrNoProject)), std::string(Txt(M->ValErrNoProjectDet)),
-           std::nullopt);
+    r.Erro(M->ValErrNoProject, M->ValErrNoProjectDet, std::nullopt);
     return;
   }
-  if (p->Nome.empty())
-    r.Aviso(std::string(Txt(M->ValWarnNoName)), std::string(Txt(M->ValWarnNoNameDet)), p->Pos);
+  if (p->Nome.empty()) r.Aviso(M->ValWarnNoName, M->ValWarnNoNameDet, p->Pos);
   const Stack* s = p->Stack.get();
   if (!s) {
-    r.Aviso(std::string(Txt(M->ValWarnNoStack)), std::string(Txt(M->ValWarnNoStackDet)),
-            p->Pos);
+    r.Aviso(M->ValWarnNoStack, M->ValWarnNoStackDet, p->Pos);
     return;
   }
   // The stack has no position of its own; its findings point at the project.
-  if (s->Frontend.empty())
-    r.Info(std::string(Txt(M->ValInfoNoFrontend)), std::string(Txt(M->ValInfoNoFrontendDet)),
-           p->Pos);
-  if (s->Backend.empty())
-    r.Info(std::string(Txt(M->ValInfoNoBackend)), std::string(Txt(M->ValInfoNoBackendDet)),
-           p->Pos);
-  if (s->Banco.empty())
-    r.Info(std::string(Txt(M->ValInfoNoDB)), std::string(Txt(M->ValInfoNoDBDet)), p->Pos);
+  if (s->Frontend.empty()) r.Info(M->ValInfoNoFrontend, M->ValInfoNoFrontendDet, p->Pos);
+  if (s->Backend.empty()) r.Info(M->ValInfoNoBackend, M->ValInfoNoBackendDet, p->Pos);
+  if (s->Banco.empty()) r.Info(M->ValInfoNoDB, M->ValInfoNoDBDet, p->Pos);
 }
 
 void ValidarEscopoHibrido(const ArquivoKovra& ast, ResultadoValidacao& r) {
@@ -63,17 +52,14 @@ void ValidarEscopoHibrido(const ArquivoKovra& ast, ResultadoValidacao& r) {
         break;
       }
     }
-    if (!temEscopo)
-      r.Aviso(Fmt(Txt(M->ValWarnNoScope), e.Nome), std::string(Txt(M->ValWarnNoScopeDet)),
-              e.Pos);
+    if (!temEscopo) r.Aviso(Fmt(M->ValWarnNoScope, e.Nome), M->ValWarnNoScopeDet, e.Pos);
   }
 }
 
 void ValidarTabelas(const ArquivoKovra& ast, const Nomes& tabelas, ResultadoValidacao& r) {
   for (const Entidade& e : ast.Entidades) {
     if (e.Campos.empty() && !e.EstruturaRecomendar && e.Instrucoes.empty())
-      r.Aviso(Fmt(Txt(M->ValWarnNoCampos), e.Nome), std::string(Txt(M->ValWarnNoCamposDet)),
-              e.Pos);
+      r.Aviso(Fmt(M->ValWarnNoCampos, e.Nome), M->ValWarnNoCamposDet, e.Pos);
     if (!e.Campos.empty() && !e.EstruturaRecomendar) {
       bool temPK = false;
       for (const Campo& c : e.Campos) {
@@ -82,13 +68,11 @@ void ValidarTabelas(const ArquivoKovra& ast, const Nomes& tabelas, ResultadoVali
           break;
         }
       }
-      if (!temPK)
-        r.Info(Fmt(Txt(M->ValInfoNoPK), e.Nome), std::string(Txt(M->ValInfoNoPKDet)), e.Pos);
+      if (!temPK) r.Info(Fmt(M->ValInfoNoPK, e.Nome), M->ValInfoNoPKDet, e.Pos);
     }
     for (const Relacionamento& rel : e.Relacionamentos) {
       if (!tabelas.count(rel.EntidadeDestino))
-        r.Aviso(Fmt(Txt(M->ValWarnBadRel), e.Nome, rel.EntidadeDestino),
-                std::string(Txt(M->ValWarnBadRelDet)), rel.Pos);
+        r.Aviso(Fmt(M->ValWarnBadRel, e.Nome, rel.EntidadeDestino), M->ValWarnBadRelDet, rel.Pos);
     }
   }
 }
@@ -96,14 +80,11 @@ void ValidarTabelas(const ArquivoKovra& ast, const Nomes& tabelas, ResultadoVali
 void ValidarRegras(const ArquivoKovra& ast, ResultadoValidacao& r) {
   for (const Regra& g : ast.Regras) {
     if (g.Contexto.empty())
-      r.Aviso(Fmt(Txt(M->ValWarnRuleNoCtx), g.Nome), std::string(Txt(M->ValWarnRuleNoCtxDet)),
-              g.Pos);
+      r.Aviso(Fmt(M->ValWarnRuleNoCtx, g.Nome), M->ValWarnRuleNoCtxDet, g.Pos);
     if (g.Condicao.empty())
-      r.Aviso(Fmt(Txt(M->ValWarnRuleNoCond), g.Nome),
-              std::string(Txt(M->ValWarnRuleNoCondDet)), g.Pos);
+      r.Aviso(Fmt(M->ValWarnRuleNoCond, g.Nome), M->ValWarnRuleNoCondDet, g.Pos);
     if (g.Acoes.empty())
-      r.Aviso(Fmt(Txt(M->ValWarnRuleNoAction), g.Nome),
-              std::string(Txt(M->ValWarnRuleNoActionDet)), g.Pos);
+      r.Aviso(Fmt(M->ValWarnRuleNoAction, g.Nome), M->ValWarnRuleNoActionDet, g.Pos);
   }
 }
 
@@ -112,48 +93,39 @@ void ValidarEndpoints(const ArquivoKovra& ast, const Nomes& regras, ResultadoVal
     // Response codes are only tested for membership; keys compare whole.
     bool tem404 = ep.Respostas.count("404") > 0;
     bool tem400 = ep.Respostas.count("400") > 0 || ep.Respostas.count("422") > 0;
-    if (ep.Rota.empty())
-      r.Aviso(Fmt(Txt(M->ValWarnEpNoRoute), ep.Nome), std::string(Txt(M->ValWarnEpNoRouteDet)),
-              ep.Pos);
+    if (ep.Rota.empty()) r.Aviso(Fmt(M->ValWarnEpNoRoute, ep.Nome), M->ValWarnEpNoRouteDet, ep.Pos);
     for (const std::string& nome : ep.Regras) {
       if (!regras.count(nome))
-        r.Erro(Fmt(Txt(M->ValErrEpDeadRule), ep.Nome, nome),
-               std::string(Txt(M->ValErrEpDeadRuleDet)), ep.Pos);
+        r.Erro(Fmt(M->ValErrEpDeadRule, ep.Nome, nome), M->ValErrEpDeadRuleDet, ep.Pos);
     }
     if (containsAny(ep.Rota, {"/{id}", "/{", "/id"}) && !tem404)
-      r.Info(Fmt(Txt(M->ValInfoEpNo404), ep.Nome), std::string(Txt(M->ValInfoEpNo404Det)),
-             ep.Pos);
+      r.Info(Fmt(M->ValInfoEpNo404, ep.Nome), M->ValInfoEpNo404Det, ep.Pos);
     // The method is known only as a substring of the route.
     if (containsAny(ep.Rota, {"POST", "post"}) && !tem400 && !ep.Request.empty())
-      r.Info(Fmt(Txt(M->ValInfoEpNo400), ep.Nome), std::string(Txt(M->ValInfoEpNo400Det)),
-             ep.Pos);
+      r.Info(Fmt(M->ValInfoEpNo400, ep.Nome), M->ValInfoEpNo400Det, ep.Pos);
   }
 }
 
 void ValidarTelas(const ArquivoKovra& ast, ResultadoValidacao& r) {
   for (const Tela& t : ast.Telas) {
     if (t.Rota.empty())
-      r.Info(Fmt(Txt(M->ValInfoScreenNoRoute), t.Nome),
-             std::string(Txt(M->ValInfoScreenNoRouteDet)), t.Pos);
+      r.Info(Fmt(M->ValInfoScreenNoRoute, t.Nome), M->ValInfoScreenNoRouteDet, t.Pos);
     // "adaptar" lines alone do not describe a layout.
     if (t.Layout.empty() && t.Wireframes.empty() && t.Instrucoes.empty())
-      r.Info(Fmt(Txt(M->ValInfoScreenNoLayout), t.Nome),
-             std::string(Txt(M->ValInfoScreenNoLayoutDet)), t.Pos);
+      r.Info(Fmt(M->ValInfoScreenNoLayout, t.Nome), M->ValInfoScreenNoLayoutDet, t.Pos);
   }
 }
 
 void ValidarServicos(const ArquivoKovra& ast, const Nomes& regras, ResultadoValidacao& r) {
   for (const Servico& s : ast.Servicos) {
     if (s.Periodicidade.empty())
-      r.Aviso(Fmt(Txt(M->ValWarnSvcNoFreq), s.Nome), std::string(Txt(M->ValWarnSvcNoFreqDet)),
-              s.Pos);
+      r.Aviso(Fmt(M->ValWarnSvcNoFreq, s.Nome), M->ValWarnSvcNoFreqDet, s.Pos);
     if (s.Instrucoes.empty())
-      r.Aviso(Fmt(Txt(M->ValWarnSvcNoInst), s.Nome), std::string(Txt(M->ValWarnSvcNoInstDet)),
-              s.Pos);
+      r.Aviso(Fmt(M->ValWarnSvcNoInst, s.Nome), M->ValWarnSvcNoInstDet, s.Pos);
     // Unlike an endpoint, a service with a dead rule still compiles.
     for (const std::string& nome : s.Regras) {
       if (!regras.count(nome))
-        r.Aviso(Fmt(Txt(M->ValWarnSvcDeadRule), s.Nome, nome), std::string(), s.Pos);
+        r.Aviso(Fmt(M->ValWarnSvcDeadRule, s.Nome, nome), std::string(), s.Pos);
     }
   }
 }
@@ -162,10 +134,10 @@ void ValidarServicos(const ArquivoKovra& ast, const Nomes& regras, ResultadoVali
 
 std::string Icone(NivelDiag n) {
   switch (n) {
-    case NivelErro: return std::string(Txt(M->LevelError));
-    case NivelAviso: return std::string(Txt(M->LevelWarning));
-    case NivelInfo: return std::string(Txt(M->LevelInfo));
-    case NivelOK: return std::string(Txt(M->LevelOK));
+    case NivelErro: return M->LevelError;
+    case NivelAviso: return M->LevelWarning;
+    case NivelInfo: return M->LevelInfo;
+    case NivelOK: return M->LevelOK;
   }
   return "?";
 }
@@ -222,6 +194,6 @@ ResultadoValidacao Validar(const ArquivoKovra& ast) {
   ValidarTelas(ast, r);
   ValidarServicos(ast, regras, r);
 
-  if (!r.TemErros() && !TemNivel(r.Diags, NivelAviso)) r.OK(std::string(Txt(M->ValAllOK)));
+  if (!r.TemErros() && !TemNivel(r.Diags, NivelAviso)) r.OK(M->ValAllOK);
   return r;
 }
