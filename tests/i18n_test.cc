@@ -194,12 +194,12 @@ std::string juntar(const std::vector<std::string>& v) {
 
 }  // namespace
 
-TEST(Catalogo, TableHasNoDuplicateField) {
+TEST(I18n, TableHasNoDuplicateField) {
   std::set<std::string> nomes;
   for (const auto& c : kChaves) EXPECT_TRUE(nomes.insert(c.nome).second) << c.nome;
 }
 
-TEST(Catalogo, EveryKeyFilledWithMatchingPlaceholders) {
+TEST(I18n, EveryKeyFilledWithMatchingPlaceholders) {
   for (const auto& c : kChaves) {
     const char* en = messagesEN.*c.campo;
     const char* pt = messagesPT.*c.campo;
@@ -219,7 +219,7 @@ TEST(Catalogo, EveryKeyFilledWithMatchingPlaceholders) {
   }
 }
 
-TEST(Catalogo, MultiPlaceholderKeysTakeDocumentedArguments) {
+TEST(I18n, MultiPlaceholderKeysTakeDocumentedArguments) {
   struct Caso {
     const char* Messages::*campo;
     const char* esperado;
@@ -244,7 +244,7 @@ TEST(Catalogo, MultiPlaceholderKeysTakeDocumentedArguments) {
   }
 }
 
-TEST(Catalogo, ExactlyTheLanguageNeutralKeysAreEqual) {
+TEST(I18n, ExactlyTheLanguageNeutralKeysAreEqual) {
   const std::set<std::string> iguais = {
       "LevelInfo",  "LevelOK",  "InfoMultitenancy", "InfoEndpoints", "InfoStack",
       "NewStep2",   "NewStep3", "SkillsHeader",     "TplSection4"};
@@ -254,7 +254,7 @@ TEST(Catalogo, ExactlyTheLanguageNeutralKeysAreEqual) {
   }
 }
 
-TEST(Catalogo, ByteExactSamples) {
+TEST(I18n, ByteExactSamples) {
   // Leading spaces, the U+FE0F selector and escaped quotes are part of texts.
   EXPECT_STREQ(messagesEN.ErrUseHelp, "   Use --help to see available commands.");
   EXPECT_STREQ(messagesEN.LevelWarning, "\u26A0\uFE0F  WARNING");
@@ -267,7 +267,7 @@ TEST(Catalogo, ByteExactSamples) {
             "   To get a key: htt");
 }
 
-TEST(Catalogo, EnglishIsActiveAtStartAndFmtFillsInOrder) {
+TEST(I18n, EnglishIsActiveAtStartAndFmtFillsInOrder) {
   EXPECT_EQ(M, &messagesEN);
   EXPECT_EQ(Fmt(messagesPT.NewErrCreate, "x.kovra", "permissão negada"),
             "\u274C Erro ao criar 'x.kovra': permissão negada");

@@ -93,7 +93,7 @@ std::string juntar(const std::vector<std::string>& v) {
 
 }  // namespace
 
-TEST(EntryPoint, CommandLinesWithFixedAnswers) {
+TEST(Main, CommandLinesWithFixedAnswers) {
   struct Caso {
     std::vector<std::string> args;
     std::string saida;
@@ -144,7 +144,7 @@ TEST(EntryPoint, CommandLinesWithFixedAnswers) {
   }
 }
 
-TEST(EntryPoint, SourcePathAsFirstWordHintsAndCompiles) {
+TEST(Main, SourcePathAsFirstWordHintsAndCompiles) {
   struct Caso {
     std::vector<std::string> args;
     std::string dica;
@@ -164,7 +164,7 @@ TEST(EntryPoint, SourcePathAsFirstWordHintsAndCompiles) {
   }
 }
 
-TEST(EntryPoint, DispatchesAliasesAndOptionsAnywhere) {
+TEST(Main, DispatchesAliasesAndOptionsAnywhere) {
   // Options may precede the command word; a third positional word (here an
   // option spelt in the wrong case) is ignored and the language stays English.
   struct Caso {
@@ -199,7 +199,7 @@ TEST(EntryPoint, DispatchesAliasesAndOptionsAnywhere) {
   }
 }
 
-TEST(EntryPoint, NoEscapeSequencesOffATerminal) {
+TEST(Main, NoEscapeSequencesOffATerminal) {
   for (std::vector<std::string> args :
        {std::vector<std::string>{"build"}, {"new"}, {"x.kovra"}, {"--version"}}) {
     auto r = RodarBinario(args, {.cwd = DirTemp()});
