@@ -31,7 +31,7 @@ namespace {
 
 // Every test gets its own empty home and no key in the environment; the
 // previous values come back afterwards.
-class AuthTest : public ::testing::Test {
+class Auth : public ::testing::Test {
  protected:
   void SetUp() override {
     salvar("HOME", &homeAntigo_);
@@ -72,7 +72,7 @@ class AuthTest : public ::testing::Test {
   std::optional<std::string> homeAntigo_, chaveAntiga_;
 };
 
-TEST(Mascarar, ShowsOnlyTheEndsOfLongKeys) {
+TEST(AuthMascarar, ShowsOnlyTheEndsOfLongKeys) {
   struct Case {
     std::string chave, want;
   } casos[] = {
@@ -86,7 +86,7 @@ TEST(Mascarar, ShowsOnlyTheEndsOfLongKeys) {
   for (const auto& c : casos) EXPECT_EQ(mascarar(c.chave), c.want) << c.chave;
 }
 
-TEST_F(AuthTest, CredentialsFileShapes) {
+TEST_F(Auth, CredentialsFileShapes) {
   struct Case {
     const char* nome;
     std::string conteudo;
@@ -116,7 +116,7 @@ TEST_F(AuthTest, CredentialsFileShapes) {
   }
 }
 
-TEST_F(AuthTest, UnreadableCredentialsYieldNothing) {
+TEST_F(Auth, UnreadableCredentialsYieldNothing) {
   EXPECT_EQ(extrairChaveDeCreds(home_ + "/missing.json"), "");
   fs::create_directories(home_ + "/dir.json");
   EXPECT_EQ(extrairChaveDeCreds(home_ + "/dir.json"), "");
@@ -129,7 +129,7 @@ TEST_F(AuthTest, UnreadableCredentialsYieldNothing) {
   }
 }
 
-TEST_F(AuthTest, DeeplyNestedCredentialsDoNotExhaustTheStack) {
+TEST_F(Auth, DeeplyNestedCredentialsDoNotExhaustTheStack) {
   const int profundidade = 200000;
   std::string s;
   for (int i = 0; i < profundidade; ++i) s += "{\"a\":";
@@ -138,14 +138,14 @@ TEST_F(AuthTest, DeeplyNestedCredentialsDoNotExhaustTheStack) {
   EXPECT_EQ(extrairChaveDeCreds(escrever("deep.json", s)), "sk-bottom");
 }
 
-TEST(BuscarChaveRecursivo, AcceptsOnlyObjects) {
+TEST(AuthBuscarChave, AcceptsOnlyObjects) {
   EXPECT_EQ(buscarChaveRecursivo(nlohmann::json::array({"sk-a"})), "");
   EXPECT_EQ(buscarChaveRecursivo(nlohmann::json("sk-a")), "");
   EXPECT_EQ(buscarChaveRecursivo(nlohmann::json::object()), "");
 }
 
 // Which source wins, with what label; `info` names the same source.
-TEST_F(AuthTest, SourcesAreTriedInOrder) {
+TEST_F(Auth, SourcesAreTriedInOrder) {
   struct Case {
     const char* nome;
     std::optional<std::string> env;
@@ -197,14 +197,14 @@ TEST_F(AuthTest, SourcesAreTriedInOrder) {
   }
 }
 
-TEST_F(AuthTest, InfoBlockWithoutKey) {
+TEST_F(Auth, InfoBlockWithoutKey) {
   EXPECT_EQ(CapturarStdout([] { ExibirFonteAuth(); }),
             "\n  \xF0\x9F\x94\x90 API Authentication:\n"
             "  \xE2\x9A\xA0\xEF\xB8\x8F  No API key configured\n"
             "     Configure an API key to use --semantic.\n");
 }
 
-TEST_F(AuthTest, NoHomeMeansNoFileSources) {
+TEST_F(Auth, NoHomeMeansNoFileSources) {
   escrever(".kovra_api_key", "sk-file");
   escrever(".claude/.credentials.json", R"({"api_key":"sk-cc"})");
   for (const char* valor : {static_cast<const char*>(nullptr), ""}) {
@@ -216,7 +216,7 @@ TEST_F(AuthTest, NoHomeMeansNoFileSources) {
   }
 }
 
-TEST_F(AuthTest, SavingReplacesAWiderFileWithAPrivateOne) {
+TEST_F(Auth, SavingReplacesAWiderFileWithAPrivateOne) {
   std::string p = escrever(".kovra_api_key", "an older and much longer key text");
   chmod(p.c_str(), 0644);
   ASSERT_EQ(salvarCredenciaisKovra("sk-ant-new-key"), "");
@@ -231,7 +231,7 @@ TEST_F(AuthTest, SavingReplacesAWiderFileWithAPrivateOne) {
   EXPECT_EQ(n, 0);
 }
 
-TEST_F(AuthTest, SavingReportsFailure) {
+TEST_F(Auth, SavingReportsFailure) {
   setenv("HOME", (home_ + "/does-not-exist").c_str(), 1);
   std::string err = salvarCredenciaisKovra("sk-x");
   EXPECT_NE(err.find(".kovra_api_key"), std::string::npos) << err;
@@ -372,7 +372,7 @@ std::string Cabecalho() {
 
 const std::string kChaveDigitada = "sk-ant-typed-secret-0123456789";
 
-TEST_F(AuthTest, PromptHidesTheKeyAndSavesOnYes) {
+TEST_F(Auth, PromptHidesTheKeyAndSavesOnYes) {
   struct Case {
     std::string resposta;
     bool salva;
@@ -383,8 +383,9 @@ TEST_F(AuthTest, PromptHidesTheKeyAndSavesOnYes) {
   for (const auto& c : casos) {
     SCOPED_TRACE("answer '" + c.resposta + "'");
     fs::remove(home_ + "/.kovra_api_key");
-    Conversa r = ConversarPty(home_, {{messagesEN.AuthPasteKey, true, "  " + kChaveDigitada + " \n"},
-                                      {messagesEN.AuthSavePrompt, false, c.resposta + "\n"}});
+    Conversa r =
+        ConversarPty(home_, {{messagesEN.AuthPasteKey, true, "  " + kChaveDigitada + " \n"},
+                             {messagesEN.AuthSavePrompt, false, c.resposta + "\n"}});
     ASSERT_TRUE(r.completa) << r.saida;
     EXPECT_EQ(r.codigo, 0) << r.saida;
     EXPECT_EQ(r.saida.find("typed-secret"), std::string::npos) << r.saida;
@@ -405,7 +406,7 @@ TEST_F(AuthTest, PromptHidesTheKeyAndSavesOnYes) {
   }
 }
 
-TEST_F(AuthTest, PromptShortAndEmptyKeys) {
+TEST_F(Auth, PromptShortAndEmptyKeys) {
   // A short key is previewed as "***".
   Conversa r = ConversarPty(home_, {{messagesEN.AuthPasteKey, true, "sk-short\n"},
                                     {messagesEN.AuthSavePrompt, false, "n\n"}});
@@ -420,7 +421,7 @@ TEST_F(AuthTest, PromptShortAndEmptyKeys) {
   EXPECT_TRUE(r.ecoNoFim);
 }
 
-TEST_F(AuthTest, PromptColoursOnATerminal) {
+TEST_F(Auth, PromptColoursOnATerminal) {
   Conversa r = ConversarPty(home_, {{messagesEN.AuthPasteKey, true, kChaveDigitada + "\n"},
                                     {messagesEN.AuthSavePrompt, false, "n\n"}},
                             /*cores=*/true);
@@ -432,7 +433,7 @@ TEST_F(AuthTest, PromptColoursOnATerminal) {
   EXPECT_EQ(r.saida.substr(0, esperado.size()), esperado);
 }
 
-TEST_F(AuthTest, PromptKeepsTheKeyWhenSavingFails) {
+TEST_F(Auth, PromptKeepsTheKeyWhenSavingFails) {
   std::string semCasa = home_ + "/missing";
   Conversa r = ConversarPty(semCasa, {{messagesEN.AuthPasteKey, true, kChaveDigitada + "\n"},
                                       {messagesEN.AuthSavePrompt, false, "\n"}});
@@ -444,14 +445,14 @@ TEST_F(AuthTest, PromptKeepsTheKeyWhenSavingFails) {
             std::string::npos);
 }
 
-TEST_F(AuthTest, InterruptDuringHiddenReadRestoresEcho) {
+TEST_F(Auth, InterruptDuringHiddenReadRestoresEcho) {
   Conversa r = ConversarPty(home_, {{messagesEN.AuthPasteKey, true, "sk-ant-part\x03"}});
   EXPECT_EQ(r.sinal, SIGINT);
   EXPECT_TRUE(r.ecoNoFim);
   EXPECT_FALSE(fs::exists(home_ + "/.kovra_api_key"));
 }
 
-TEST_F(AuthTest, PipedInputFallsBackToVisibleRead) {
+TEST_F(Auth, PipedInputFallsBackToVisibleRead) {
   // First word of the line; no preview and no save question.
   Conversa r = ConversarPipe(home_, "  sk-piped-key-0000  extra\nyes\n");
   EXPECT_EQ(r.codigo, 0);

@@ -1,0 +1,252 @@
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "commands.h"
+#include "i18n.h"
+#include "test_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSemChave =
+    "\n  \xF0\x9F\x94\x90 API Authentication:\n"
+    "  \xE2\x9A\xA0\xEF\xB8\x8F  No API key configured\n"
+    "     Configure an API key to use --semantic.\n";
+
+const char* kFonteCompleta = R"(1. Projeto
+   nome: "Agenda"
+   versao: "2.1"
+   descricao: "Appointments for a small clinic"
+   - not shown
+
+1.1. Stack
+   banco: postgres
+   backend: go
+   frontend: react
+   autenticacao: jwt
+   agente: cursor
+
+1.2. Convenções
+   idioma-do-codigo: português
+
+1.3. Skills
+   - pdf-reading
+   - xlsx
+
+2. Banco de Dados
+
+2.0. Configuração
+   multitenancy: nao
+   escopo: global
+
+2.1. Tabela clientes
+   - id
+
+2.2. Tabela pedidos
+
+3. Regras de Negócio
+
+3.1. Regra Limite
+   contexto: x
+
+4. Endpoints
+
+4.1. Endpoint CriarPedido
+   rota: POST /pedidos
+
+4.2. Endpoint Listar
+
+5. Telas
+
+5.1. Tela Inicio
+
+7. Serviços
+
+7.1. Serviço Limpeza
+   periodicidade: 24 horas
+
+7.2. Serviço Backup
+)";
+
+const std::string kResumoCompleto =
+    "\n"
+    "  \xF0\x9F\x93\x81 agenda.kovra  \xE2\x80\x94  Agenda v2.1\n"
+    "     Appointments for a small clinic\n"
+    "     Stack: react + go + postgres\n"
+    "     Agent: cursor\n"
+    "     Code language: português\n"
+    "\n"
+    "  Declared skills (2):\n"
+    "     pdf-reading  \xE2\x80\xA2  xlsx\n"
+    "\n"
+    "  Database:\n"
+    "     Multitenancy: nao\n"
+    "     Scope: global\n"
+    "\n"
+    "  Tables (2):\n"
+    "     clientes  \xE2\x80\xA2  pedidos\n"
+    "\n"
+    "  Business rules (1):\n"
+    "     Limite\n"
+    "\n"
+    "  Endpoints (2):\n"
+    "     POST /pedidos  \xE2\x80\xA2  Listar\n"
+    "\n"
+    "  Screens (1):\n"
+    "     Inicio\n"
+    "\n"
+    "  Services (2):\n"
+    "     Limpeza (24 horas)  \xE2\x80\xA2  Backup (?)\n";
+
+// Each test runs with its own empty home and no key in the environment.
+class CmdInfo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* h = std::getenv("HOME")) homeAntigo_ = h;
+    if (const char* k = std::getenv("ANTHROPIC_API_KEY")) chaveAntiga_ = k;
+    dir_ = DirTemp();
+    home_ = dir_ + "/home";
+    fs::create_directories(home_);
+    setenv("HOME", home_.c_str(), 1);
+    unsetenv("ANTHROPIC_API_KEY");
+    M = &messagesEN;
+  }
+  void TearDown() override {
+    if (homeAntigo_) setenv("HOME", homeAntigo_->c_str(), 1);
+    else unsetenv("HOME");
+    if (chaveAntiga_) setenv("ANTHROPIC_API_KEY", chaveAntiga_->c_str(), 1);
+    M = &messagesEN;
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  std::string fonte(const std::string& rel, const std::string& conteudo) {
+    std::string p = dir_ + "/" + rel;
+    fs::create_directories(fs::path(p).parent_path());
+    EscreverArquivo(p, conteudo);
+    return p;
+  }
+
+  OpcoesExecucao semChave() {
+    OpcoesExecucao op;
+    op.env = {{"HOME", home_}, {"ANTHROPIC_API_KEY", std::nullopt}, {"NO_COLOR", "1"}};
+    return op;
+  }
+
+  std::string dir_, home_;
+
+ private:
+  std::optional<std::string> homeAntigo_, chaveAntiga_;
+};
+
+TEST_F(CmdInfo, SummaryShapes) {
+  struct Case {
+    const char* nome;
+    std::string caminho, conteudo, want;
+  } casos[] = {
+      {"no project, only screens", "x.kovra", "5. Telas\n\n5.1. Tela Inicio\n",
+       "\n  \xF0\x9F\x93\x81 x.kovra  \xE2\x80\x94  sem nome v?\n"
+       "\n  Screens (1):\n     Inicio\n"},
+      {"empty file", "vazio.kovra", "",
+       "\n  \xF0\x9F\x93\x81 vazio.kovra  \xE2\x80\x94  sem nome v?\n"},
+      {"base name only, database alone in the stack", "specs/agenda.kovra",
+       "1. Projeto\n   nome: \"A\"\n\n1.1. Stack\n   banco: postgres\n",
+       "\n  \xF0\x9F\x93\x81 agenda.kovra  \xE2\x80\x94  A v?\n     Stack: postgres\n"},
+      {"empty database block", "db.kovra",
+       "2. Banco de Dados\n\n2.0. Configuração\n",
+       "\n  \xF0\x9F\x93\x81 db.kovra  \xE2\x80\x94  sem nome v?\n\n  Database:\n"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string p = fonte(c.caminho, c.conteudo);
+    int codigo = -1;
+    std::string saida = CapturarStdout([&] { codigo = cmdInfo(p); });
+    EXPECT_EQ(codigo, 0);
+    EXPECT_EQ(saida, c.want + kSemChave + "\n");
+  }
+}
+
+TEST_F(CmdInfo, FullSummaryWithKeyFromEnvironment) {
+  std::string p = fonte("agenda.kovra", kFonteCompleta);
+  OpcoesExecucao op = semChave();
+  op.env["ANTHROPIC_API_KEY"] = "sk-ant-0123456789abcdef";
+  Execucao ex = RodarBinario({"info", p}, op);
+  EXPECT_EQ(ex.codigo, 0);
+  EXPECT_EQ(ex.saida, kResumoCompleto +
+                          "\n  \xF0\x9F\x94\x90 API Authentication:\n"
+                          "  \xE2\x9C\x85 environment variable ANTHROPIC_API_KEY\n"
+                          "     Key: sk-ant-0...cdef\n"
+                          "\n");
+  EXPECT_EQ(ex.saida.find("0123456789ab"), std::string::npos);
+}
+
+TEST_F(CmdInfo, FullSummaryWithoutKey) {
+  std::string p = fonte("agenda.kovra", kFonteCompleta);
+  Execucao ex = RodarBinario({"info", p}, semChave());
+  EXPECT_EQ(ex.codigo, 0);
+  EXPECT_EQ(ex.saida, kResumoCompleto + kSemChave + "\n");
+}
+
+TEST_F(CmdInfo, PortugueseLabels) {
+  std::string p = fonte("agenda.kovra", kFonteCompleta);
+  fonte("home/.kovra_api_key", "sk-ant-saved-key-0000\n");
+  Execucao ex = RodarBinario({"info", p, "--pt-br"}, semChave());
+  EXPECT_EQ(ex.codigo, 0);
+  for (const char* linha : {
+           "\n  Tabelas (2):\n",
+           "\n  Banco de dados:\n     Multitenancy: nao\n     Escopo: global\n",
+           "     Idioma do código: português\n",
+           "     Agente: cursor\n",
+           "\n  Skills declaradas (2):\n",
+           "\n  Regras de negócio (1):\n",
+           "\n  Serviços (2):\n",
+           "  \xE2\x9C\x85 chave salva (~/.kovra_api_key)\n     Chave: sk-ant-s...0000\n\n"})
+    EXPECT_NE(ex.saida.find(linha), std::string::npos) << linha << "\n" << ex.saida;
+}
+
+TEST_F(CmdInfo, ColoursOnATerminal) {
+  std::string p = fonte("agenda.kovra", kFonteCompleta);
+  OpcoesExecucao op = semChave();
+  op.env["NO_COLOR"] = std::nullopt;
+  op.env["ANTHROPIC_API_KEY"] = "sk-ant-0123456789abcdef";
+  op.pty = true;
+  Execucao ex = RodarBinario({"info", p}, op);
+  EXPECT_EQ(ex.codigo, 0);
+  for (const char* trecho : {
+           "  \xF0\x9F\x93\x81 \x1b[1magenda.kovra\x1b[0m  \xE2\x80\x94  Agenda v2.1\n",
+           "     \x1b[90mAppointments for a small clinic\x1b[0m\n",
+           "\n  Tables (2):\n     clientes  \xE2\x80\xA2  pedidos\n",  // lists stay plain
+           "\n\x1b[1m  \xF0\x9F\x94\x90 API Authentication:\x1b[0m\n"
+           "  \x1b[32m\xE2\x9C\x85\x1b[0m environment variable ANTHROPIC_API_KEY\n"
+           "     Key: \x1b[90msk-ant-0...cdef\x1b[0m\n\n"})
+    EXPECT_NE(ex.saida.find(trecho), std::string::npos) << trecho << "\n" << ex.saida;
+
+  op.env["ANTHROPIC_API_KEY"] = std::nullopt;
+  ex = RodarBinario({"info", p}, op);
+  EXPECT_NE(ex.saida.find("  \x1b[33m\xE2\x9A\xA0\xEF\xB8\x8F  No API key configured\x1b[0m\n"
+                          "\x1b[90m     Configure an API key to use --semantic.\x1b[0m\n\n"),
+            std::string::npos)
+      << ex.saida;
+}
+
+TEST_F(CmdInfo, MissingFileIsOneRedLine) {
+  std::string p = dir_ + "/nada.kovra";
+  Execucao ex = RodarBinario({"info", p}, semChave());
+  EXPECT_EQ(ex.codigo, 1);
+  EXPECT_EQ(ex.saida, "\xE2\x9D\x8C " + Fmt(messagesEN.ErrFileNotFound, p) + "\n");
+
+  // On a terminal the whole line is red.
+  OpcoesExecucao op = semChave();
+  op.env["NO_COLOR"] = std::nullopt;
+  op.pty = true;
+  ex = RodarBinario({"info", p}, op);
+  EXPECT_EQ(ex.saida,
+            "\x1b[31m\xE2\x9D\x8C " + Fmt(messagesEN.ErrFileNotFound, p) + "\x1b[0m\n");
+}
+
+}  // namespace
