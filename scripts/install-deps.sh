@@ -4,7 +4,7 @@
 set -euo pipefail
 
 pkgs=(cmake g++ make pkg-config libutf8proc-dev nlohmann-json3-dev
-      libcurl4-openssl-dev libgtest-dev python3)
+      libcurl4-openssl-dev libgtest-dev python3 clang libclang-rt-14-dev)
 
 missing=()
 for p in "${pkgs[@]}"; do
