@@ -45,6 +45,7 @@ HEAD = """// {name}.kovra - synthetic benchmark source
 
 
 def bloco_tabela(i):
+    # Pedido{i} follows Cliente{i-1}: the relationship names that table.
     return f"""
 2.{i}. Tabela Pedido{i}
    id: inteiro, chave-primaria, auto-incremento
@@ -56,7 +57,7 @@ def bloco_tabela(i):
    observacao: texto longo, opcional
    - Guardar o histórico de alterações do pedido {i}
 2.{i}.1. Relacionamentos
-   cliente_id -> Cliente{i}.id
+   cliente_id -> Cliente{i - 1}.id
 """
 
 

@@ -38,15 +38,29 @@ def markdown_de(tamanho, caminho):
 
 
 def rodar(cmd):
-    """Runs cmd with output discarded; returns (seconds, peak RSS in bytes)."""
-    ini = time.perf_counter()
+    """Runs cmd with output discarded; returns its wall time in seconds."""
     with open(os.devnull, "wb") as nul:
+        ini = time.perf_counter()
         p = subprocess.Popen(cmd, stdout=nul, stderr=nul)
-        _, status, uso = os.wait4(p.pid, 0)
-    dur = time.perf_counter() - ini
+        _, status, _ = os.wait4(p.pid, 0)
+        dur = time.perf_counter() - ini
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"command failed: {' '.join(cmd)}")
-    return dur, uso.ru_maxrss * 1024
+    return dur
+
+
+def pico(cmd, trabalho):
+    """Peak RSS of cmd in bytes, measured by GNU time in a run of its own.
+
+    The rusage of a child forked from Python counts the Python image the child
+    had before exec; GNU time's own image before exec is about 1 MiB.
+    """
+    rel = os.path.join(trabalho, "pico.txt")
+    with open(os.devnull, "wb") as nul:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rel] + cmd,
+                       stdout=nul, stderr=nul, check=True)
+    with open(rel) as f:
+        return int(f.read().split()[-1]) * 1024
 
 
 def main():
@@ -73,12 +87,10 @@ def main():
             "cmark-gfm": [cmark, "-e", "table", md],
         }
         tempos = {k: [] for k in cmds}
-        picos = {k: 0 for k in cmds}
         for _ in range(ROUNDS):
             for nome, cmd in cmds.items():
-                t, rss = rodar(cmd)
-                tempos[nome].append(t)
-                picos[nome] = max(picos[nome], rss)
+                tempos[nome].append(rodar(cmd))
+        picos = {k: pico(cmd, trabalho) for k, cmd in cmds.items()}
         med = {k: statistics.median(v) for k, v in tempos.items()}
         medias[mb] = med
         tam = os.path.getsize(src)

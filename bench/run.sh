@@ -4,9 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-if ! command -v cmark-gfm >/dev/null; then
+# GNU time measures peak memory without counting the Python that forks.
+if ! command -v cmark-gfm >/dev/null || [ ! -x /usr/bin/time ]; then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get install -y -qq cmark-gfm >/dev/null
+  $sudo apt-get install -y -qq cmark-gfm time >/dev/null
 fi
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZR_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)" --target zararudad
