@@ -37,9 +37,22 @@ bool EhLetraUnicode(int32_t cp) {
   return cat >= UTF8PROC_CATEGORY_LU && cat <= UTF8PROC_CATEGORY_LO;
 }
 
+namespace {
+
+bool ehEspacoAscii(unsigned char b) { return b == ' ' || (b >= '\t' && b <= '\r'); }
+
+}  // namespace
+
 std::string_view Aparar(std::string_view s) {
+  // ASCII bytes are tested directly; only a byte >= 0x80 needs decoding.
   size_t ini = 0;
   while (ini < s.size()) {
+    unsigned char b = static_cast<unsigned char>(s[ini]);
+    if (b < 0x80) {
+      if (!ehEspacoAscii(b)) break;
+      ++ini;
+      continue;
+    }
     int32_t cp;
     size_t n = DecodificarUTF8(s, ini, &cp);
     if (!EhEspacoUnicode(cp)) break;
@@ -47,6 +60,12 @@ std::string_view Aparar(std::string_view s) {
   }
   size_t fim = s.size();
   while (fim > ini) {
+    unsigned char b = static_cast<unsigned char>(s[fim - 1]);
+    if (b < 0x80) {
+      if (!ehEspacoAscii(b)) break;
+      --fim;
+      continue;
+    }
     // Step back to the start of the last character.
     size_t k = fim - 1;
     while (k > ini && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80 &&
@@ -63,26 +82,70 @@ std::string_view Aparar(std::string_view s) {
   return s.substr(ini, fim - ini);
 }
 
-std::string Minusculas(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
+namespace {
+
+// The length of the longest prefix of `s` that lower-casing leaves unchanged.
+size_t prefixoMinusculo(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
     unsigned char b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
-      out += (b >= 'A' && b <= 'Z') ? static_cast<char>(b + 32) : static_cast<char>(b);
+      if (b >= 'A' && b <= 'Z') return i;
       ++i;
       continue;
     }
     int32_t cp;
     size_t n = DecodificarUTF8(s, i, &cp);
+    if (cp >= 0 && utf8proc_tolower(cp) != cp) return i;
+    i += n;
+  }
+  return i;
+}
+
+// Appends the lower-cased form of `s` to `out`. Runs of ASCII are copied in
+// one piece and folded in place.
+void anexarMinusculas(std::string_view s, std::string* out) {
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t j = i;
+    while (j < s.size() && static_cast<unsigned char>(s[j]) < 0x80) ++j;
+    if (j > i) {
+      size_t o = out->size();
+      out->append(s.substr(i, j - i));
+      for (char* c = out->data() + o; c != out->data() + out->size(); ++c)
+        if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c + 32);
+      i = j;
+      continue;
+    }
+    int32_t cp;
+    size_t n = DecodificarUTF8(s, i, &cp);
     if (cp < 0) {
-      out += s[i];
+      *out += s[i];
     } else {
-      CodificarUTF8(utf8proc_tolower(cp), &out);
+      CodificarUTF8(utf8proc_tolower(cp), out);
     }
     i += n;
   }
+}
+
+}  // namespace
+
+std::string Minusculas(std::string_view s) {
+  size_t igual = prefixoMinusculo(s);
+  std::string out;
+  out.reserve(s.size());
+  out.append(s.substr(0, igual));
+  anexarMinusculas(s.substr(igual), &out);
   return out;
+}
+
+std::string_view VistaMinusculas(std::string_view s, std::string* buf) {
+  size_t igual = prefixoMinusculo(s);
+  if (igual == s.size()) return s;
+  buf->clear();
+  buf->append(s.substr(0, igual));
+  anexarMinusculas(s.substr(igual), buf);
+  return *buf;
 }
 
 std::string PrimeiraMaiuscula(std::string_view s) {

@@ -25,6 +25,10 @@ std::string_view Aparar(std::string_view s);
 // Unicode simple lower-casing of every character.
 std::string Minusculas(std::string_view s);
 
+// Minusculas(s) without a copy when lower-casing changes nothing: then `s`
+// itself, else a view of `*buf`, which holds the lower-cased text.
+std::string_view VistaMinusculas(std::string_view s, std::string* buf);
+
 // `s` with its first character upper-cased; the rest unchanged.
 std::string PrimeiraMaiuscula(std::string_view s);
 
