@@ -41,10 +41,6 @@ size_t pularPalavraAscii(std::string_view l, size_t i) {
   return i;
 }
 
-bool ehComentario(std::string_view l) {
-  return l.substr(pularEspacos(l, 0)).starts_with("//");
-}
-
 // `\s+(.+)$` from `i`: one white-space character, then at least one more.
 bool espacoEResto(std::string_view l, size_t i, std::string_view* resto) {
   if (i >= l.size() || !ehEspaco(l[i]) || l.size() - i < 2) return false;
@@ -52,29 +48,31 @@ bool espacoEResto(std::string_view l, size_t i, std::string_view* resto) {
   return true;
 }
 
-// A heading with `niveis` dotted numbers.
-bool ehTitulo(std::string_view l, int niveis, std::string_view* numero,
-              std::string_view* nome) {
-  size_t i = pularEspacos(l, 0);
-  size_t ini = i;
-  for (int n = 0; n < niveis; ++n) {
-    if (n > 0) {
-      if (i >= l.size() || l[i] != '.') return false;
-      ++i;
-    }
+// A heading from `i`, the first non-space byte: up to three dotted numbers,
+// a dot, then white space and a name. The levels' patterns differ at the byte
+// after each number's dot (white space for this level, a digit for the next),
+// so one scan decides which of them, if any, matches.
+bool ehTitulo(std::string_view l, size_t i, ItemVista* it) {
+  static constexpr TipoItem kNiveis[] = {ItemNivel1, ItemNivel2, ItemNivel3};
+  const size_t ini = i;
+  for (int nivel = 0; nivel < 3; ++nivel) {
     size_t d = i;
     while (i < l.size() && ehDigito(l[i])) ++i;
-    if (i == d) return false;
+    if (i == d || i >= l.size() || l[i] != '.') return false;
+    std::string_view nome;
+    if (espacoEResto(l, i + 1, &nome)) {
+      it->Tipo = kNiveis[nivel];
+      it->Numero = l.substr(ini, i - ini);
+      it->Nome = Aparar(nome);
+      return true;
+    }
+    ++i;
   }
-  if (i >= l.size() || l[i] != '.') return false;
-  *numero = l.substr(ini, i - ini);
-  return espacoEResto(l, i + 1, nome);
+  return false;
 }
 
-bool ehRelacionamento(std::string_view l, std::string_view* origem,
+bool ehRelacionamento(std::string_view l, size_t i, std::string_view* origem,
                       std::string_view* destino) {
-  size_t i = pularEspacos(l, 0);
-  if (i == 0) return false;
   size_t a = i;
   i = pularPalavraAscii(l, i);
   if (i == a) return false;
@@ -91,16 +89,9 @@ bool ehRelacionamento(std::string_view l, std::string_view* origem,
   return pularEspacos(l, i) == l.size();
 }
 
-bool ehAdaptar(std::string_view l) {
-  size_t i = pularEspacos(l, 0);
-  if (i == 0 || !l.substr(i).starts_with("adaptar")) return false;
+bool ehAdaptar(std::string_view l, size_t i) {
+  if (!l.substr(i).starts_with("adaptar")) return false;
   return pularEspacos(l, i + 7) == l.size();
-}
-
-bool ehInstrucao(std::string_view l, std::string_view* texto) {
-  size_t i = pularEspacos(l, 0);
-  if (i == 0 || i >= l.size() || l[i] != '-') return false;
-  return espacoEResto(l, i + 1, texto);
 }
 
 // A key character: a letter of any script, an ASCII digit or "_". Returns
@@ -114,10 +105,8 @@ size_t letraDeChave(std::string_view l, size_t i) {
   return EhLetraUnicode(cp) ? n : 0;
 }
 
-bool ehAtributo(std::string_view l, std::string_view* chave,
+bool ehAtributo(std::string_view l, size_t i, std::string_view* chave,
                 std::string_view* valor) {
-  size_t i = pularEspacos(l, 0);
-  if (i == 0 || i >= l.size()) return false;
   size_t a = i;
   size_t n = letraDeChave(l, i);
   if (n == 0) return false;
@@ -141,61 +130,98 @@ bool ehAtributo(std::string_view l, std::string_view* chave,
   return true;
 }
 
-void classificar(std::string_view l, int64_t linha, std::string_view arquivo,
-                 ResultadoLexico* r) {
-  if (Aparar(l).empty() || ehComentario(l)) return;
+enum class Classe { Nada, Item, Erro };
+
+// Classifies one line (without its line break). A blank line or a comment is
+// Nada; `*buf` may come to hold the item's key.
+Classe classificar(std::string_view l, ItemVista* it, std::string* buf) {
+  const size_t i = pularEspacos(l, 0);
+  if (i == l.size()) return Classe::Nada;
+  const unsigned char c = static_cast<unsigned char>(l[i]);
+  // Blank also means white space beyond \s (vertical tab, Unicode spaces).
+  if ((c == '\v' || c >= 0x80) && Aparar(l.substr(i)).empty()) return Classe::Nada;
+  if (c == '/' && l.substr(i).starts_with("//")) return Classe::Nada;
+
+  if (ehDigito(static_cast<char>(c)) && ehTitulo(l, i, it)) return Classe::Item;
+  // Every other form starts with indentation.
+  if (i == 0) return Classe::Erro;
 
   std::string_view a, b;
-  static constexpr TipoItem kTitulos[] = {ItemNivel3, ItemNivel2, ItemNivel1};
-  for (int k = 0; k < 3; ++k) {
-    if (ehTitulo(l, 3 - k, &a, &b)) {
-      Item it;
-      it.Tipo = kTitulos[k];
-      it.Numero = a;
-      it.Nome = Aparar(b);
-      it.Linha = linha;
-      r->Itens.push_back(std::move(it));
-      return;
-    }
+  if (c == '-') {
+    // Only an instruction starts with "-": no key or word does.
+    if (!espacoEResto(l, i + 1, &b)) return Classe::Erro;
+    it->Tipo = ItemInst;
+    it->Valor = Aparar(b);
+    return Classe::Item;
   }
-  Item it;
-  it.Linha = linha;
-  if (ehRelacionamento(l, &a, &b)) {
-    it.Tipo = ItemRel;
-    it.Chave = a;
-    it.Valor = b;
-  } else if (ehAdaptar(l)) {
-    it.Tipo = ItemAdaptar;
-  } else if (ehInstrucao(l, &b)) {
-    it.Tipo = ItemInst;
-    it.Valor = Aparar(b);
-  } else if (ehAtributo(l, &a, &b)) {
-    it.Tipo = ItemAtrib;
-    it.Chave = Minusculas(Aparar(a));
-    it.Valor = Aparar(b);
+  if (ehRelacionamento(l, i, &a, &b)) {
+    it->Tipo = ItemRel;
+    it->Chave = a;
+    it->Valor = b;
+  } else if (c == 'a' && ehAdaptar(l, i)) {
+    it->Tipo = ItemAdaptar;
+  } else if (ehAtributo(l, i, &a, &b)) {
+    it->Tipo = ItemAtrib;
+    it->Chave = VistaMinusculas(Aparar(a), buf);
+    it->Valor = Aparar(b);
   } else {
-    r->Erros.push_back(formatarErroLexico(arquivo, linha, l));
-    return;
+    return Classe::Erro;
   }
-  r->Itens.push_back(std::move(it));
+  return Classe::Item;
 }
 
 }  // namespace
 
+Lexer NovoLexer(std::string_view fonte, std::string_view arquivo) {
+  Lexer lx;
+  if (fonte.starts_with("\xEF\xBB\xBF")) fonte.remove_prefix(3);
+  lx.resto = fonte;
+  lx.arquivo = arquivo;
+  return lx;
+}
+
+bool Lexer::Proximo(ItemVista* it, std::vector<std::string>* erros) {
+  while (!acabou) {
+    size_t lf = resto.find('\n');
+    std::string_view l;
+    if (lf == std::string_view::npos) {
+      l = resto;
+      acabou = true;
+    } else {
+      l = resto.substr(0, lf);
+      resto.remove_prefix(lf + 1);
+      // CR LF counts as one line break; a lone CR is ordinary text.
+      if (l.ends_with('\r')) l.remove_suffix(1);
+    }
+    ++linha;
+    *it = ItemVista{};
+    switch (classificar(l, it, &chave)) {
+      case Classe::Nada:
+        break;
+      case Classe::Item:
+        it->Linha = linha;
+        return true;
+      case Classe::Erro:
+        erros->push_back(formatarErroLexico(arquivo, linha, l));
+        break;
+    }
+  }
+  return false;
+}
+
 ResultadoLexico Tokenizar(std::string_view fonte, std::string_view arquivo) {
   ResultadoLexico r;
-  if (fonte.starts_with("\xEF\xBB\xBF")) fonte.remove_prefix(3);
-  int64_t linha = 0;
-  size_t ini = 0;
-  for (;;) {
-    size_t lf = fonte.find('\n', ini);
-    bool ultima = lf == std::string_view::npos;
-    std::string_view l = fonte.substr(ini, (ultima ? fonte.size() : lf) - ini);
-    // CR LF counts as one line break; a lone CR is ordinary text.
-    if (!ultima && l.ends_with('\r')) l.remove_suffix(1);
-    classificar(l, ++linha, arquivo, &r);
-    if (ultima) break;
-    ini = lf + 1;
+  Lexer lx = NovoLexer(fonte, arquivo);
+  ItemVista v;
+  while (lx.Proximo(&v, &r.Erros)) {
+    Item it;
+    it.Tipo = v.Tipo;
+    it.Numero = v.Numero;
+    it.Nome = v.Nome;
+    it.Chave = v.Chave;
+    it.Valor = v.Valor;
+    it.Linha = v.Linha;
+    r.Itens.push_back(std::move(it));
   }
   return r;
 }

@@ -25,6 +25,35 @@ struct Item {
   int64_t Linha = 0;
 };
 
+// An item whose texts are views into the source text, except an attribute's
+// key, which may point into the lexer's buffer and lasts until the next item.
+struct ItemVista {
+  TipoItem Tipo = ItemNivel1;
+  std::string_view Numero;
+  std::string_view Nome;
+  std::string_view Chave;
+  std::string_view Valor;
+  int64_t Linha = 0;
+};
+
+// Reads a source one item at a time, so no list of all items is ever built.
+// The source text and the path must outlive the lexer.
+struct Lexer {
+  std::string_view resto;    // the text not read yet
+  std::string_view arquivo;  // for error texts
+  int64_t linha = 0;         // the number of the last line read
+  bool acabou = false;
+  std::string chave;         // the lower-cased key when it differs from the line
+
+  // Reads lines until one is an item and stores it in `*it`; false once the
+  // text is exhausted. Lines that match no form add their error text to
+  // `*erros` on the way.
+  bool Proximo(ItemVista* it, std::vector<std::string>* erros);
+};
+
+// A lexer at the first line of `fonte` (a leading byte-order mark skipped).
+Lexer NovoLexer(std::string_view fonte, std::string_view arquivo);
+
 struct ResultadoLexico {
   std::vector<Item> Itens;
   std::vector<std::string> Erros;

@@ -1,7 +1,6 @@
 #include "nomes.h"
 
 #include <array>
-#include <unordered_map>
 
 #include "utf8.h"
 
@@ -78,12 +77,19 @@ std::string resolver(const RegraNome (&tabela)[N], std::string_view nome) {
 
 }  // namespace
 
+std::string_view canonicoVista(std::string_view s, std::string* buf) {
+  std::string_view t = VistaMinusculas(Aparar(s), buf);
+  // A short table: comparing lengths first rejects almost every row at once.
+  for (const auto& [escrito, canonica] : sinonimos)
+    if (escrito.size() == t.size() && escrito == t) return canonica;
+  return t;
+}
+
 std::string canonico(std::string_view s) {
-  static const std::unordered_map<std::string_view, std::string_view> indice(
-      std::begin(sinonimos), std::end(sinonimos));
-  std::string t = Minusculas(Aparar(s));
-  auto it = indice.find(t);
-  return it == indice.end() ? t : std::string(it->second);
+  std::string buf;
+  std::string_view v = canonicoVista(s, &buf);
+  if (v.data() == buf.data() && v.size() == buf.size()) return buf;
+  return std::string(v);
 }
 
 std::string nomeParaBlocoRaiz(std::string_view nome) { return resolver(kRaizes, nome); }

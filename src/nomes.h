@@ -35,6 +35,10 @@ inline constexpr std::pair<std::string_view, std::string_view> sinonimos[] = {
 // Trim, Unicode lower-case, then the synonym table.
 std::string canonico(std::string_view s);
 
+// canonico(s) as a view into `s`, `*buf` or the synonym table, so a key that
+// is already canonical costs no copy.
+std::string_view canonicoVista(std::string_view s, std::string* buf);
+
 // The root block a level-1 heading name selects ("projeto", "banco-de-dados",
 // ...), or the folded name itself when it selects none.
 std::string nomeParaBlocoRaiz(std::string_view nome);

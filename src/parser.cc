@@ -21,6 +21,12 @@ std::string_view semAspas(std::string_view v) {
 std::string escrito(std::string_view v) { return std::string(semAspas(v)); }
 std::string canonicoSemAspas(std::string_view v) { return canonico(semAspas(v)); }
 
+// Whether the canonical form of `v` is `palavra`, without building it.
+bool canonicoIgual(std::string_view v, std::string_view palavra) {
+  std::string buf;
+  return canonicoVista(v, &buf) == palavra;
+}
+
 // ---------------------------------------------------------------------------
 // Attribute tables: for each record, the canonical keys it knows and what a
 // line with that key does to it.
@@ -58,7 +64,7 @@ const Atrib<Tela> kAtribTela[] = {
     {kChavesRota, [](Tela& t, std::string_view v) { t.Rota = escrito(v); }},
     {{"layout"},
      [](Tela& t, std::string_view v) {
-       t.Layout = canonico(v) == "recomendar" ? std::string("recomendar") : escrito(v);
+       t.Layout = canonicoIgual(v, "recomendar") ? std::string("recomendar") : escrito(v);
      }},
 };
 
@@ -67,7 +73,10 @@ const Atrib<Regra> kAtribRegra[] = {
     {{"condicao", "condição", "condition"},
      [](Regra& r, std::string_view v) { r.Condicao = escrito(v); }},
     {{"acao", "ação", "action"},
-     [](Regra& r, std::string_view v) { r.Acoes = {escrito(v)}; }},
+     [](Regra& r, std::string_view v) {
+       r.Acoes.clear();
+       r.Acoes.push_back(escrito(v));
+     }},
     {{"excecao", "exceção", "exception"},
      [](Regra& r, std::string_view v) { r.Excecao = escrito(v); }},
     {{"motivo", "reason"}, [](Regra& r, std::string_view v) { r.Motivo = escrito(v); }},
@@ -83,7 +92,7 @@ const Atrib<Stack> kAtribStack[] = {
 
 const Atrib<Entidade> kAtribEntidade[] = {
     {{"estrutura"},
-     [](Entidade& e, std::string_view v) { e.EstruturaRecomendar = canonico(v) == "recomendar"; }},
+     [](Entidade& e, std::string_view v) { e.EstruturaRecomendar = canonicoIgual(v, "recomendar"); }},
 };
 
 const Atrib<Servico> kAtribServico[] = {
@@ -170,8 +179,12 @@ bool numeroDeConfiguracao(std::string_view numero) {
 
 // ---------------------------------------------------------------------------
 
-std::vector<std::string_view> splitVirgula(std::string_view s) {
-  std::vector<std::string_view> partes;
+namespace {
+
+// Calls `f` with each part of `s` split at commas outside parentheses (see
+// splitVirgula), without building a list.
+template <class F>
+void paraCadaParte(std::string_view s, F&& f) {
   int64_t prof = 0;
   size_t ini = 0;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -180,34 +193,269 @@ std::vector<std::string_view> splitVirgula(std::string_view s) {
     } else if (s[i] == ')') {
       --prof;
     } else if (s[i] == ',' && prof == 0) {
-      partes.push_back(s.substr(ini, i - ini));
+      f(s.substr(ini, i - ini));
       ini = i + 1;
     }
   }
-  partes.push_back(s.substr(ini));
+  f(s.substr(ini));
+}
+
+}  // namespace
+
+std::vector<std::string_view> splitVirgula(std::string_view s) {
+  std::vector<std::string_view> partes;
+  paraCadaParte(s, [&](std::string_view p) { partes.push_back(p); });
   return partes;
 }
 
 ValorCampo parsearValorCampo(std::string_view valor) {
   ValorCampo r;
-  std::vector<std::string_view> partes = splitVirgula(valor);
-  std::string_view tipo = Aparar(partes[0]);
-  size_t par = tipo.find('(');
-  r.tipo = Minusculas(tipo.substr(0, par));
-  if (par != std::string_view::npos) r.tipo.append(tipo.substr(par));
-  for (size_t k = 1; k < partes.size(); ++k) {
-    std::string_view p = Aparar(partes[k]);
-    std::string baixa = Minusculas(p);
-    std::string_view b = baixa;
+  size_t n = 0;
+  paraCadaParte(valor, [&](std::string_view) { ++n; });
+  r.mods.reserve(n - 1);
+  std::string buf;
+  bool primeira = true;
+  paraCadaParte(valor, [&](std::string_view parte) {
+    if (primeira) {
+      primeira = false;
+      std::string_view tipo = Aparar(parte);
+      size_t par = tipo.find('(');
+      r.tipo = Minusculas(tipo.substr(0, par));
+      if (par != std::string_view::npos) r.tipo.append(tipo.substr(par));
+      return;
+    }
+    std::string_view p = Aparar(parte);
+    std::string_view b = VistaMinusculas(p, &buf);
     if (b.starts_with("padrao") || b.starts_with("padrão") || b.starts_with("default")) {
       size_t dois = p.find(':');
       if (dois != std::string_view::npos) r.padrao = semAspas(Aparar(p.substr(dois + 1)));
-      continue;
+      return;
     }
-    r.mods.push_back(canonico(p));
-  }
+    r.mods.emplace_back(canonicoVista(p, &buf));
+  });
   return r;
 }
+
+namespace {
+
+// Builds the model from items fed one at a time, keeping the heading context.
+struct Montador {
+  explicit Montador(std::string_view caminho) : arquivo(caminho) { m.Arquivo = arquivo; }
+
+  // Feeds one item.
+  void item(const ItemVista& it);
+  // Closes the open sub-block; the model is complete.
+  void terminar() { despejar(); }
+
+  std::string arquivo;
+  ArquivoKovra m;
+
+ private:
+  ::Pos pos(int64_t linha) const { return ::Pos{linha, 0, arquivo}; }
+  void despejar();
+  void atributo(const ItemVista& item);
+  void instrucao(const ItemVista& item);
+
+  std::string raiz, subBloco, subItem;
+  // The record of the open sub-block; at most one is set. It joins its list
+  // only when the block ends, so the lists keep heading order.
+  std::optional<Entidade> ent;
+  std::optional<Regra> regra;
+  std::optional<Endpoint> ep;
+  std::optional<Tela> tela;
+  std::optional<Servico> svc;
+  std::string buf;  // scratch space for canonical keys
+};
+
+void Montador::despejar() {
+  if (ent) m.Entidades.push_back(std::move(*ent));
+  if (regra) m.Regras.push_back(std::move(*regra));
+  if (ep) m.Endpoints.push_back(std::move(*ep));
+  if (tela) m.Telas.push_back(std::move(*tela));
+  if (svc) m.Servicos.push_back(std::move(*svc));
+  ent.reset();
+  regra.reset();
+  ep.reset();
+  tela.reset();
+  svc.reset();
+}
+
+// Routes one attribute to the current sub-block's record, or to the root when
+// the sub-block has no attributes of its own; drops it when it has no place.
+void Montador::atributo(const ItemVista& item) {
+  const std::string_view chave = canonicoVista(item.Chave, &buf);
+  const std::string_view v = Aparar(item.Valor);
+  Projeto* proj = m.Projeto.get();
+
+  // A sub-block with attributes of its own keeps its lines, even when its
+  // record is absent: they never fall through to the root.
+  if (subBloco == "tela") {
+    if (tela && !aplicar(kAtribTela, *tela, chave, v) && subItem == "wireframes")
+      tela->Wireframes[std::string(item.Chave)] = escrito(v);
+  } else if (subBloco == "regra") {
+    if (regra) aplicar(kAtribRegra, *regra, chave, v);
+  } else if (subBloco == "stack") {
+    Stack* s = proj ? proj->Stack.get() : nullptr;
+    if (s && !aplicar(kAtribStack, *s, chave, v)) s->Extras[std::string(chave)] = escrito(v);
+  } else if (subBloco == "tabela") {
+    if (ent && !aplicar(kAtribEntidade, *ent, chave, v)) {
+      ValorCampo d = parsearValorCampo(v);
+      Campo& c = ent->Campos.emplace_back();
+      c.Nome = item.Chave;
+      c.Tipo = d.tipo.empty() ? canonico(v) : std::move(d.tipo);
+      c.Modificadores = std::move(d.mods);
+      c.ValorPadrao = std::move(d.padrao);
+      c.Pos = pos(item.Linha);
+    }
+  } else if (subBloco == "servico") {
+    if (svc) aplicar(kAtribServico, *svc, chave, v);
+  } else if (subBloco == "configdb") {
+    if (m.ConfigDB) aplicar(kAtribConfigDB, *m.ConfigDB, chave, v);
+  } else if (subBloco == "endpoint") {
+    if (!ep || aplicar(kAtribEndpoint, *ep, chave, v)) return;
+    if (subItem == "dados-de-entrada") {
+      ValorCampo d = parsearValorCampo(v);
+      ep->Request.push_back(
+          CampoHTTP{std::string(item.Chave), std::move(d.tipo), std::move(d.mods), pos(item.Linha)});
+    } else if (subItem == "respostas") {
+      ep->Respostas[std::string(item.Chave)] = escrito(v);
+    }
+  } else if (subBloco == "convencoes") {
+    if (proj && proj->Convencoes) aplicar(kAtribConvencoes, *proj->Convencoes, chave, v);
+  } else if (raiz == "projeto") {
+    if (proj) aplicar(kAtribProjeto, *proj, chave, v);
+  } else if (raiz == "seguranca") {
+    if (m.Seguranca) aplicar(kAtribSeguranca, *m.Seguranca, chave, v);
+  }
+}
+
+// Routes one instruction the same way.
+void Montador::instrucao(const ItemVista& item) {
+  Projeto* proj = m.Projeto.get();
+  std::vector<std::string>* destino = nullptr;
+  if (subBloco == "tela") {
+    if (tela) destino = &tela->Instrucoes;
+  } else if (subBloco == "regra") {
+    if (regra) destino = &regra->Instrucoes;
+  } else if (subBloco == "skills") {
+    if (proj && proj->Skills) destino = &proj->Skills->Declaradas;
+  } else if (subBloco == "tabela") {
+    if (ent) destino = &ent->Instrucoes;
+  } else if (subBloco == "servico") {
+    if (svc) destino = &svc->Instrucoes;
+  } else if (subBloco == "configdb") {
+    if (m.ConfigDB) destino = &m.ConfigDB->Instrucoes;
+  } else if (subBloco == "endpoint") {
+    if (ep && subItem != "respostas") destino = &ep->Instrucoes;
+  } else if (subBloco == "convencoes") {
+    if (proj && proj->Convencoes) destino = &proj->Convencoes->Instrucoes;
+  } else if (raiz == "projeto") {
+    if (proj) destino = &proj->Instrucoes;
+  } else if (raiz == "seguranca") {
+    if (m.Seguranca) destino = &m.Seguranca->Instrucoes;
+  }
+  if (destino) destino->emplace_back(Aparar(item.Valor));
+}
+
+void Montador::item(const ItemVista& it) {
+  switch (it.Tipo) {
+    case ItemNivel1:
+      despejar();
+      raiz = nomeParaBlocoRaiz(it.Nome);
+      if (raiz == "projeto" && !m.Projeto) {
+        m.Projeto = std::make_unique<Projeto>();
+        m.Projeto->Pos = pos(it.Linha);
+      } else if (raiz == "seguranca" && !m.Seguranca) {
+        m.Seguranca = std::make_unique<Seguranca>();
+        m.Seguranca->Pos = pos(it.Linha);
+      }
+      subBloco.clear();
+      subItem.clear();
+      break;
+
+    case ItemNivel2: {
+      despejar();
+      SubBloco sb = nomeParaSubBloco(it.Nome);
+      std::string_view id = identidadeDoBloco(raiz, canonicoVista(sb.tipo, &buf));
+      if (raiz == "banco-de-dados" && numeroDeConfiguracao(it.Numero)) id = "configdb";
+      Projeto* proj = m.Projeto.get();
+      if (id == "stack") {
+        if (proj && !proj->Stack) proj->Stack = std::make_unique<Stack>();
+      } else if (id == "skills") {
+        if (proj && !proj->Skills) {
+          proj->Skills = std::make_unique<Skills>();
+          proj->Skills->Pos = pos(it.Linha);
+        }
+      } else if (id == "convencoes") {
+        if (proj && !proj->Convencoes) {
+          proj->Convencoes = std::make_unique<Convencoes>();
+          proj->Convencoes->Pos = pos(it.Linha);
+        }
+      } else if (id == "configdb") {
+        if (!m.ConfigDB) {
+          m.ConfigDB = std::make_unique<ConfigDB>();
+          m.ConfigDB->Pos = pos(it.Linha);
+        }
+      } else if (id == "tabela") {
+        ent.emplace();
+        ent->Nome = std::move(sb.subNome);
+        ent->Pos = pos(it.Linha);
+      } else if (id == "regra") {
+        regra.emplace();
+        regra->Nome = std::move(sb.subNome);
+        regra->Pos = pos(it.Linha);
+      } else if (id == "endpoint") {
+        ep.emplace();
+        ep->Nome = std::move(sb.subNome);
+        ep->Pos = pos(it.Linha);
+      } else if (id == "tela") {
+        tela.emplace();
+        tela->Nome = std::move(sb.subNome);
+        tela->Pos = pos(it.Linha);
+      } else if (id == "servico") {
+        svc.emplace();
+        svc->Nome = std::move(sb.subNome);
+        svc->Pos = pos(it.Linha);
+      }
+      // A word that opens nothing still names the sub-block.
+      if (id.empty())
+        subBloco = std::move(sb.tipo);
+      else
+        subBloco = id;
+      subItem.clear();
+      break;
+    }
+
+    case ItemNivel3:
+      subItem = nomeParaSubItem(it.Nome);
+      break;
+
+    case ItemAtrib:
+      atributo(it);
+      break;
+
+    case ItemInst:
+      instrucao(it);
+      break;
+
+    case ItemRel:
+      if (subItem == "relacionamentos" && ent) {
+        size_t ponto = it.Valor.find('.');
+        ent->Relacionamentos.push_back(Relacionamento{
+            std::string(it.Chave), std::string(it.Valor.substr(0, ponto)),
+            ponto == std::string_view::npos ? std::string()
+                                            : std::string(it.Valor.substr(ponto + 1)),
+            pos(it.Linha)});
+      }
+      break;
+
+    case ItemAdaptar:
+      if (tela) (subItem == "wireframes" ? tela->WireframeAdaptar : tela->LayoutAdaptar) = true;
+      break;
+  }
+}
+
+}  // namespace
 
 Parser NovoParser(std::vector<Item> items, std::string_view arquivo,
                   std::vector<std::string> errosLexico) {
@@ -231,220 +479,27 @@ const Item& Parser::av() {
   return it;
 }
 
-void Parser::processarAtrib(const Item& item, ArquivoKovra& m, std::string_view blocoRaiz,
-                            std::string_view subBloco, std::string_view subItem,
-                            Entidade* ent, Regra* regra, Endpoint* ep, Tela* tela,
-                            Servico* svc) const {
-  const std::string chave = canonico(item.Chave);
-  const std::string_view v = Aparar(item.Valor);
-  Projeto* proj = m.Projeto.get();
-  auto linha = [&] { return ::Pos{item.Linha, 0, arquivo}; };
-
-  // A sub-block with attributes of its own keeps its lines, even when its
-  // record is absent: they never fall through to the root.
-  if (subBloco == "tela") {
-    if (tela && !aplicar(kAtribTela, *tela, chave, v) && subItem == "wireframes")
-      tela->Wireframes[item.Chave] = escrito(v);
-  } else if (subBloco == "regra") {
-    if (regra) aplicar(kAtribRegra, *regra, chave, v);
-  } else if (subBloco == "stack") {
-    Stack* s = proj ? proj->Stack.get() : nullptr;
-    if (s && !aplicar(kAtribStack, *s, chave, v)) s->Extras[chave] = escrito(v);
-  } else if (subBloco == "tabela") {
-    if (ent && !aplicar(kAtribEntidade, *ent, chave, v)) {
-      ValorCampo d = parsearValorCampo(v);
-      Campo c;
-      c.Nome = item.Chave;
-      c.Tipo = d.tipo.empty() ? canonico(v) : std::move(d.tipo);
-      c.Modificadores = std::move(d.mods);
-      c.ValorPadrao = std::move(d.padrao);
-      c.Pos = linha();
-      ent->Campos.push_back(std::move(c));
-    }
-  } else if (subBloco == "servico") {
-    if (svc) aplicar(kAtribServico, *svc, chave, v);
-  } else if (subBloco == "configdb") {
-    if (m.ConfigDB) aplicar(kAtribConfigDB, *m.ConfigDB, chave, v);
-  } else if (subBloco == "endpoint") {
-    if (!ep || aplicar(kAtribEndpoint, *ep, chave, v)) return;
-    if (subItem == "dados-de-entrada") {
-      ValorCampo d = parsearValorCampo(v);
-      ep->Request.push_back(CampoHTTP{item.Chave, std::move(d.tipo), std::move(d.mods), linha()});
-    } else if (subItem == "respostas") {
-      ep->Respostas[item.Chave] = escrito(v);
-    }
-  } else if (subBloco == "convencoes") {
-    if (proj && proj->Convencoes) aplicar(kAtribConvencoes, *proj->Convencoes, chave, v);
-  } else if (blocoRaiz == "projeto") {
-    if (proj) aplicar(kAtribProjeto, *proj, chave, v);
-  } else if (blocoRaiz == "seguranca") {
-    if (m.Seguranca) aplicar(kAtribSeguranca, *m.Seguranca, chave, v);
-  }
-}
-
-void Parser::processarInst(const Item& item, ArquivoKovra& m, std::string_view blocoRaiz,
-                           std::string_view subBloco, std::string_view subItem,
-                           Entidade* ent, Regra* regra, Endpoint* ep, Tela* tela,
-                           Servico* svc) const {
-  Projeto* proj = m.Projeto.get();
-  std::vector<std::string>* destino = nullptr;
-  if (subBloco == "tela") {
-    if (tela) destino = &tela->Instrucoes;
-  } else if (subBloco == "regra") {
-    if (regra) destino = &regra->Instrucoes;
-  } else if (subBloco == "skills") {
-    if (proj && proj->Skills) destino = &proj->Skills->Declaradas;
-  } else if (subBloco == "tabela") {
-    if (ent) destino = &ent->Instrucoes;
-  } else if (subBloco == "servico") {
-    if (svc) destino = &svc->Instrucoes;
-  } else if (subBloco == "configdb") {
-    if (m.ConfigDB) destino = &m.ConfigDB->Instrucoes;
-  } else if (subBloco == "endpoint") {
-    if (ep && subItem != "respostas") destino = &ep->Instrucoes;
-  } else if (subBloco == "convencoes") {
-    if (proj && proj->Convencoes) destino = &proj->Convencoes->Instrucoes;
-  } else if (blocoRaiz == "projeto") {
-    if (proj) destino = &proj->Instrucoes;
-  } else if (blocoRaiz == "seguranca") {
-    if (m.Seguranca) destino = &m.Seguranca->Instrucoes;
-  }
-  if (destino) destino->emplace_back(Aparar(item.Valor));
-}
-
 ResultadoParse Parser::Parse() {
-  ResultadoParse r;
-  ArquivoKovra& m = r.Arquivo;
-  m.Arquivo = arquivo;
-
-  std::string raiz, subBloco, subItem;
-  // The record of the open sub-block; at most one is set. It joins its list
-  // only when the block ends, so the lists keep heading order.
-  std::optional<Entidade> ent;
-  std::optional<Regra> regra;
-  std::optional<Endpoint> ep;
-  std::optional<Tela> tela;
-  std::optional<Servico> svc;
-
-  auto despejar = [&] {
-    if (ent) m.Entidades.push_back(std::move(*ent));
-    if (regra) m.Regras.push_back(std::move(*regra));
-    if (ep) m.Endpoints.push_back(std::move(*ep));
-    if (tela) m.Telas.push_back(std::move(*tela));
-    if (svc) m.Servicos.push_back(std::move(*svc));
-    ent.reset();
-    regra.reset();
-    ep.reset();
-    tela.reset();
-    svc.reset();
-  };
-  auto ptr = [](auto& opt) { return opt ? &*opt : nullptr; };
-
+  Montador mo(arquivo);
   while (!fim()) {
     const Item& it = av();
-    auto aqui = [&] { return ::Pos{it.Linha, 0, arquivo}; };
-    switch (it.Tipo) {
-      case ItemNivel1:
-        despejar();
-        raiz = nomeParaBlocoRaiz(it.Nome);
-        if (raiz == "projeto" && !m.Projeto) {
-          m.Projeto = std::make_unique<Projeto>();
-          m.Projeto->Pos = aqui();
-        } else if (raiz == "seguranca" && !m.Seguranca) {
-          m.Seguranca = std::make_unique<Seguranca>();
-          m.Seguranca->Pos = aqui();
-        }
-        subBloco.clear();
-        subItem.clear();
-        break;
-
-      case ItemNivel2: {
-        despejar();
-        SubBloco sb = nomeParaSubBloco(it.Nome);
-        std::string_view id = identidadeDoBloco(raiz, canonico(sb.tipo));
-        if (raiz == "banco-de-dados" && numeroDeConfiguracao(it.Numero)) id = "configdb";
-        Projeto* proj = m.Projeto.get();
-        if (id == "stack") {
-          if (proj && !proj->Stack) proj->Stack = std::make_unique<Stack>();
-        } else if (id == "skills") {
-          if (proj && !proj->Skills) {
-            proj->Skills = std::make_unique<Skills>();
-            proj->Skills->Pos = aqui();
-          }
-        } else if (id == "convencoes") {
-          if (proj && !proj->Convencoes) {
-            proj->Convencoes = std::make_unique<Convencoes>();
-            proj->Convencoes->Pos = aqui();
-          }
-        } else if (id == "configdb") {
-          if (!m.ConfigDB) {
-            m.ConfigDB = std::make_unique<ConfigDB>();
-            m.ConfigDB->Pos = aqui();
-          }
-        } else if (id == "tabela") {
-          ent.emplace();
-          ent->Nome = std::move(sb.subNome);
-          ent->Pos = aqui();
-        } else if (id == "regra") {
-          regra.emplace();
-          regra->Nome = std::move(sb.subNome);
-          regra->Pos = aqui();
-        } else if (id == "endpoint") {
-          ep.emplace();
-          ep->Nome = std::move(sb.subNome);
-          ep->Pos = aqui();
-        } else if (id == "tela") {
-          tela.emplace();
-          tela->Nome = std::move(sb.subNome);
-          tela->Pos = aqui();
-        } else if (id == "servico") {
-          svc.emplace();
-          svc->Nome = std::move(sb.subNome);
-          svc->Pos = aqui();
-        }
-        // A word that opens nothing still names the sub-block.
-        subBloco = id.empty() ? std::move(sb.tipo) : std::string(id);
-        subItem.clear();
-        break;
-      }
-
-      case ItemNivel3:
-        subItem = nomeParaSubItem(it.Nome);
-        break;
-
-      case ItemAtrib:
-        processarAtrib(it, m, raiz, subBloco, subItem, ptr(ent), ptr(regra), ptr(ep),
-                       ptr(tela), ptr(svc));
-        break;
-
-      case ItemInst:
-        processarInst(it, m, raiz, subBloco, subItem, ptr(ent), ptr(regra), ptr(ep),
-                      ptr(tela), ptr(svc));
-        break;
-
-      case ItemRel:
-        if (subItem == "relacionamentos" && ent) {
-          size_t ponto = it.Valor.find('.');
-          ent->Relacionamentos.push_back(Relacionamento{
-              it.Chave, it.Valor.substr(0, ponto),
-              ponto == std::string::npos ? std::string() : it.Valor.substr(ponto + 1), aqui()});
-        }
-        break;
-
-      case ItemAdaptar:
-        if (tela) (subItem == "wireframes" ? tela->WireframeAdaptar : tela->LayoutAdaptar) = true;
-        break;
-    }
+    mo.item(ItemVista{it.Tipo, it.Numero, it.Nome, it.Chave, it.Valor, it.Linha});
   }
-  despejar();
+  mo.terminar();
+  ResultadoParse r;
+  r.Arquivo = std::move(mo.m);
   r.Erros = std::move(erros);
   return r;
 }
 
 ResultadoParse ParsearArquivo(std::string_view conteudo, std::string_view arquivo) {
-  ResultadoLexico lex = Tokenizar(conteudo, arquivo);
-  Parser p = NovoParser(std::move(lex.Itens), arquivo, std::move(lex.Erros));
-  ResultadoParse r = p.Parse();
-  r.Arquivo.Arquivo = arquivo;
+  // Each line is classified and applied before the next is read.
+  ResultadoParse r;
+  Montador mo(arquivo);
+  Lexer lx = NovoLexer(conteudo, arquivo);
+  ItemVista it;
+  while (lx.Proximo(&it, &r.Erros)) mo.item(it);
+  mo.terminar();
+  r.Arquivo = std::move(mo.m);
   return r;
 }

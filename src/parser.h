@@ -55,19 +55,6 @@ struct Parser {
   const Item& t() const;
   // The item at `pos`, then steps past it (never beyond the end).
   const Item& av();
-
-  // Routes one attribute to the current sub-block's record, or to the root
-  // when the sub-block has no attributes of its own; drops it when it has no
-  // place. The record pointers are the current records, null when absent.
-  void processarAtrib(const Item& item, ArquivoKovra& m, std::string_view blocoRaiz,
-                      std::string_view subBloco, std::string_view subItem,
-                      Entidade* ent, Regra* regra, Endpoint* ep, Tela* tela,
-                      Servico* svc) const;
-  // Routes one instruction the same way.
-  void processarInst(const Item& item, ArquivoKovra& m, std::string_view blocoRaiz,
-                     std::string_view subBloco, std::string_view subItem,
-                     Entidade* ent, Regra* regra, Endpoint* ep, Tela* tela,
-                     Servico* svc) const;
 };
 
 // A parser at the first item.
