@@ -90,11 +90,12 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
     ImprimirRelatorioSemantico(relSem);
   }
 
-  imprimirSkills(AnalisarSkills(ast));
+  // The compiler analyses the skills once; the report shows its result.
+  const Compilador comp = NovoCompilador(ast, resultado, semantic ? &relSem : nullptr);
+  imprimirSkills(comp.skills);
 
   const std::string pasta = output.empty() ? pastaSaidaPadrao(caminhoKovra) : output;
 
-  const Compilador comp = NovoCompilador(ast, resultado, semantic ? &relSem : nullptr);
   const std::vector<ArquivoGerado> arquivos = comp.GerarTodos();
   if (std::string erro = EscreverArquivosGerados(pasta, arquivos); !erro.empty()) {
     Escrever(cvermelho("❌ " + erro) + "\n");
