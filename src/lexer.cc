@@ -182,6 +182,7 @@ Lexer NovoLexer(std::string_view fonte, std::string_view arquivo) {
 
 bool Lexer::Proximo(ItemVista* it, std::vector<std::string>* erros) {
   while (!acabou) {
+    if (parcial && resto.empty()) return false;
     size_t lf = resto.find('\n');
     std::string_view l;
     if (lf == std::string_view::npos) {

@@ -43,11 +43,12 @@ struct Lexer {
   std::string_view arquivo;  // for error texts
   int64_t linha = 0;         // the number of the last line read
   bool acabou = false;
+  bool parcial = false;      // more text follows `resto`, which ends a line
   std::string chave;         // the lower-cased key when it differs from the line
 
   // Reads lines until one is an item and stores it in `*it`; false once the
-  // text is exhausted. Lines that match no form add their error text to
-  // `*erros` on the way.
+  // text is exhausted (or, when `parcial`, once `resto` is). Lines that match
+  // no form add their error text to `*erros` on the way.
   bool Proximo(ItemVista* it, std::vector<std::string>* erros);
 };
 

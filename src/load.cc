@@ -14,8 +14,11 @@
 
 namespace {
 
-// Reads the whole file; on failure returns false with the system's message.
-bool LerTudo(const std::string& caminho, std::string* conteudo, std::string* erro) {
+// Reads the file in blocks and parses the whole lines of each block as it
+// arrives, so the source is never held in memory at once (a line longer than
+// a block grows the buffer). On failure returns false with the system's
+// message.
+bool LerEParsear(const std::string& caminho, ParserIncremental* p, std::string* erro) {
   int fd;
   do {
     fd = open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
@@ -24,24 +27,31 @@ bool LerTudo(const std::string& caminho, std::string* conteudo, std::string* err
     *erro = std::strerror(errno);
     return false;
   }
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    conteudo->reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
+  constexpr size_t kBloco = 256 * 1024;
+  std::string buf(kBloco, '\0');
+  size_t usado = 0;  // bytes of buf read and not parsed yet: no line break
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) {
-      conteudo->append(buf, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
+    if (usado == buf.size()) buf.resize(buf.size() * 2);
+    ssize_t n = read(fd, buf.data() + usado, buf.size() - usado);
+    if (n < 0) {
+      if (errno == EINTR) continue;
       *erro = std::strerror(errno);  // a directory opens but fails here
       close(fd);
-      conteudo->clear();
       return false;
     }
+    if (n == 0) break;
+    // Only the new bytes can hold the last line break.
+    std::string_view novos(buf.data() + usado, static_cast<size_t>(n));
+    size_t lf = novos.rfind('\n');
+    usado += static_cast<size_t>(n);
+    if (lf == std::string_view::npos) continue;
+    size_t completo = static_cast<size_t>(novos.data() - buf.data()) + lf + 1;
+    p->Alimentar(std::string_view(buf.data(), completo), false);
+    std::memmove(buf.data(), buf.data() + completo, usado - completo);
+    usado -= completo;
   }
   close(fd);
+  p->Alimentar(std::string_view(buf.data(), usado), true);
   return true;
 }
 
@@ -69,13 +79,14 @@ Carregado carregarEParsear(const std::string& caminhoKovra) {
   if (Minusculas(extensaoDe(caminhoKovra)) != ".kovra")
     Escrever(camarelo(kIconeAviso) + " " + Fmt(M->WarnExtNotKovra, caminhoKovra) + "\n");
 
-  std::string conteudo, erro;
-  if (!LerTudo(caminhoKovra, &conteudo, &erro)) {
+  std::string erro;
+  ParserIncremental p(caminhoKovra);
+  if (!LerEParsear(caminhoKovra, &p, &erro)) {
     out.err = Fmt(M->ErrReadFile, erro);
     return out;
   }
 
-  ResultadoParse r = ParsearArquivo(conteudo, caminhoKovra);
+  ResultadoParse r = p.Terminar();
   out.ast = std::move(r.Arquivo);
   out.problemas = std::move(r.Erros);
   return out;

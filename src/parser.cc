@@ -236,8 +236,6 @@ ValorCampo parsearValorCampo(std::string_view valor) {
   return r;
 }
 
-namespace {
-
 // Builds the model from items fed one at a time, keeping the heading context.
 struct Montador {
   explicit Montador(std::string_view caminho) : arquivo(caminho) { m.Arquivo = arquivo; }
@@ -455,8 +453,6 @@ void Montador::item(const ItemVista& it) {
   }
 }
 
-}  // namespace
-
 Parser NovoParser(std::vector<Item> items, std::string_view arquivo,
                   std::vector<std::string> errosLexico) {
   Parser p;
@@ -492,14 +488,35 @@ ResultadoParse Parser::Parse() {
   return r;
 }
 
-ResultadoParse ParsearArquivo(std::string_view conteudo, std::string_view arquivo) {
+ParserIncremental::ParserIncremental(std::string_view arquivo)
+    : arquivo_(arquivo), montador_(std::make_unique<Montador>(arquivo)) {}
+
+ParserIncremental::~ParserIncremental() = default;
+
+void ParserIncremental::Alimentar(std::string_view pedaco, bool ultimo) {
+  if (primeiro_) {
+    // Line numbers and the byte-order mark belong to the whole text.
+    lexer_ = NovoLexer(pedaco, arquivo_);
+    primeiro_ = false;
+  } else {
+    lexer_.resto = pedaco;
+  }
+  lexer_.parcial = !ultimo;
   // Each line is classified and applied before the next is read.
-  ResultadoParse r;
-  Montador mo(arquivo);
-  Lexer lx = NovoLexer(conteudo, arquivo);
   ItemVista it;
-  while (lx.Proximo(&it, &r.Erros)) mo.item(it);
-  mo.terminar();
-  r.Arquivo = std::move(mo.m);
+  while (lexer_.Proximo(&it, &erros_)) montador_->item(it);
+}
+
+ResultadoParse ParserIncremental::Terminar() {
+  montador_->terminar();
+  ResultadoParse r;
+  r.Arquivo = std::move(montador_->m);
+  r.Erros = std::move(erros_);
   return r;
+}
+
+ResultadoParse ParsearArquivo(std::string_view conteudo, std::string_view arquivo) {
+  ParserIncremental p(arquivo);
+  p.Alimentar(conteudo, true);
+  return p.Terminar();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,33 @@ struct ResultadoParse {
 
 // Tokenizes and parses a whole source text. Never fails.
 ResultadoParse ParsearArquivo(std::string_view conteudo, std::string_view arquivo);
+
+struct Montador;
+
+// ParsearArquivo for a text that arrives in pieces, so that the whole text
+// never has to be in memory at once. The same pieces joined give the same
+// result as ParsearArquivo over the joined text.
+class ParserIncremental {
+ public:
+  explicit ParserIncremental(std::string_view arquivo);
+  ~ParserIncremental();
+  ParserIncremental(const ParserIncremental&) = delete;  // the lexer refers to arquivo_
+  ParserIncremental& operator=(const ParserIncremental&) = delete;
+
+  // Parses the lines of `pedaco`. Every piece but the last must end with a
+  // line break; `ultimo` marks the last one. Nothing refers to `pedaco`
+  // after the call.
+  void Alimentar(std::string_view pedaco, bool ultimo);
+  // The result, after the last piece.
+  ResultadoParse Terminar();
+
+ private:
+  std::string arquivo_;
+  std::unique_ptr<Montador> montador_;
+  Lexer lexer_;
+  bool primeiro_ = true;
+  std::vector<std::string> erros_;
+};
 
 // The modifier words of field declarations. Declarations are not filtered by
 // it: an unknown modifier is stored as well.

@@ -203,6 +203,67 @@ TEST(Parser, Cursor) {
   EXPECT_EQ(r.Erros, std::vector<std::string>{"e"});
 }
 
+// The streaming paths build what the item list builds: ParsearArquivo over the
+// whole text, and the same text fed in pieces that end at line breaks. The
+// text mixes CR LF, a lone CR, a byte-order mark, invalid UTF-8, keys that
+// lower-casing changes (the lexer's own buffer) and problem lines.
+TEST(Parser, StreamingMatchesItemList) {
+  const std::string fonte =
+      "\xEF\xBB\xBF// gerado\r\n"
+      "1. Projeto\r\n"
+      "   NOME: \"Loja \xFF\"\r\n"
+      "   - instrução\r   com CR\n"
+      "lixo \xC3\n"
+      "1.1. Stack\n"
+      "   FRONTEND: React\n"
+      "   Área-Extra: sim\n"
+      "2. Banco de Dados\n"
+      "2.1. Tabela Pedido\n"
+      "   ID: Integer, Primary-Key, Auto-Increment\n"
+      "   Valor: DECIMAL(10,2), Required, Default: \"0\"\n"
+      "   Situação: enum(A, B), nullable\n"
+      "2.1.1. Relacionamentos\n"
+      "   cliente_id -> Cliente.id\n"
+      "\n"
+      "4. Endpoints\n"
+      "4.1. Endpoint Criar\n"
+      "   ROTA: POST /x\r\n"
+      "4.1.1. Dados de Entrada\n"
+      "   Nome: Texto, Obrigatório\n"
+      "4.1.2. Respostas\n"
+      "   201: ok\n"
+      "5. Telas\n"
+      "5.1. Tela Painel\n"
+      "   adaptar\n"
+      "   - fim sem quebra\r";
+
+  ResultadoLexico lex = Tokenizar(fonte, "m.kovra");
+  ResultadoParse lista =
+      NovoParser(std::move(lex.Itens), "m.kovra", std::move(lex.Erros)).Parse();
+  const std::string esperado = Dump(lista.Arquivo);
+  ASSERT_EQ(lista.Erros.size(), 1u);
+
+  ResultadoParse inteiro = ParsearArquivo(fonte, "m.kovra");
+  EXPECT_EQ(Dump(inteiro.Arquivo), esperado);
+  EXPECT_EQ(inteiro.Erros, lista.Erros);
+
+  // Pieces of 1, 2 or 3 lines; the last piece holds the rest.
+  for (size_t linhas : {1, 2, 3}) {
+    ParserIncremental p("m.kovra");
+    size_t ini = 0, n = 0;
+    for (size_t i = 0; i < fonte.size(); ++i) {
+      if (fonte[i] == '\n' && ++n % linhas == 0) {
+        p.Alimentar(std::string(fonte.substr(ini, i + 1 - ini)), false);
+        ini = i + 1;
+      }
+    }
+    p.Alimentar(std::string(fonte.substr(ini)), true);
+    ResultadoParse r = p.Terminar();
+    EXPECT_EQ(Dump(r.Arquivo), esperado) << linhas;
+    EXPECT_EQ(r.Erros, lista.Erros) << linhas;
+  }
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(Nomes, RootsSubItemsAndCanonicalForms) {
