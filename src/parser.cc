@@ -1,6 +1,7 @@
 #include "parser.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -236,6 +237,41 @@ ValorCampo parsearValorCampo(std::string_view valor) {
   return r;
 }
 
+namespace {
+
+// The words the heading context is compared with; Outra for any other text.
+enum class Palavra : uint8_t {
+  Outra, Projeto, Seguranca, BancoDeDados, Tela, Regra, Stack, Tabela, Servico,
+  ConfigDB, Endpoint, Convencoes, Skills, Wireframes, DadosDeEntrada, Respostas,
+  Relacionamentos,
+};
+
+Palavra palavra(std::string_view s) {
+  static constexpr std::pair<std::string_view, Palavra> kPalavras[] = {
+      {"projeto", Palavra::Projeto},
+      {"seguranca", Palavra::Seguranca},
+      {"banco-de-dados", Palavra::BancoDeDados},
+      {"tela", Palavra::Tela},
+      {"regra", Palavra::Regra},
+      {"stack", Palavra::Stack},
+      {"tabela", Palavra::Tabela},
+      {"servico", Palavra::Servico},
+      {"configdb", Palavra::ConfigDB},
+      {"endpoint", Palavra::Endpoint},
+      {"convencoes", Palavra::Convencoes},
+      {"skills", Palavra::Skills},
+      {"wireframes", Palavra::Wireframes},
+      {"dados-de-entrada", Palavra::DadosDeEntrada},
+      {"respostas", Palavra::Respostas},
+      {"relacionamentos", Palavra::Relacionamentos},
+  };
+  for (const auto& [texto, p] : kPalavras)
+    if (texto == s) return p;
+  return Palavra::Outra;
+}
+
+}  // namespace
+
 // Builds the model from items fed one at a time, keeping the heading context.
 struct Montador {
   explicit Montador(std::string_view caminho) : arquivo(caminho) { m.Arquivo = arquivo; }
@@ -255,6 +291,8 @@ struct Montador {
   void instrucao(const ItemVista& item);
 
   std::string raiz, subBloco, subItem;
+  // Which known word each of the three is, so a line compares no text.
+  Palavra cRaiz = Palavra::Outra, cSub = Palavra::Outra, cItem = Palavra::Outra;
   // The record of the open sub-block; at most one is set. It joins its list
   // only when the block ends, so the lists keep heading order.
   std::optional<Entidade> ent;
@@ -287,15 +325,15 @@ void Montador::atributo(const ItemVista& item) {
 
   // A sub-block with attributes of its own keeps its lines, even when its
   // record is absent: they never fall through to the root.
-  if (subBloco == "tela") {
-    if (tela && !aplicar(kAtribTela, *tela, chave, v) && subItem == "wireframes")
+  if (cSub == Palavra::Tela) {
+    if (tela && !aplicar(kAtribTela, *tela, chave, v) && cItem == Palavra::Wireframes)
       tela->Wireframes[std::string(item.Chave)] = escrito(v);
-  } else if (subBloco == "regra") {
+  } else if (cSub == Palavra::Regra) {
     if (regra) aplicar(kAtribRegra, *regra, chave, v);
-  } else if (subBloco == "stack") {
+  } else if (cSub == Palavra::Stack) {
     Stack* s = proj ? proj->Stack.get() : nullptr;
     if (s && !aplicar(kAtribStack, *s, chave, v)) s->Extras[std::string(chave)] = escrito(v);
-  } else if (subBloco == "tabela") {
+  } else if (cSub == Palavra::Tabela) {
     if (ent && !aplicar(kAtribEntidade, *ent, chave, v)) {
       ValorCampo d = parsearValorCampo(v);
       Campo& c = ent->Campos.emplace_back();
@@ -305,24 +343,24 @@ void Montador::atributo(const ItemVista& item) {
       c.ValorPadrao = std::move(d.padrao);
       c.Pos = pos(item.Linha);
     }
-  } else if (subBloco == "servico") {
+  } else if (cSub == Palavra::Servico) {
     if (svc) aplicar(kAtribServico, *svc, chave, v);
-  } else if (subBloco == "configdb") {
+  } else if (cSub == Palavra::ConfigDB) {
     if (m.ConfigDB) aplicar(kAtribConfigDB, *m.ConfigDB, chave, v);
-  } else if (subBloco == "endpoint") {
+  } else if (cSub == Palavra::Endpoint) {
     if (!ep || aplicar(kAtribEndpoint, *ep, chave, v)) return;
-    if (subItem == "dados-de-entrada") {
+    if (cItem == Palavra::DadosDeEntrada) {
       ValorCampo d = parsearValorCampo(v);
       ep->Request.push_back(
           CampoHTTP{std::string(item.Chave), std::move(d.tipo), std::move(d.mods), pos(item.Linha)});
-    } else if (subItem == "respostas") {
+    } else if (cItem == Palavra::Respostas) {
       ep->Respostas[std::string(item.Chave)] = escrito(v);
     }
-  } else if (subBloco == "convencoes") {
+  } else if (cSub == Palavra::Convencoes) {
     if (proj && proj->Convencoes) aplicar(kAtribConvencoes, *proj->Convencoes, chave, v);
-  } else if (raiz == "projeto") {
+  } else if (cRaiz == Palavra::Projeto) {
     if (proj) aplicar(kAtribProjeto, *proj, chave, v);
-  } else if (raiz == "seguranca") {
+  } else if (cRaiz == Palavra::Seguranca) {
     if (m.Seguranca) aplicar(kAtribSeguranca, *m.Seguranca, chave, v);
   }
 }
@@ -331,25 +369,25 @@ void Montador::atributo(const ItemVista& item) {
 void Montador::instrucao(const ItemVista& item) {
   Projeto* proj = m.Projeto.get();
   std::vector<std::string>* destino = nullptr;
-  if (subBloco == "tela") {
+  if (cSub == Palavra::Tela) {
     if (tela) destino = &tela->Instrucoes;
-  } else if (subBloco == "regra") {
+  } else if (cSub == Palavra::Regra) {
     if (regra) destino = &regra->Instrucoes;
-  } else if (subBloco == "skills") {
+  } else if (cSub == Palavra::Skills) {
     if (proj && proj->Skills) destino = &proj->Skills->Declaradas;
-  } else if (subBloco == "tabela") {
+  } else if (cSub == Palavra::Tabela) {
     if (ent) destino = &ent->Instrucoes;
-  } else if (subBloco == "servico") {
+  } else if (cSub == Palavra::Servico) {
     if (svc) destino = &svc->Instrucoes;
-  } else if (subBloco == "configdb") {
+  } else if (cSub == Palavra::ConfigDB) {
     if (m.ConfigDB) destino = &m.ConfigDB->Instrucoes;
-  } else if (subBloco == "endpoint") {
-    if (ep && subItem != "respostas") destino = &ep->Instrucoes;
-  } else if (subBloco == "convencoes") {
+  } else if (cSub == Palavra::Endpoint) {
+    if (ep && cItem != Palavra::Respostas) destino = &ep->Instrucoes;
+  } else if (cSub == Palavra::Convencoes) {
     if (proj && proj->Convencoes) destino = &proj->Convencoes->Instrucoes;
-  } else if (raiz == "projeto") {
+  } else if (cRaiz == Palavra::Projeto) {
     if (proj) destino = &proj->Instrucoes;
-  } else if (raiz == "seguranca") {
+  } else if (cRaiz == Palavra::Seguranca) {
     if (m.Seguranca) destino = &m.Seguranca->Instrucoes;
   }
   if (destino) destino->emplace_back(Aparar(item.Valor));
@@ -360,22 +398,24 @@ void Montador::item(const ItemVista& it) {
     case ItemNivel1:
       despejar();
       raiz = nomeParaBlocoRaiz(it.Nome);
-      if (raiz == "projeto" && !m.Projeto) {
+      cRaiz = palavra(raiz);
+      if (cRaiz == Palavra::Projeto && !m.Projeto) {
         m.Projeto = std::make_unique<Projeto>();
         m.Projeto->Pos = pos(it.Linha);
-      } else if (raiz == "seguranca" && !m.Seguranca) {
+      } else if (cRaiz == Palavra::Seguranca && !m.Seguranca) {
         m.Seguranca = std::make_unique<Seguranca>();
         m.Seguranca->Pos = pos(it.Linha);
       }
       subBloco.clear();
       subItem.clear();
+      cSub = cItem = Palavra::Outra;
       break;
 
     case ItemNivel2: {
       despejar();
       SubBloco sb = nomeParaSubBloco(it.Nome);
       std::string_view id = identidadeDoBloco(raiz, canonicoVista(sb.tipo, &buf));
-      if (raiz == "banco-de-dados" && numeroDeConfiguracao(it.Numero)) id = "configdb";
+      if (cRaiz == Palavra::BancoDeDados && numeroDeConfiguracao(it.Numero)) id = "configdb";
       Projeto* proj = m.Projeto.get();
       if (id == "stack") {
         if (proj && !proj->Stack) proj->Stack = std::make_unique<Stack>();
@@ -420,12 +460,15 @@ void Montador::item(const ItemVista& it) {
         subBloco = std::move(sb.tipo);
       else
         subBloco = id;
+      cSub = palavra(subBloco);
       subItem.clear();
+      cItem = Palavra::Outra;
       break;
     }
 
     case ItemNivel3:
       subItem = nomeParaSubItem(it.Nome);
+      cItem = palavra(subItem);
       break;
 
     case ItemAtrib:
@@ -437,7 +480,7 @@ void Montador::item(const ItemVista& it) {
       break;
 
     case ItemRel:
-      if (subItem == "relacionamentos" && ent) {
+      if (cItem == Palavra::Relacionamentos && ent) {
         size_t ponto = it.Valor.find('.');
         ent->Relacionamentos.push_back(Relacionamento{
             std::string(it.Chave), std::string(it.Valor.substr(0, ponto)),
@@ -448,7 +491,7 @@ void Montador::item(const ItemVista& it) {
       break;
 
     case ItemAdaptar:
-      if (tela) (subItem == "wireframes" ? tela->WireframeAdaptar : tela->LayoutAdaptar) = true;
+      if (tela) (cItem == Palavra::Wireframes ? tela->WireframeAdaptar : tela->LayoutAdaptar) = true;
       break;
   }
 }

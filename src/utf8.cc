@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include <cstring>
+
 size_t DecodificarUTF8(std::string_view s, size_t i, int32_t* cp) {
   utf8proc_int32_t c = -1;
   utf8proc_ssize_t n = utf8proc_iterate(
@@ -43,7 +45,7 @@ bool ehEspacoAscii(unsigned char b) { return b == ' ' || (b >= '\t' && b <= '\r'
 
 }  // namespace
 
-std::string_view Aparar(std::string_view s) {
+std::string_view ApararLento(std::string_view s) {
   // ASCII bytes are tested directly; only a byte >= 0x80 needs decoding.
   size_t ini = 0;
   while (ini < s.size()) {
@@ -87,6 +89,15 @@ namespace {
 // The length of the longest prefix of `s` that lower-casing leaves unchanged.
 size_t prefixoMinusculo(std::string_view s) {
   size_t i = 0;
+  // Eight bytes at a time while they are ASCII with no capital letter: adding
+  // 0x3F sets a byte's top bit from 'A' on, adding 0x25 from '['.
+  constexpr uint64_t kAlto = 0x8080808080808080u;
+  while (s.size() - i >= 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if ((w & kAlto) || (((w + 0x3F3F3F3F3F3F3F3Fu) ^ (w + 0x2525252525252525u)) & kAlto)) break;
+    i += 8;
+  }
   while (i < s.size()) {
     unsigned char b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {

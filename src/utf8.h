@@ -19,8 +19,16 @@ void CodificarUTF8(int32_t cp, std::string* out);
 // return, space, U+0085 and the separators Zs, Zl, Zp).
 bool EhEspacoUnicode(int32_t cp);
 
+// Aparar for any text; Aparar calls it unless the text needs no trimming.
+std::string_view ApararLento(std::string_view s);
+
 // `s` without leading and trailing Unicode white space.
-std::string_view Aparar(std::string_view s);
+inline std::string_view Aparar(std::string_view s) {
+  // Most texts start and end with a printable ASCII byte: nothing to trim.
+  auto imprimivel = [](char c) { return static_cast<unsigned char>(c - 0x21) < 0x5E; };
+  if (s.empty() || (imprimivel(s.front()) && imprimivel(s.back()))) return s;
+  return ApararLento(s);
+}
 
 // Unicode simple lower-casing of every character.
 std::string Minusculas(std::string_view s);
