@@ -1,6 +1,9 @@
 #include "nomes.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <iterator>
 
 #include "utf8.h"
 
@@ -77,11 +80,27 @@ std::string resolver(const RegraNome (&tabela)[N], std::string_view nome) {
 
 }  // namespace
 
+namespace {
+
+// For each first byte, the rows of `sinonimos` whose written form starts
+// with it, as a bit set: most keys meet no row or one.
+constexpr auto kSinonimosPorByte = [] {
+  static_assert(std::size(sinonimos) <= 32);
+  std::array<uint32_t, 256> t{};
+  for (size_t i = 0; i < std::size(sinonimos); ++i)
+    t[static_cast<unsigned char>(sinonimos[i].first[0])] |= uint32_t{1} << i;
+  return t;
+}();
+
+}  // namespace
+
 std::string_view canonicoVista(std::string_view s, std::string* buf) {
   std::string_view t = VistaMinusculas(Aparar(s), buf);
-  // A short table: comparing lengths first rejects almost every row at once.
-  for (const auto& [escrito, canonica] : sinonimos)
-    if (escrito.size() == t.size() && escrito == t) return canonica;
+  if (t.empty()) return t;
+  for (uint32_t m = kSinonimosPorByte[static_cast<unsigned char>(t[0])]; m != 0; m &= m - 1) {
+    const auto& [escrito, canonica] = sinonimos[std::countr_zero(m)];
+    if (escrito == t) return canonica;
+  }
   return t;
 }
 
