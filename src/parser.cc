@@ -287,8 +287,8 @@ struct Montador {
  private:
   ::Pos pos(int64_t linha) const { return ::Pos{linha, 0, arquivo}; }
   void despejar();
-  void atributo(const ItemVista& item);
-  void instrucao(const ItemVista& item);
+  void processarAtrib(const ItemVista& item);
+  void processarInst(const ItemVista& item);
 
   std::string raiz, subBloco, subItem;
   // Which known word each of the three is, so a line compares no text.
@@ -318,7 +318,7 @@ void Montador::despejar() {
 
 // Routes one attribute to the current sub-block's record, or to the root when
 // the sub-block has no attributes of its own; drops it when it has no place.
-void Montador::atributo(const ItemVista& item) {
+void Montador::processarAtrib(const ItemVista& item) {
   const std::string_view chave = canonicoVista(item.Chave, &buf);
   const std::string_view v = Aparar(item.Valor);
   Projeto* proj = m.Projeto.get();
@@ -366,7 +366,7 @@ void Montador::atributo(const ItemVista& item) {
 }
 
 // Routes one instruction the same way.
-void Montador::instrucao(const ItemVista& item) {
+void Montador::processarInst(const ItemVista& item) {
   Projeto* proj = m.Projeto.get();
   std::vector<std::string>* destino = nullptr;
   if (cSub == Palavra::Tela) {
@@ -472,11 +472,11 @@ void Montador::item(const ItemVista& it) {
       break;
 
     case ItemAtrib:
-      atributo(it);
+      processarAtrib(it);
       break;
 
     case ItemInst:
-      instrucao(it);
+      processarInst(it);
       break;
 
     case ItemRel:
