@@ -1,7 +1,5 @@
 #include "semantic.h"
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <thread>
 
 #include "auth.h"
+#include "curl_dinamico.h"
 #include "i18n.h"
 #include "term.h"
 #include "utf8.h"
@@ -462,14 +461,18 @@ size_t receber(char* dados, size_t tam, size_t n, void* destino) {
 }
 
 struct Curl {
-  CURL* h = curl_easy_init();
-  curl_slist* cab = nullptr;
+  explicit Curl(const FuncoesCurl& f) : f(f), h(f.easy_init()) {}
   ~Curl() {
-    curl_slist_free_all(cab);
-    if (h) curl_easy_cleanup(h);
+    f.slist_free_all(cab);
+    if (h) f.easy_cleanup(h);
   }
+  Curl(const Curl&) = delete;
+  Curl& operator=(const Curl&) = delete;
+  const FuncoesCurl& f;
+  CURL* h;
+  curl_slist* cab = nullptr;
   bool cabecalho(const std::string& linha) {
-    curl_slist* n = curl_slist_append(cab, linha.c_str());
+    curl_slist* n = f.slist_append(cab, linha.c_str());
     if (!n) return false;
     cab = n;
     return true;
@@ -530,9 +533,10 @@ RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt,
     return r;
   }
 
-  static const bool iniciado = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  Curl c;
-  if (!iniciado || !c.h) {
+  const FuncoesCurl* f = CurlCarregada(&r.erro);
+  if (!f) return r;
+  Curl c(*f);
+  if (!c.h) {
     r.erro = "could not initialise the HTTP client";
     return r;
   }
@@ -546,35 +550,35 @@ RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt,
   std::string resposta;
   char errbuf[CURL_ERROR_SIZE] = {0};
   CURL* h = c.h;
-  curl_easy_setopt(h, CURLOPT_URL, end.url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_POST, 1L);
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, corpo.data());
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()));
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, c.cab);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, prazoMs);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // a second thread is running
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receber);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &resposta);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  f->easy_setopt(h, CURLOPT_URL, end.url.c_str());
+  f->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  f->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  f->easy_setopt(h, CURLOPT_POST, 1L);
+  f->easy_setopt(h, CURLOPT_POSTFIELDS, corpo.data());
+  f->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()));
+  f->easy_setopt(h, CURLOPT_HTTPHEADER, c.cab);
+  f->easy_setopt(h, CURLOPT_TIMEOUT_MS, prazoMs);
+  f->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // a second thread is running
+  f->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  f->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  f->easy_setopt(h, CURLOPT_WRITEFUNCTION, receber);
+  f->easy_setopt(h, CURLOPT_WRITEDATA, &resposta);
+  f->easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
   // The key goes in clear to a loopback address; no proxy may see it.
-  if (end.loopback) curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+  if (end.loopback) f->easy_setopt(h, CURLOPT_NOPROXY, "*");
 
   CURLcode rc;
   {
     Progresso progresso;
-    rc = curl_easy_perform(h);
+    rc = f->easy_perform(h);
     progresso.Pare();
   }
   if (rc != CURLE_OK) {
-    r.erro = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+    r.erro = errbuf[0] ? errbuf : f->easy_strerror(rc);
     return r;
   }
   long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  f->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (status != 200) {
     r.erro = Fmt(T(M->SemAPIStatus), status, resposta);
     return r;

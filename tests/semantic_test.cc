@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "curl_dinamico.h"
 #include "i18n.h"
 #include "semantic.h"
 #include "test_util.h"
@@ -793,6 +794,43 @@ TEST_F(Auditoria, BaseHttpsUsaTLS) {
   ASSERT_FALSE(p.bruto.empty());
   EXPECT_EQ(static_cast<unsigned char>(p.bruto[0]), 0x16);  // TLS handshake record
   EXPECT_EQ(p.bruto.find("sk-ant-tls"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+
+// A missing library or one without curl's functions is a readable error, in
+// the active language, that names the library and the loader's reason.
+TEST(CurlDinamico, CargaFalhaComMotivo) {
+  struct Caso {
+    const char* biblioteca;
+    const Messages* lingua;
+    std::string inicio, motivo;
+  } casos[] = {
+      {"libzr-nao-existe.so.9", &messagesEN,
+       "could not load the HTTP library libzr-nao-existe.so.9 (install the libcurl4 package): ",
+       "cannot open shared object file"},
+      {"libzr-nao-existe.so.9", &messagesPT,
+       "não foi possível carregar a biblioteca HTTP libzr-nao-existe.so.9 (instale o pacote "
+       "libcurl4): ",
+       "cannot open shared object file"},
+      {"libc.so.6", &messagesEN, "could not load the HTTP library libc.so.6 ",
+       "undefined symbol: curl_global_init"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.biblioteca);
+    M = c.lingua;
+    FuncoesCurl f{};
+    std::string erro = CarregarFuncoesCurl(c.biblioteca, &f);
+    EXPECT_EQ(erro.rfind(c.inicio, 0), 0u) << erro;
+    EXPECT_NE(erro.find(c.motivo), std::string::npos) << erro;
+    EXPECT_EQ(f.easy_init, nullptr);  // untouched on failure
+  }
+  M = &messagesEN;
+
+  FuncoesCurl f{};
+  ASSERT_EQ(CarregarFuncoesCurl("libcurl.so.4", &f), "");
+  EXPECT_NE(f.slist_free_all, nullptr);
+  EXPECT_STREQ(f.easy_strerror(CURLE_OK), "No error");
 }
 
 }  // namespace

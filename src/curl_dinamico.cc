@@ -1,0 +1,82 @@
+#include "curl_dinamico.h"
+
+#include <dlfcn.h>
+
+#include "i18n.h"
+
+namespace {
+
+constexpr const char* kBibliotecaCurl = "libcurl.so.4";
+
+// The last dlerror() text, or a fallback when the loader gave none.
+std::string motivoDL() {
+  const char* e = dlerror();
+  return e ? e : "unknown reason";
+}
+
+// The load failure in the active language; `motivo` is the loader's own text.
+std::string falha(const char* biblioteca, const std::string& motivo) {
+  std::string b = biblioteca;
+  if (M == &messagesPT)
+    return "não foi possível carregar a biblioteca HTTP " + b +
+           " (instale o pacote libcurl4): " + motivo;
+  return "could not load the HTTP library " + b + " (install the libcurl4 package): " +
+         motivo;
+}
+
+// Looks `nome` up in `h` and stores it in `*p`; false when it is missing.
+template <typename F>
+bool resolver(void* h, const char* nome, F* p) {
+  dlerror();
+  void* s = dlsym(h, nome);
+  if (!s) return false;
+  *p = reinterpret_cast<F>(s);
+  return true;
+}
+
+// Opens `biblioteca` and fills `f` from it; returns the loader's reason for a
+// failure (empty on success), after which nothing stays loaded.
+std::string carregar(const char* biblioteca, FuncoesCurl* f) {
+  dlerror();
+  void* h = dlopen(biblioteca, RTLD_NOW | RTLD_LOCAL);
+  if (!h) return motivoDL();
+  FuncoesCurl t{};
+  bool ok = resolver(h, "curl_global_init", &t.global_init) &&
+            resolver(h, "curl_easy_init", &t.easy_init) &&
+            resolver(h, "curl_easy_setopt", &t.easy_setopt) &&
+            resolver(h, "curl_easy_perform", &t.easy_perform) &&
+            resolver(h, "curl_easy_getinfo", &t.easy_getinfo) &&
+            resolver(h, "curl_easy_cleanup", &t.easy_cleanup) &&
+            resolver(h, "curl_easy_strerror", &t.easy_strerror) &&
+            resolver(h, "curl_slist_append", &t.slist_append) &&
+            resolver(h, "curl_slist_free_all", &t.slist_free_all);
+  if (!ok) {
+    std::string motivo = motivoDL();
+    dlclose(h);
+    return motivo;
+  }
+  *f = t;  // the library stays loaded for the rest of the process
+  return "";
+}
+
+}  // namespace
+
+std::string CarregarFuncoesCurl(const char* biblioteca, FuncoesCurl* f) {
+  std::string motivo = carregar(biblioteca, f);
+  return motivo.empty() ? motivo : falha(biblioteca, motivo);
+}
+
+const FuncoesCurl* CurlCarregada(std::string* erro) {
+  static FuncoesCurl f{};
+  static std::string motivo;  // kept raw: the language may differ per call
+  static const bool pronto = [] {
+    motivo = carregar(kBibliotecaCurl, &f);
+    if (!motivo.empty()) return false;
+    return f.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  }();
+  if (pronto) return &f;
+  if (!motivo.empty()) *erro = falha(kBibliotecaCurl, motivo);
+  else if (M == &messagesPT) *erro = "não foi possível iniciar o cliente HTTP";
+  else *erro = "could not initialise the HTTP client";
+  return nullptr;
+}
