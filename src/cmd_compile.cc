@@ -12,8 +12,6 @@
 
 namespace {
 
-std::string_view Txt(const char* s) { return s ? std::string_view(s) : std::string_view(); }
-
 // The last "/"-separated element of a path.
 std::string_view ultimoElemento(std::string_view caminho) {
   size_t barra = caminho.rfind('/');
@@ -59,7 +57,7 @@ std::string pastaSaidaPadrao(std::string_view caminhoKovra) {
 }
 
 std::string agenteLabel(std::string_view agente) {
-  return agente.empty() ? std::string(Txt(M->AgentDefault)) : std::string(agente);
+  return agente.empty() ? std::string(std::string_view(M->AgentDefault)) : std::string(agente);
 }
 
 int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool semantic) {
@@ -78,7 +76,7 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
 
   const ResultadoValidacao resultado = Validar(ast);
   if (resultado.TemErros()) {
-    Escrever("\n" + cvermelho(Txt(M->ErrCompileAborted)) + "\n");
+    Escrever("\n" + cvermelho(std::string_view(M->ErrCompileAborted)) + "\n");
     imprimirDiagnosticos(resultado);
     return 1;
   }
@@ -103,9 +101,9 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
   }
 
   std::string out = "\n";
-  out += cverde(Fmt(Txt(M->CompileSuccess), std::string(ultimoElemento(caminhoKovra)), pasta));
+  out += cverde(Fmt(std::string_view(M->CompileSuccess), std::string(ultimoElemento(caminhoKovra)), pasta));
   out += "\n\n  ";
-  out += Fmt(Txt(M->CompileStats), arquivos.size(), ast.Entidades.size(), ast.Regras.size(),
+  out += Fmt(std::string_view(M->CompileStats), arquivos.size(), ast.Entidades.size(), ast.Regras.size(),
              ast.Endpoints.size(), ast.Telas.size(), ast.Servicos.size());
   out += "\n";
   Escrever(out);
@@ -114,7 +112,7 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
   for (const Diagnostico& d : resultado.Diags)
     revisar = revisar || d.Nivel == NivelAviso || d.Nivel == NivelInfo;
   if (revisar) {
-    Escrever("\n" + camarelo("  " + std::string(Txt(M->WarnReviewHeader))) + "\n");
+    Escrever("\n" + camarelo("  " + std::string(std::string_view(M->WarnReviewHeader))) + "\n");
     imprimirDiagnosticos(resultado);
   }
 
@@ -125,7 +123,7 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
   if (!info.NomeArquivo.empty()) {
     const std::string nomeExib =
         info.Subdir.empty() ? info.NomeArquivo : info.Subdir + "/" + info.NomeArquivo;
-    out += "\n  " + Fmt(Txt(M->AgentFileGenerated), negrito(nomeExib), agenteLabel(agente)) +
+    out += "\n  " + Fmt(std::string_view(M->AgentFileGenerated), negrito(nomeExib), agenteLabel(agente)) +
            "\n";
   }
   out += tabelaAgentes(agente);

@@ -11,8 +11,6 @@
 
 namespace {
 
-std::string texto(const char* s) { return s ? s : ""; }
-
 // The last element of the path, trailing separators ignored.
 std::string_view nomeBase(std::string_view caminho) {
   while (caminho.size() > 1 && caminho.back() == '/') caminho.remove_suffix(1);
@@ -53,14 +51,14 @@ std::string resumoProjeto(const std::string& caminhoKovra, const Projeto* p) {
     std::vector<std::string> partes;
     for (const std::string* v : {&p->Stack->Frontend, &p->Stack->Backend, &p->Stack->Banco})
       if (!v->empty()) partes.push_back(*v);
-    if (!partes.empty()) out += linhaRecuada(Fmt(texto(M->InfoStack), juntar(partes, " + ")));
+    if (!partes.empty()) out += linhaRecuada(Fmt(std::string(M->InfoStack), juntar(partes, " + ")));
     if (!p->Stack->Agente.empty())
-      out += linhaRecuada(Fmt(texto(M->InfoAgent), p->Stack->Agente));
+      out += linhaRecuada(Fmt(std::string(M->InfoAgent), p->Stack->Agente));
   }
   if (p->Convencoes && !p->Convencoes->IdiomaDoCodigo.empty())
-    out += linhaRecuada(Fmt(texto(M->InfoCodeLanguage), p->Convencoes->IdiomaDoCodigo));
+    out += linhaRecuada(Fmt(std::string(M->InfoCodeLanguage), p->Convencoes->IdiomaDoCodigo));
   if (p->Skills && !p->Skills->Declaradas.empty())
-    out += blocoLista(Fmt(texto(M->InfoSkillsDeclared), p->Skills->Declaradas.size()),
+    out += blocoLista(Fmt(std::string(M->InfoSkillsDeclared), p->Skills->Declaradas.size()),
                       p->Skills->Declaradas);
   return out;
 }
@@ -69,18 +67,18 @@ std::string resumoProjeto(const std::string& caminhoKovra, const Projeto* p) {
 std::string resumoConteudo(const ArquivoKovra& ast) {
   std::string out;
   if (ast.ConfigDB) {
-    out += "\n  " + texto(M->InfoDBHeader) + "\n";
+    out += "\n  " + std::string(M->InfoDBHeader) + "\n";
     if (!ast.ConfigDB->Multitenancy.empty())
-      out += linhaRecuada(Fmt(texto(M->InfoMultitenancy), ast.ConfigDB->Multitenancy));
+      out += linhaRecuada(Fmt(std::string(M->InfoMultitenancy), ast.ConfigDB->Multitenancy));
     if (!ast.ConfigDB->Escopo.empty())
-      out += linhaRecuada(Fmt(texto(M->InfoEscopo), ast.ConfigDB->Escopo));
+      out += linhaRecuada(Fmt(std::string(M->InfoEscopo), ast.ConfigDB->Escopo));
   }
   auto lista = [&](const char* cabecalho, const auto& registros, auto item) {
     if (registros.empty()) return;
     std::vector<std::string> itens;
     itens.reserve(registros.size());
     for (const auto& r : registros) itens.push_back(item(r));
-    out += blocoLista(Fmt(texto(cabecalho), registros.size()), itens);
+    out += blocoLista(Fmt(cabecalho, registros.size()), itens);
   };
   lista(M->InfoTables, ast.Entidades, [](const Entidade& e) { return e.Nome; });
   lista(M->InfoRules, ast.Regras, [](const Regra& r) { return r.Nome; });

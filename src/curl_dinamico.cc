@@ -17,11 +17,9 @@ std::string motivoDL() {
 // The load failure in the active language; `motivo` is the loader's own text.
 std::string falha(const char* biblioteca, const std::string& motivo) {
   std::string b = biblioteca;
-  if (M == &messagesPT)
-    return "não foi possível carregar a biblioteca HTTP " + b +
-           " (instale o pacote libcurl4): " + motivo;
-  return "could not load the HTTP library " + b + " (install the libcurl4 package): " +
-         motivo;
+  return Fmt(PorIdioma("could not load the HTTP library %s (install the libcurl4 package): %s",
+                       "não foi possível carregar a biblioteca HTTP %s (instale o pacote libcurl4): %s"),
+             b, motivo);
 }
 
 // Looks `nome` up in `h` and stores it in `*p`; false when it is missing.
@@ -76,7 +74,7 @@ const FuncoesCurl* CurlCarregada(std::string* erro) {
   }();
   if (pronto) return &f;
   if (!motivo.empty()) *erro = falha(kBibliotecaCurl, motivo);
-  else if (M == &messagesPT) *erro = "não foi possível iniciar o cliente HTTP";
-  else *erro = "could not initialise the HTTP client";
+  else *erro = PorIdioma("could not initialise the HTTP client",
+                         "não foi possível iniciar o cliente HTTP");
   return nullptr;
 }

@@ -189,6 +189,12 @@ extern const char* const helpTextPT;
 // The active catalogue. Switched to messagesPT at most once, before any output.
 extern const Messages* M;
 
+// `en` or `pt`, after the active catalogue: for the few texts that live
+// beside their module instead of in the catalogue.
+inline const char* PorIdioma(const char* en, const char* pt) {
+  return M == &messagesPT ? pt : en;
+}
+
 // Fills the placeholders "%s", "%d" and "%v" of `formato`, in order, with
 // `args`. Text arguments are inserted as they are, integers in decimal. A
 // placeholder with no argument left stays as written; "%%" is not special.

@@ -41,13 +41,9 @@ const PalavraComando* acharComando(std::string_view minusculo) {
   return nullptr;
 }
 
-bool terminaCom(std::string_view s, std::string_view fim) {
-  return s.size() >= fim.size() && s.substr(s.size() - fim.size()) == fim;
-}
-
 // The help text in the active language, filled with version and author.
 std::string buildHelpText() {
-  const char* texto = M == &messagesPT ? helpTextPT : helpTextEN;
+  const char* texto = PorIdioma(helpTextEN, helpTextPT);
   return Fmt(texto, kVersao, kAutor);
 }
 
@@ -132,7 +128,7 @@ int executar(const std::vector<std::string>& args) {
     return chamar(p->comando, arquivo, output, semantic);
   }
 
-  if (terminaCom(minusculo, ".kovra")) {
+  if (minusculo.ends_with(".kovra")) {
     Escrever(camarelo("Hint:") + " " + Fmt(M->HintCompile, comando) + "\n");
     return cmdCompile(comando, output, semantic);
   }

@@ -16,14 +16,6 @@
 
 namespace {
 
-// Catalogue entries may still be missing while texts are being filled in.
-std::string T(const char* s) { return s ? s : ""; }
-
-// Texts of this module that the catalogue does not carry.
-std::string Local(const char* en, const char* pt) {
-  return M == &messagesPT ? pt : en;
-}
-
 // ---------------------------------------------------------------------------
 // JSON writing
 
@@ -504,7 +496,7 @@ RespostaAPI lerResposta200(const std::string& corpo) {
       }
     }
   }
-  r.erro = T(M->SemAPIFormat);
+  r.erro = std::string(M->SemAPIFormat);
   return r;
 }
 
@@ -526,7 +518,7 @@ RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt,
   }
   // A line break in the key would let it write headers of its own.
   if (temControle(chave)) {
-    r.erro = Local("the API key contains a control character (such as a line break); "
+    r.erro = PorIdioma("the API key contains a control character (such as a line break); "
                    "it was not sent",
                    "a chave da API contém um caractere de controle (como uma quebra de "
                    "linha); ela não foi enviada");
@@ -580,7 +572,7 @@ RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt,
   long status = 0;
   f->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (status != 200) {
-    r.erro = Fmt(T(M->SemAPIStatus), status, resposta);
+    r.erro = Fmt(std::string(M->SemAPIStatus), status, resposta);
     return r;
   }
   return lerResposta200(resposta);
@@ -614,7 +606,7 @@ EnderecoAPI montarEnderecoAPI(std::string_view base) {
   EnderecoAPI r;
   if (base.empty()) base = kBasePadrao;
   auto recusar = [&r] {
-    r.erro = Local(
+    r.erro = PorIdioma(
         "ANTHROPIC_BASE_URL must be an https:// address (plain http:// only for "
         "127.0.0.1, localhost or [::1]); nothing was sent",
         "ANTHROPIC_BASE_URL deve ser um endereço https:// (http:// simples só para "
@@ -654,7 +646,7 @@ RelatorioSemantico parsearRelatorio(std::string_view resposta) {
   size_t ini = resposta.find('{');
   size_t fim = resposta.rfind('}');
   if (ini == std::string_view::npos || fim == std::string_view::npos || ini >= fim) {
-    rel.Erro = T(M->SemErrNoJSON);
+    rel.Erro = std::string(M->SemErrNoJSON);
     return rel;
   }
   struct Destino {
@@ -678,7 +670,7 @@ RelatorioSemantico parsearRelatorio(std::string_view resposta) {
       if (ok && v.is_array())
         for (const auto& x : v) ok = ok && x.is_string();
       if (!ok) {
-        rel.Erro = T(M->SemErrParseFmt) + "member \"" + nome +
+        rel.Erro = std::string(M->SemErrParseFmt) + "member \"" + nome +
                    "\" is not an array of texts (" + v.type_name() + ")";
         return rel;
       }
@@ -692,7 +684,7 @@ RelatorioSemantico parsearRelatorio(std::string_view resposta) {
     }
   } catch (const std::exception& e) {
     rel = RelatorioSemantico{};
-    rel.Erro = T(M->SemErrParseFmt) + e.what();
+    rel.Erro = std::string(M->SemErrParseFmt) + e.what();
   }
   return rel;
 }
@@ -701,16 +693,16 @@ RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast) {
   RelatorioSemantico rel;
   ChaveAPI chave = ObterChaveAPI();
   if (!chave.err.empty() || chave.chave.empty()) {
-    rel.Erro = T(M->SemanticNoKey);
+    rel.Erro = std::string(M->SemanticNoKey);
     return rel;
   }
   // The environment variable needs no mention; any other source is named.
   if (chave.fonte.find("variável de ambiente") == std::string::npos &&
       chave.fonte.find("environment variable") == std::string::npos) {
     Escrever("  " + cor("34", "\xE2\x84\xB9\xEF\xB8\x8F") + " " +
-             ccinza(Fmt(T(M->InfoUsingSource), chave.fonte)) + "\n");
+             ccinza(Fmt(std::string(M->InfoUsingSource), chave.fonte)) + "\n");
   }
-  Escrever("  " + ccinza(T(M->SemanticRunning)));
+  Escrever("  " + ccinza(std::string(M->SemanticRunning)));
   std::fflush(stdout);
 
   std::string prompt;
@@ -724,7 +716,7 @@ RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast) {
   std::fflush(stdout);
 
   if (!resp.erro.empty()) {
-    rel.Erro = Fmt(T(M->SemAPIErrWrap), resp.erro);
+    rel.Erro = Fmt(std::string(M->SemAPIErrWrap), resp.erro);
     return rel;
   }
   return parsearRelatorio(resp.texto);

@@ -26,10 +26,6 @@ bool lerTexto(const json& j, const char* chave, std::string* out) {
   return true;
 }
 
-bool comecaCom(std::string_view s, std::string_view prefixo) {
-  return s.substr(0, prefixo.size()) == prefixo;
-}
-
 bool contem(std::string_view s, std::string_view parte) {
   return s.find(parte) != std::string_view::npos;
 }
@@ -153,14 +149,14 @@ bool gatilhoAtivado(std::string_view gatilho, const ArquivoKovra& ast,
   }
 
   constexpr std::string_view kAutenticacao = "autenticacao menciona ";
-  if (comecaCom(gv, kAutenticacao)) {
+  if (gv.starts_with(kAutenticacao)) {
     if (!ast.Projeto || !ast.Projeto->Stack) return false;
     return contem(Minusculas(ast.Projeto->Stack->Autenticacao),
                   gv.substr(kAutenticacao.size()));
   }
 
   constexpr std::string_view kSeguranca = "seguranca menciona ";
-  if (comecaCom(gv, kSeguranca)) {
+  if (gv.starts_with(kSeguranca)) {
     if (!ast.Seguranca) return false;
     Juntador j;
     j.add(ast.Seguranca->Instrucoes);
@@ -175,15 +171,15 @@ bool gatilhoAtivado(std::string_view gatilho, const ArquivoKovra& ast,
       "instrucoes menciona ", "endpoint menciona ", "endpoint com ", "tela com ",
   };
   for (std::string_view prefixo : kTexto) {
-    if (comecaCom(gv, prefixo)) return contem(textoAST, gv.substr(prefixo.size()));
+    if (gv.starts_with(prefixo)) return contem(textoAST, gv.substr(prefixo.size()));
   }
 
   constexpr std::string_view kServicoMenciona = "servico menciona ";
   constexpr std::string_view kServicoCom = "servico com ";
-  if (comecaCom(gv, kServicoMenciona) || comecaCom(gv, kServicoCom)) {
+  if (gv.starts_with(kServicoMenciona) || gv.starts_with(kServicoCom)) {
     std::string_view resto = gv;
-    if (comecaCom(resto, kServicoMenciona)) resto.remove_prefix(kServicoMenciona.size());
-    if (comecaCom(resto, kServicoCom)) resto.remove_prefix(kServicoCom.size());
+    if (resto.starts_with(kServicoMenciona)) resto.remove_prefix(kServicoMenciona.size());
+    if (resto.starts_with(kServicoCom)) resto.remove_prefix(kServicoCom.size());
     return contem(textoAST, resto);
   }
   return false;
