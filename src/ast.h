@@ -1,5 +1,10 @@
 // The source model: the in-memory form of one parsed KOVRA file. Built once by
 // the front end, then only read. Field order matches the model's JSON form.
+//
+// Every text of the model is a view. A parsed model keeps the bytes in its
+// own store (ArquivoKovra::Textos), so a model of a large source costs a few
+// bump allocations instead of one heap string per value; a model built by
+// hand may point at any text that outlives it.
 #pragma once
 
 #include <cstdint>
@@ -12,61 +17,85 @@
 
 // Maps of texts carry no order of their own in the language; std::map gives
 // the ascending byte order the JSON form needs for free.
-using MapaTexto = std::map<std::string, std::string>;
+using MapaTexto = std::map<std::string_view, std::string_view>;
+
+// Append-only storage for the texts of one model. Texts never move once
+// stored, so views of them stay valid until the store is destroyed.
+class ArmazemTextos {
+ public:
+  ArmazemTextos() = default;
+  ~ArmazemTextos();
+  ArmazemTextos(const ArmazemTextos&) = delete;
+  ArmazemTextos& operator=(const ArmazemTextos&) = delete;
+
+  // A stored copy of `s`.
+  std::string_view Guardar(std::string_view s);
+  // Room for `n` bytes that the caller fills; aligned for any scalar.
+  char* Reservar(size_t n);
+
+ private:
+  struct Bloco {
+    char* dados;
+    size_t tamanho;
+  };
+  std::vector<Bloco> blocos_;
+  char* livre_ = nullptr;
+  size_t resta_ = 0;
+};
 
 struct Pos {
   int64_t Linha = 0;
   int64_t Coluna = 0;
-  std::string Arquivo;
+  std::string_view Arquivo;
 
   // "arquivo:linha", or "linha N" when the path is empty.
   std::string String() const;
 };
 
 struct Stack {
-  std::string Frontend;
-  std::string Backend;
-  std::string Banco;
-  std::string Autenticacao;
-  std::string Agente;
+  std::string_view Frontend;
+  std::string_view Backend;
+  std::string_view Banco;
+  std::string_view Autenticacao;
+  std::string_view Agente;
   MapaTexto Extras;
 };
 
 struct Convencoes {
-  std::string IdiomaDoCodigo;
-  std::vector<std::string> Instrucoes;
+  std::string_view IdiomaDoCodigo;
+  std::vector<std::string_view> Instrucoes;
   ::Pos Pos;
 };
 
 struct Skills {
-  std::vector<std::string> Declaradas;
+  std::vector<std::string_view> Declaradas;
   ::Pos Pos;
 };
 
 struct Projeto {
-  std::string Nome;
-  std::string Versao;
-  std::string Descricao;
+  std::string_view Nome;
+  std::string_view Versao;
+  std::string_view Descricao;
   std::unique_ptr<::Stack> Stack;
   std::unique_ptr<::Convencoes> Convencoes;
   std::unique_ptr<::Skills> Skills;
-  std::vector<std::string> Instrucoes;
+  std::vector<std::string_view> Instrucoes;
   ::Pos Pos;
 };
 
 struct ConfigDB {
-  std::string Multitenancy;
-  std::string Escopo;
-  std::string Migracao;
-  std::vector<std::string> Instrucoes;
+  std::string_view Multitenancy;
+  std::string_view Escopo;
+  std::string_view Migracao;
+  std::vector<std::string_view> Instrucoes;
   ::Pos Pos;
 };
 
 struct Campo {
-  std::string Nome;
-  std::string Tipo;
-  std::vector<std::string> Modificadores;
-  std::string ValorPadrao;
+  std::string_view Nome;
+  std::string_view Tipo;
+  std::vector<std::string_view> Modificadores;
+  std::string_view ValorPadrao;
   ::Pos Pos;
 
   // True when any modifier equals any of `nomes` exactly (canonical names).
@@ -74,88 +103,88 @@ struct Campo {
 };
 
 struct Relacionamento {
-  std::string CampoOrigem;
-  std::string EntidadeDestino;
-  std::string CampoDestino;
+  std::string_view CampoOrigem;
+  std::string_view EntidadeDestino;
+  std::string_view CampoDestino;
   ::Pos Pos;
 };
 
 struct Entidade {
-  std::string Nome;
+  std::string_view Nome;
   bool EstruturaRecomendar = false;
   std::vector<Campo> Campos;
   std::vector<Relacionamento> Relacionamentos;
-  std::vector<std::string> Instrucoes;
+  std::vector<std::string_view> Instrucoes;
   ::Pos Pos;
 };
 
 struct Regra {
-  std::string Nome;
-  std::string Contexto;
-  std::string Condicao;
-  std::vector<std::string> Acoes;
-  std::string Excecao;
-  std::string Motivo;
-  std::vector<std::string> Instrucoes;
+  std::string_view Nome;
+  std::string_view Contexto;
+  std::string_view Condicao;
+  std::vector<std::string_view> Acoes;
+  std::string_view Excecao;
+  std::string_view Motivo;
+  std::vector<std::string_view> Instrucoes;
   ::Pos Pos;
 };
 
 struct CampoHTTP {
-  std::string Nome;
-  std::string Tipo;
-  std::vector<std::string> Modificadores;
+  std::string_view Nome;
+  std::string_view Tipo;
+  std::vector<std::string_view> Modificadores;
   ::Pos Pos;
 };
 
 struct Endpoint {
-  std::string Nome;
-  std::string Rota;
-  std::string Autenticacao;
+  std::string_view Nome;
+  std::string_view Rota;
+  std::string_view Autenticacao;
   std::vector<CampoHTTP> Request;
   std::vector<CampoHTTP> Response;
-  std::vector<std::string> Acoes;
+  std::vector<std::string_view> Acoes;
   MapaTexto Respostas;
-  std::vector<std::string> Regras;
-  std::vector<std::string> Instrucoes;
+  std::vector<std::string_view> Regras;
+  std::vector<std::string_view> Instrucoes;
   ::Pos Pos;
 };
 
 struct Componente {
-  std::string Tipo;
-  std::string Nome;
+  std::string_view Tipo;
+  std::string_view Nome;
   MapaTexto Propriedades;
-  std::vector<std::string> Instrucoes;
+  std::vector<std::string_view> Instrucoes;
   ::Pos Pos;
 };
 
 struct Tela {
-  std::string Nome;
-  std::string Rota;
-  std::string Autenticacao;
-  std::string Layout;
+  std::string_view Nome;
+  std::string_view Rota;
+  std::string_view Autenticacao;
+  std::string_view Layout;
   bool LayoutAdaptar = false;
   MapaTexto Wireframes;
   bool WireframeAdaptar = false;
   std::vector<Componente> Componentes;
-  std::vector<std::string> Instrucoes;
+  std::vector<std::string_view> Instrucoes;
   ::Pos Pos;
 };
 
 struct Servico {
-  std::string Nome;
-  std::string Periodicidade;
-  std::string Horario;
-  std::vector<std::string> Acoes;
-  std::vector<std::string> Regras;
-  std::vector<std::string> Instrucoes;
+  std::string_view Nome;
+  std::string_view Periodicidade;
+  std::string_view Horario;
+  std::vector<std::string_view> Acoes;
+  std::vector<std::string_view> Regras;
+  std::vector<std::string_view> Instrucoes;
   ::Pos Pos;
 };
 
 struct Seguranca {
-  std::string Acesso;
-  std::vector<std::string> Privacidade;
-  std::vector<std::string> Protecoes;
-  std::vector<std::string> Instrucoes;
+  std::string_view Acesso;
+  std::vector<std::string_view> Privacidade;
+  std::vector<std::string_view> Protecoes;
+  std::vector<std::string_view> Instrucoes;
   ::Pos Pos;
 };
 
@@ -169,5 +198,7 @@ struct ArquivoKovra {
   std::vector<Tela> Telas;
   std::vector<Servico> Servicos;
   std::unique_ptr<::Seguranca> Seguranca;
-  std::string Arquivo;
+  std::string_view Arquivo;
+  // Owns the bytes of the views above when the parser built the model.
+  std::unique_ptr<ArmazemTextos> Textos;
 };

@@ -116,8 +116,8 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
     imprimirDiagnosticos(resultado);
   }
 
-  const std::string agente =
-      ast.Projeto && ast.Projeto->Stack ? ast.Projeto->Stack->Agente : std::string();
+  const std::string agente(
+      ast.Projeto && ast.Projeto->Stack ? ast.Projeto->Stack->Agente : std::string_view());
   const InfoAgente info = infoAgente(agente);
   out.clear();
   if (!info.NomeArquivo.empty()) {

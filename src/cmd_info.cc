@@ -20,7 +20,8 @@ std::string_view nomeBase(std::string_view caminho) {
   return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
 }
 
-std::string juntar(const std::vector<std::string>& itens, std::string_view sep) {
+template <class T>
+std::string juntar(const std::vector<T>& itens, std::string_view sep) {
   std::string out;
   for (size_t i = 0; i < itens.size(); ++i) {
     if (i) out += sep;
@@ -30,7 +31,8 @@ std::string juntar(const std::vector<std::string>& itens, std::string_view sep) 
 }
 
 // An empty line, the header, then every item on one line.
-std::string blocoLista(const std::string& cabecalho, const std::vector<std::string>& itens) {
+template <class T>
+std::string blocoLista(const std::string& cabecalho, const std::vector<T>& itens) {
   return "\n  " + cabecalho + "\n     " + juntar(itens, "  \xE2\x80\xA2  ") + "\n";
 }
 
@@ -39,8 +41,8 @@ std::string linhaRecuada(const std::string& s) { return "     " + s + "\n"; }
 // The summary lines of the project block: name line, description, stack,
 // code language and declared skills.
 std::string resumoProjeto(const std::string& caminhoKovra, const Projeto* p) {
-  std::string nome = p && !p->Nome.empty() ? p->Nome : "sem nome";
-  std::string versao = p && !p->Versao.empty() ? p->Versao : "?";
+  std::string_view nome = p && !p->Nome.empty() ? p->Nome : "sem nome";
+  std::string_view versao = p && !p->Versao.empty() ? p->Versao : "?";
   std::string out = "\n";
   out += Fmt("  \xF0\x9F\x93\x81 %s  \xE2\x80\x94  %s v%s", negrito(nomeBase(caminhoKovra)),
              nome, versao);
@@ -48,8 +50,8 @@ std::string resumoProjeto(const std::string& caminhoKovra, const Projeto* p) {
   if (!p) return out;
   if (!p->Descricao.empty()) out += linhaRecuada(ccinza(p->Descricao));
   if (p->Stack) {
-    std::vector<std::string> partes;
-    for (const std::string* v : {&p->Stack->Frontend, &p->Stack->Backend, &p->Stack->Banco})
+    std::vector<std::string_view> partes;
+    for (const std::string_view* v : {&p->Stack->Frontend, &p->Stack->Backend, &p->Stack->Banco})
       if (!v->empty()) partes.push_back(*v);
     if (!partes.empty()) out += linhaRecuada(Fmt(std::string(M->InfoStack), juntar(partes, " + ")));
     if (!p->Stack->Agente.empty())
@@ -75,16 +77,16 @@ std::string resumoConteudo(const ArquivoKovra& ast) {
   }
   auto lista = [&](const char* cabecalho, const auto& registros, auto item) {
     if (registros.empty()) return;
-    std::vector<std::string> itens;
+    std::vector<std::string> itens;  // a service's item is made, not stored
     itens.reserve(registros.size());
     for (const auto& r : registros) itens.push_back(item(r));
     out += blocoLista(Fmt(cabecalho, registros.size()), itens);
   };
-  lista(M->InfoTables, ast.Entidades, [](const Entidade& e) { return e.Nome; });
-  lista(M->InfoRules, ast.Regras, [](const Regra& r) { return r.Nome; });
+  lista(M->InfoTables, ast.Entidades, [](const Entidade& e) { return std::string(e.Nome); });
+  lista(M->InfoRules, ast.Regras, [](const Regra& r) { return std::string(r.Nome); });
   lista(M->InfoEndpoints, ast.Endpoints,
-        [](const Endpoint& e) { return e.Rota.empty() ? e.Nome : e.Rota; });
-  lista(M->InfoScreens, ast.Telas, [](const Tela& t) { return t.Nome; });
+        [](const Endpoint& e) { return std::string(e.Rota.empty() ? e.Nome : e.Rota); });
+  lista(M->InfoScreens, ast.Telas, [](const Tela& t) { return std::string(t.Nome); });
   lista(M->InfoServices, ast.Servicos, [](const Servico& s) {
     return Fmt("%s (%s)", s.Nome, s.Periodicidade.empty() ? "?" : s.Periodicidade);
   });

@@ -9,8 +9,14 @@
 
 namespace {
 
-void instrucoes(std::string& out, const std::vector<std::string>& lista) {
-  for (const std::string& i : lista) {
+// Appends the pieces to `out` in order, without the temporaries of "+".
+template <class... T>
+void anexar(std::string& out, const T&... partes) {
+  (out.append(std::string_view(partes)), ...);
+}
+
+void instrucoes(std::string& out, const std::vector<std::string_view>& lista) {
+  for (std::string_view i : lista) {
     out += "- ";
     out += i;
     out += '\n';
@@ -18,14 +24,14 @@ void instrucoes(std::string& out, const std::vector<std::string>& lista) {
 }
 
 // Instruction lines closed by an empty line, or nothing at all.
-void instrucoesComFecho(std::string& out, const std::vector<std::string>& lista) {
+void instrucoesComFecho(std::string& out, const std::vector<std::string_view>& lista) {
   if (lista.empty()) return;
   instrucoes(out, lista);
   out += '\n';
 }
 
 // "**Rotulo:** valor\n\n" when the value is not empty.
-void atributo(std::string& out, std::string_view rotulo, const std::string& valor) {
+void atributo(std::string& out, std::string_view rotulo, std::string_view valor) {
   if (valor.empty()) return;
   out += "**";
   out += rotulo;
@@ -34,7 +40,7 @@ void atributo(std::string& out, std::string_view rotulo, const std::string& valo
   out += "\n\n";
 }
 
-std::string_view rotuloAutenticacao(const std::string& valor) {
+std::string_view rotuloAutenticacao(std::string_view valor) {
   return valor == "obrigatoria" ? "Obrigatória" : "Não requerida";
 }
 
@@ -84,7 +90,7 @@ std::string_view descricaoModulo(std::string_view nome) {
 
 }  // namespace
 
-std::string modsStr(const std::vector<std::string>& mods, std::string_view padrao) {
+std::string modsStr(const std::vector<std::string_view>& mods, std::string_view padrao) {
   std::string out;
   bool primeiro = true;
   auto juntar = [&](std::string_view s) {
@@ -92,7 +98,7 @@ std::string modsStr(const std::vector<std::string>& mods, std::string_view padra
     out += s;
     primeiro = false;
   };
-  for (const std::string& m : mods) juntar(m);
+  for (std::string_view m : mods) juntar(m);
   if (!padrao.empty()) juntar(std::string("padrão: ") + std::string(padrao));
   return primeiro ? std::string("—") : out;
 }
@@ -363,8 +369,8 @@ std::string Compilador::gerarTelas() const {
     if (!t.Wireframes.empty()) {
       out += "**Wireframes:**\n\n";
       for (const auto& [nome, caminho] : t.Wireframes) {
-        out += "- " + nome + ": `" + caminho + "`\n";
-        out += "  ![Wireframe " + t.Nome + " " + nome + "](" + caminho + ")\n";
+        anexar(out, "- ", nome, ": `", caminho, "`\n");
+        anexar(out, "  ![Wireframe ", t.Nome, " ", nome, "](", caminho, ")\n");
       }
       if (t.WireframeAdaptar)
         out += "\n> A IA pode adaptar o layout para mobile ou acessibilidade.\n";
@@ -372,10 +378,10 @@ std::string Compilador::gerarTelas() const {
     } else if (t.Layout == "recomendar") {
       out += "**Layout:** delegado à IA.\n\n";
     } else if (!t.Layout.empty()) {
-      out += "**Layout:** `" + t.Layout + "`";
+      anexar(out, "**Layout:** `", t.Layout, "`");
       if (t.LayoutAdaptar) out += " (adaptar se necessário)";
       out += "\n\n";
-      out += "![Wireframe " + t.Nome + "](" + t.Layout + ")\n\n";
+      anexar(out, "![Wireframe ", t.Nome, "](", t.Layout, ")\n\n");
     }
     instrucoesComFecho(out, t.Instrucoes);
   }

@@ -19,8 +19,19 @@ std::string_view semAspas(std::string_view v) {
   return v;
 }
 
-std::string escrito(std::string_view v) { return std::string(semAspas(v)); }
-std::string canonicoSemAspas(std::string_view v) { return canonico(semAspas(v)); }
+// Turns the views of one line, which die with the line, into texts of the
+// model: copies in the model's store.
+struct Guarda {
+  ArmazemTextos* armazem;
+  std::string* buf;  // scratch space for canonical forms
+
+  std::string_view texto(std::string_view v) const { return armazem->Guardar(v); }
+  std::string_view escrito(std::string_view v) const { return armazem->Guardar(semAspas(v)); }
+  std::string_view canonico(std::string_view v) const {
+    return armazem->Guardar(canonicoVista(v, buf));
+  }
+  std::string_view canonicoSemAspas(std::string_view v) const { return canonico(semAspas(v)); }
+};
 
 // Whether the canonical form of `v` is `palavra`, without building it.
 bool canonicoIgual(std::string_view v, std::string_view palavra) {
@@ -41,18 +52,18 @@ constexpr Chaves kChavesRegras = {"regras", "rules"};
 template <class R>
 struct Atrib {
   Chaves chaves;
-  void (*aplicar)(R&, std::string_view v);
+  void (*aplicar)(R&, std::string_view v, const Guarda& g);
 };
 
 // Applies the row of `tabela` that lists `chave`; false when none does.
 template <class R, size_t N>
 bool aplicar(const Atrib<R> (&tabela)[N], R& r, std::string_view chave,
-             std::string_view v) {
+             std::string_view v, const Guarda& g) {
   for (const Atrib<R>& a : tabela) {
     for (std::string_view c : a.chaves) {
       if (c.empty()) break;
       if (c == chave) {
-        a.aplicar(r, v);
+        a.aplicar(r, v, g);
         return true;
       }
     }
@@ -61,77 +72,77 @@ bool aplicar(const Atrib<R> (&tabela)[N], R& r, std::string_view chave,
 }
 
 const Atrib<Tela> kAtribTela[] = {
-    {kChavesAuth, [](Tela& t, std::string_view v) { t.Autenticacao = canonicoSemAspas(v); }},
-    {kChavesRota, [](Tela& t, std::string_view v) { t.Rota = escrito(v); }},
+    {kChavesAuth, [](Tela& t, std::string_view v, const Guarda& g) { t.Autenticacao = g.canonicoSemAspas(v); }},
+    {kChavesRota, [](Tela& t, std::string_view v, const Guarda& g) { t.Rota = g.escrito(v); }},
     {{"layout"},
-     [](Tela& t, std::string_view v) {
-       t.Layout = canonicoIgual(v, "recomendar") ? std::string("recomendar") : escrito(v);
+     [](Tela& t, std::string_view v, const Guarda& g) {
+       t.Layout = canonicoIgual(v, "recomendar") ? std::string_view("recomendar") : g.escrito(v);
      }},
 };
 
 const Atrib<Regra> kAtribRegra[] = {
-    {{"contexto", "context"}, [](Regra& r, std::string_view v) { r.Contexto = escrito(v); }},
+    {{"contexto", "context"}, [](Regra& r, std::string_view v, const Guarda& g) { r.Contexto = g.escrito(v); }},
     {{"condicao", "condição", "condition"},
-     [](Regra& r, std::string_view v) { r.Condicao = escrito(v); }},
+     [](Regra& r, std::string_view v, const Guarda& g) { r.Condicao = g.escrito(v); }},
     {{"acao", "ação", "action"},
-     [](Regra& r, std::string_view v) {
+     [](Regra& r, std::string_view v, const Guarda& g) {
        r.Acoes.clear();
-       r.Acoes.push_back(escrito(v));
+       r.Acoes.push_back(g.escrito(v));
      }},
     {{"excecao", "exceção", "exception"},
-     [](Regra& r, std::string_view v) { r.Excecao = escrito(v); }},
-    {{"motivo", "reason"}, [](Regra& r, std::string_view v) { r.Motivo = escrito(v); }},
+     [](Regra& r, std::string_view v, const Guarda& g) { r.Excecao = g.escrito(v); }},
+    {{"motivo", "reason"}, [](Regra& r, std::string_view v, const Guarda& g) { r.Motivo = g.escrito(v); }},
 };
 
 const Atrib<Stack> kAtribStack[] = {
-    {{"frontend"}, [](Stack& s, std::string_view v) { s.Frontend = escrito(v); }},
-    {{"backend"}, [](Stack& s, std::string_view v) { s.Backend = escrito(v); }},
-    {{"banco", "db", "database"}, [](Stack& s, std::string_view v) { s.Banco = escrito(v); }},
-    {kChavesAuth, [](Stack& s, std::string_view v) { s.Autenticacao = escrito(v); }},
-    {{"agente", "agent"}, [](Stack& s, std::string_view v) { s.Agente = canonico(v); }},
+    {{"frontend"}, [](Stack& s, std::string_view v, const Guarda& g) { s.Frontend = g.escrito(v); }},
+    {{"backend"}, [](Stack& s, std::string_view v, const Guarda& g) { s.Backend = g.escrito(v); }},
+    {{"banco", "db", "database"}, [](Stack& s, std::string_view v, const Guarda& g) { s.Banco = g.escrito(v); }},
+    {kChavesAuth, [](Stack& s, std::string_view v, const Guarda& g) { s.Autenticacao = g.escrito(v); }},
+    {{"agente", "agent"}, [](Stack& s, std::string_view v, const Guarda& g) { s.Agente = g.canonico(v); }},
 };
 
 const Atrib<Entidade> kAtribEntidade[] = {
     {{"estrutura"},
-     [](Entidade& e, std::string_view v) { e.EstruturaRecomendar = canonicoIgual(v, "recomendar"); }},
+     [](Entidade& e, std::string_view v, const Guarda&) { e.EstruturaRecomendar = canonicoIgual(v, "recomendar"); }},
 };
 
 const Atrib<Servico> kAtribServico[] = {
     {{"periodicidade", "periodicity"},
-     [](Servico& s, std::string_view v) { s.Periodicidade = escrito(v); }},
+     [](Servico& s, std::string_view v, const Guarda& g) { s.Periodicidade = g.escrito(v); }},
     {{"horario", "horário", "time", "schedule"},
-     [](Servico& s, std::string_view v) { s.Horario = escrito(v); }},
-    {kChavesRegras, [](Servico& s, std::string_view v) { s.Regras.push_back(escrito(v)); }},
+     [](Servico& s, std::string_view v, const Guarda& g) { s.Horario = g.escrito(v); }},
+    {kChavesRegras, [](Servico& s, std::string_view v, const Guarda& g) { s.Regras.push_back(g.escrito(v)); }},
 };
 
 const Atrib<ConfigDB> kAtribConfigDB[] = {
     {{"multitenancy", "multi-tenancy"},
-     [](ConfigDB& c, std::string_view v) { c.Multitenancy = canonico(v); }},
-    {{"escopo", "scope"}, [](ConfigDB& c, std::string_view v) { c.Escopo = canonico(v); }},
+     [](ConfigDB& c, std::string_view v, const Guarda& g) { c.Multitenancy = g.canonico(v); }},
+    {{"escopo", "scope"}, [](ConfigDB& c, std::string_view v, const Guarda& g) { c.Escopo = g.canonico(v); }},
     {{"migracao", "migração", "migration", "migrations"},
-     [](ConfigDB& c, std::string_view v) { c.Migracao = escrito(v); }},
+     [](ConfigDB& c, std::string_view v, const Guarda& g) { c.Migracao = g.escrito(v); }},
 };
 
 const Atrib<Endpoint> kAtribEndpoint[] = {
-    {kChavesAuth, [](Endpoint& e, std::string_view v) { e.Autenticacao = canonicoSemAspas(v); }},
-    {kChavesRota, [](Endpoint& e, std::string_view v) { e.Rota = escrito(v); }},
-    {kChavesRegras, [](Endpoint& e, std::string_view v) { e.Regras.push_back(escrito(v)); }},
+    {kChavesAuth, [](Endpoint& e, std::string_view v, const Guarda& g) { e.Autenticacao = g.canonicoSemAspas(v); }},
+    {kChavesRota, [](Endpoint& e, std::string_view v, const Guarda& g) { e.Rota = g.escrito(v); }},
+    {kChavesRegras, [](Endpoint& e, std::string_view v, const Guarda& g) { e.Regras.push_back(g.escrito(v)); }},
 };
 
 const Atrib<Convencoes> kAtribConvencoes[] = {
     {{"idioma", "language", "idioma-do-codigo"},
-     [](Convencoes& c, std::string_view v) { c.IdiomaDoCodigo = escrito(v); }},
+     [](Convencoes& c, std::string_view v, const Guarda& g) { c.IdiomaDoCodigo = g.escrito(v); }},
 };
 
 const Atrib<Projeto> kAtribProjeto[] = {
-    {{"nome", "name"}, [](Projeto& p, std::string_view v) { p.Nome = escrito(v); }},
-    {{"versao", "versão", "version"}, [](Projeto& p, std::string_view v) { p.Versao = escrito(v); }},
+    {{"nome", "name"}, [](Projeto& p, std::string_view v, const Guarda& g) { p.Nome = g.escrito(v); }},
+    {{"versao", "versão", "version"}, [](Projeto& p, std::string_view v, const Guarda& g) { p.Versao = g.escrito(v); }},
     {{"descricao", "descrição", "description"},
-     [](Projeto& p, std::string_view v) { p.Descricao = escrito(v); }},
+     [](Projeto& p, std::string_view v, const Guarda& g) { p.Descricao = g.escrito(v); }},
 };
 
 const Atrib<Seguranca> kAtribSeguranca[] = {
-    {{"acesso", "access"}, [](Seguranca& s, std::string_view v) { s.Acesso = escrito(v); }},
+    {{"acesso", "access"}, [](Seguranca& s, std::string_view v, const Guarda& g) { s.Acesso = g.escrito(v); }},
 };
 
 // ---------------------------------------------------------------------------
@@ -209,32 +220,54 @@ std::vector<std::string_view> splitVirgula(std::string_view s) {
   return partes;
 }
 
-ValorCampo parsearValorCampo(std::string_view valor) {
-  ValorCampo r;
+namespace {
+
+// Reads a field declaration value and hands its pieces to `saida` as views
+// into `valor` or `*buf`, each valid only during the call: saida.tipo once,
+// then saida.mod for each modifier and saida.padrao for each default part, in
+// order. Returns the number of parts.
+template <class S>
+size_t lerValorCampo(std::string_view valor, std::string* buf, S& saida) {
   size_t n = 0;
-  paraCadaParte(valor, [&](std::string_view) { ++n; });
-  r.mods.reserve(n - 1);
-  std::string buf;
-  bool primeira = true;
   paraCadaParte(valor, [&](std::string_view parte) {
-    if (primeira) {
-      primeira = false;
-      std::string_view tipo = Aparar(parte);
-      size_t par = tipo.find('(');
-      r.tipo = Minusculas(tipo.substr(0, par));
-      if (par != std::string_view::npos) r.tipo.append(tipo.substr(par));
+    std::string_view p = Aparar(parte);
+    if (n++ == 0) {
+      // The type is lower-cased up to its "(", so "Decimal(10,2)" keeps the
+      // case of its arguments.
+      size_t par = p.find('(');
+      std::string_view nome = p.substr(0, par);
+      std::string_view baixo = VistaMinusculas(nome, buf);
+      if (baixo.data() == nome.data() || par == std::string_view::npos) {
+        saida.tipo(baixo.data() == nome.data() ? p : baixo);
+      } else {
+        buf->append(p.substr(par));
+        saida.tipo(*buf);
+      }
       return;
     }
-    std::string_view p = Aparar(parte);
-    std::string_view b = VistaMinusculas(p, &buf);
+    std::string_view b = VistaMinusculas(p, buf);
     if (b.starts_with("padrao") || b.starts_with("padrão") || b.starts_with("default")) {
       size_t dois = p.find(':');
-      if (dois != std::string_view::npos) r.padrao = semAspas(Aparar(p.substr(dois + 1)));
+      if (dois != std::string_view::npos) saida.padrao(semAspas(Aparar(p.substr(dois + 1))));
       return;
     }
-    r.mods.emplace_back(canonicoVista(p, &buf));
+    saida.mod(canonicoVista(p, buf));
   });
-  return r;
+  return n;
+}
+
+}  // namespace
+
+ValorCampo parsearValorCampo(std::string_view valor) {
+  struct Saida {
+    ValorCampo r;
+    void tipo(std::string_view t) { r.tipo = t; }
+    void mod(std::string_view m) { r.mods.emplace_back(m); }
+    void padrao(std::string_view p) { r.padrao = p; }
+  } saida;
+  std::string buf;
+  lerValorCampo(valor, &buf, saida);
+  return std::move(saida.r);
 }
 
 namespace {
@@ -274,21 +307,27 @@ Palavra palavra(std::string_view s) {
 
 // Builds the model from items fed one at a time, keeping the heading context.
 struct Montador {
-  explicit Montador(std::string_view caminho) : arquivo(caminho) { m.Arquivo = arquivo; }
+  explicit Montador(std::string_view caminho) {
+    m.Textos = std::make_unique<ArmazemTextos>();
+    m.Arquivo = m.Textos->Guardar(caminho);
+    g = Guarda{m.Textos.get(), &bufValor};
+  }
 
   // Feeds one item.
   void item(const ItemVista& it);
   // Closes the open sub-block; the model is complete.
   void terminar() { despejar(); }
 
-  std::string arquivo;
   ArquivoKovra m;
 
  private:
-  ::Pos pos(int64_t linha) const { return ::Pos{linha, 0, arquivo}; }
+  ::Pos pos(int64_t linha) const { return ::Pos{linha, 0, m.Arquivo}; }
   void despejar();
   void processarAtrib(const ItemVista& item);
   void processarInst(const ItemVista& item);
+  // A field declaration value into a record's fields, texts stored.
+  void lerCampo(std::string_view v, std::string_view* tipo,
+                std::vector<std::string_view>* mods, std::string_view* padrao);
 
   std::string raiz, subBloco, subItem;
   // Which known word each of the three is, so a line compares no text.
@@ -300,15 +339,63 @@ struct Montador {
   std::optional<Endpoint> ep;
   std::optional<Tela> tela;
   std::optional<Servico> svc;
-  std::string buf;  // scratch space for canonical keys
+  std::string buf;       // scratch space for canonical keys
+  std::string bufValor;  // the same for values, so a key outlives them
+  Guarda g;
 };
 
+void Montador::lerCampo(std::string_view v, std::string_view* tipo,
+                        std::vector<std::string_view>* mods, std::string_view* padrao) {
+  struct Saida {
+    const Guarda& g;
+    std::string_view* tipo_;
+    std::vector<std::string_view>* mods_;
+    std::string_view* padrao_;
+    void tipo(std::string_view t) { *tipo_ = g.texto(t); }
+    void mod(std::string_view m) { mods_->push_back(g.texto(m)); }
+    void padrao(std::string_view p) {
+      if (padrao_) *padrao_ = g.texto(p);
+    }
+  } saida{g, tipo, mods, padrao};
+  // Every part after the type may be a modifier: room for all of them at once.
+  size_t partes = 0;
+  paraCadaParte(v, [&](std::string_view) { ++partes; });
+  mods->reserve(partes - 1);
+  lerValorCampo(v, &bufValor, saida);
+}
+
+namespace {
+
+// A list grown line by line has up to twice the room it needs; the model
+// keeps only what it holds. (Small lists are most of a large model.)
+template <class... L>
+void ajustar(L&... listas) {
+  (listas.shrink_to_fit(), ...);
+}
+
+}  // namespace
+
 void Montador::despejar() {
-  if (ent) m.Entidades.push_back(std::move(*ent));
-  if (regra) m.Regras.push_back(std::move(*regra));
-  if (ep) m.Endpoints.push_back(std::move(*ep));
-  if (tela) m.Telas.push_back(std::move(*tela));
-  if (svc) m.Servicos.push_back(std::move(*svc));
+  if (ent) {
+    ajustar(ent->Campos, ent->Relacionamentos, ent->Instrucoes);
+    m.Entidades.push_back(std::move(*ent));
+  }
+  if (regra) {
+    ajustar(regra->Acoes, regra->Instrucoes);
+    m.Regras.push_back(std::move(*regra));
+  }
+  if (ep) {
+    ajustar(ep->Request, ep->Response, ep->Acoes, ep->Regras, ep->Instrucoes);
+    m.Endpoints.push_back(std::move(*ep));
+  }
+  if (tela) {
+    ajustar(tela->Componentes, tela->Instrucoes);
+    m.Telas.push_back(std::move(*tela));
+  }
+  if (svc) {
+    ajustar(svc->Acoes, svc->Regras, svc->Instrucoes);
+    m.Servicos.push_back(std::move(*svc));
+  }
   ent.reset();
   regra.reset();
   ep.reset();
@@ -326,49 +413,48 @@ void Montador::processarAtrib(const ItemVista& item) {
   // A sub-block with attributes of its own keeps its lines, even when its
   // record is absent: they never fall through to the root.
   if (cSub == Palavra::Tela) {
-    if (tela && !aplicar(kAtribTela, *tela, chave, v) && cItem == Palavra::Wireframes)
-      tela->Wireframes[std::string(item.Chave)] = escrito(v);
+    if (tela && !aplicar(kAtribTela, *tela, chave, v, g) && cItem == Palavra::Wireframes)
+      tela->Wireframes[g.texto(item.Chave)] = g.escrito(v);
   } else if (cSub == Palavra::Regra) {
-    if (regra) aplicar(kAtribRegra, *regra, chave, v);
+    if (regra) aplicar(kAtribRegra, *regra, chave, v, g);
   } else if (cSub == Palavra::Stack) {
     Stack* s = proj ? proj->Stack.get() : nullptr;
-    if (s && !aplicar(kAtribStack, *s, chave, v)) s->Extras[std::string(chave)] = escrito(v);
+    if (s && !aplicar(kAtribStack, *s, chave, v, g)) s->Extras[g.texto(chave)] = g.escrito(v);
   } else if (cSub == Palavra::Tabela) {
-    if (ent && !aplicar(kAtribEntidade, *ent, chave, v)) {
-      ValorCampo d = parsearValorCampo(v);
+    if (ent && !aplicar(kAtribEntidade, *ent, chave, v, g)) {
       Campo& c = ent->Campos.emplace_back();
-      c.Nome = item.Chave;
-      c.Tipo = d.tipo.empty() ? canonico(v) : std::move(d.tipo);
-      c.Modificadores = std::move(d.mods);
-      c.ValorPadrao = std::move(d.padrao);
+      c.Nome = g.texto(item.Chave);
+      lerCampo(v, &c.Tipo, &c.Modificadores, &c.ValorPadrao);
+      if (c.Tipo.empty()) c.Tipo = g.canonico(v);
       c.Pos = pos(item.Linha);
     }
   } else if (cSub == Palavra::Servico) {
-    if (svc) aplicar(kAtribServico, *svc, chave, v);
+    if (svc) aplicar(kAtribServico, *svc, chave, v, g);
   } else if (cSub == Palavra::ConfigDB) {
-    if (m.ConfigDB) aplicar(kAtribConfigDB, *m.ConfigDB, chave, v);
+    if (m.ConfigDB) aplicar(kAtribConfigDB, *m.ConfigDB, chave, v, g);
   } else if (cSub == Palavra::Endpoint) {
-    if (!ep || aplicar(kAtribEndpoint, *ep, chave, v)) return;
+    if (!ep || aplicar(kAtribEndpoint, *ep, chave, v, g)) return;
     if (cItem == Palavra::DadosDeEntrada) {
-      ValorCampo d = parsearValorCampo(v);
-      ep->Request.push_back(
-          CampoHTTP{std::string(item.Chave), std::move(d.tipo), std::move(d.mods), pos(item.Linha)});
+      CampoHTTP& c = ep->Request.emplace_back();
+      c.Nome = g.texto(item.Chave);
+      lerCampo(v, &c.Tipo, &c.Modificadores, nullptr);
+      c.Pos = pos(item.Linha);
     } else if (cItem == Palavra::Respostas) {
-      ep->Respostas[std::string(item.Chave)] = escrito(v);
+      ep->Respostas[g.texto(item.Chave)] = g.escrito(v);
     }
   } else if (cSub == Palavra::Convencoes) {
-    if (proj && proj->Convencoes) aplicar(kAtribConvencoes, *proj->Convencoes, chave, v);
+    if (proj && proj->Convencoes) aplicar(kAtribConvencoes, *proj->Convencoes, chave, v, g);
   } else if (cRaiz == Palavra::Projeto) {
-    if (proj) aplicar(kAtribProjeto, *proj, chave, v);
+    if (proj) aplicar(kAtribProjeto, *proj, chave, v, g);
   } else if (cRaiz == Palavra::Seguranca) {
-    if (m.Seguranca) aplicar(kAtribSeguranca, *m.Seguranca, chave, v);
+    if (m.Seguranca) aplicar(kAtribSeguranca, *m.Seguranca, chave, v, g);
   }
 }
 
 // Routes one instruction the same way.
 void Montador::processarInst(const ItemVista& item) {
   Projeto* proj = m.Projeto.get();
-  std::vector<std::string>* destino = nullptr;
+  std::vector<std::string_view>* destino = nullptr;
   if (cSub == Palavra::Tela) {
     if (tela) destino = &tela->Instrucoes;
   } else if (cSub == Palavra::Regra) {
@@ -390,7 +476,7 @@ void Montador::processarInst(const ItemVista& item) {
   } else if (cRaiz == Palavra::Seguranca) {
     if (m.Seguranca) destino = &m.Seguranca->Instrucoes;
   }
-  if (destino) destino->emplace_back(Aparar(item.Valor));
+  if (destino) destino->push_back(g.texto(Aparar(item.Valor)));
 }
 
 void Montador::item(const ItemVista& it) {
@@ -436,23 +522,23 @@ void Montador::item(const ItemVista& it) {
         }
       } else if (id == "tabela") {
         ent.emplace();
-        ent->Nome = std::move(sb.subNome);
+        ent->Nome = g.texto(sb.subNome);
         ent->Pos = pos(it.Linha);
       } else if (id == "regra") {
         regra.emplace();
-        regra->Nome = std::move(sb.subNome);
+        regra->Nome = g.texto(sb.subNome);
         regra->Pos = pos(it.Linha);
       } else if (id == "endpoint") {
         ep.emplace();
-        ep->Nome = std::move(sb.subNome);
+        ep->Nome = g.texto(sb.subNome);
         ep->Pos = pos(it.Linha);
       } else if (id == "tela") {
         tela.emplace();
-        tela->Nome = std::move(sb.subNome);
+        tela->Nome = g.texto(sb.subNome);
         tela->Pos = pos(it.Linha);
       } else if (id == "servico") {
         svc.emplace();
-        svc->Nome = std::move(sb.subNome);
+        svc->Nome = g.texto(sb.subNome);
         svc->Pos = pos(it.Linha);
       }
       // A word that opens nothing still names the sub-block.
@@ -483,9 +569,9 @@ void Montador::item(const ItemVista& it) {
       if (cItem == Palavra::Relacionamentos && ent) {
         size_t ponto = it.Valor.find('.');
         ent->Relacionamentos.push_back(Relacionamento{
-            std::string(it.Chave), std::string(it.Valor.substr(0, ponto)),
-            ponto == std::string_view::npos ? std::string()
-                                            : std::string(it.Valor.substr(ponto + 1)),
+            g.texto(it.Chave), g.texto(it.Valor.substr(0, ponto)),
+            ponto == std::string_view::npos ? std::string_view()
+                                            : g.texto(it.Valor.substr(ponto + 1)),
             pos(it.Linha)});
       }
       break;

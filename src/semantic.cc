@@ -105,7 +105,7 @@ class Escritor {
   }
 };
 
-void valor(Escritor& e, const std::string& s) { escreverTexto(s, &e.out); }
+void valor(Escritor& e, std::string_view s) { escreverTexto(s, &e.out); }
 void valor(Escritor& e, bool b) { e.out += b ? "true" : "false"; }
 void valor(Escritor& e, int64_t n) { e.out += std::to_string(n); }
 

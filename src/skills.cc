@@ -39,7 +39,7 @@ class Juntador {
     primeiro_ = false;
     texto_ += s;
   }
-  void add(const std::vector<std::string>& v) {
+  void add(const std::vector<std::string_view>& v) {
     for (const auto& s : v) add(s);
   }
   const std::string& texto() const { return texto_; }
@@ -187,7 +187,10 @@ bool gatilhoAtivado(std::string_view gatilho, const ArquivoKovra& ast,
 
 ResultadoSkills AnalisarSkills(const ArquivoKovra& ast) {
   ResultadoSkills r;
-  if (ast.Projeto && ast.Projeto->Skills) r.Declaradas = ast.Projeto->Skills->Declaradas;
+  if (ast.Projeto && ast.Projeto->Skills) {
+    const auto& d = ast.Projeto->Skills->Declaradas;
+    r.Declaradas.assign(d.begin(), d.end());
+  }
 
   const std::string texto = textoDoAST(ast);
   std::unordered_set<std::string> declaradas;

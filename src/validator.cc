@@ -46,7 +46,7 @@ void ValidarEscopoHibrido(const ArquivoKovra& ast, ResultadoValidacao& r) {
   if (!ast.ConfigDB || ast.ConfigDB->Escopo != "hibrido") return;
   for (const Entidade& e : ast.Entidades) {
     bool temEscopo = false;
-    for (const std::string& inst : e.Instrucoes) {
+    for (std::string_view inst : e.Instrucoes) {
       if (containsAny(inst, {"global", "tenant", "por-tenant", "público"})) {
         temEscopo = true;
         break;
@@ -94,7 +94,7 @@ void ValidarEndpoints(const ArquivoKovra& ast, const Nomes& regras, ResultadoVal
     bool tem404 = ep.Respostas.count("404") > 0;
     bool tem400 = ep.Respostas.count("400") > 0 || ep.Respostas.count("422") > 0;
     if (ep.Rota.empty()) r.Aviso(Fmt(M->ValWarnEpNoRoute, ep.Nome), M->ValWarnEpNoRouteDet, ep.Pos);
-    for (const std::string& nome : ep.Regras) {
+    for (std::string_view nome : ep.Regras) {
       if (!regras.count(nome))
         r.Erro(Fmt(M->ValErrEpDeadRule, ep.Nome, nome), M->ValErrEpDeadRuleDet, ep.Pos);
     }
@@ -123,7 +123,7 @@ void ValidarServicos(const ArquivoKovra& ast, const Nomes& regras, ResultadoVali
     if (s.Instrucoes.empty())
       r.Aviso(Fmt(M->ValWarnSvcNoInst, s.Nome), M->ValWarnSvcNoInstDet, s.Pos);
     // Unlike an endpoint, a service with a dead rule still compiles.
-    for (const std::string& nome : s.Regras) {
+    for (std::string_view nome : s.Regras) {
       if (!regras.count(nome))
         r.Aviso(Fmt(M->ValWarnSvcDeadRule, s.Nome, nome), std::string(), s.Pos);
     }

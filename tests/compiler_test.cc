@@ -65,13 +65,14 @@ std::string NoTerminal(const std::function<void()>& fn) {
 std::string verde(const std::string& s) { return "\x1b[32m" + s + "\x1b[0m"; }
 std::string cinza(const std::string& s) { return "\x1b[90m" + s + "\x1b[0m"; }
 
-Campo campo(std::string nome, std::string tipo, std::vector<std::string> mods,
-            std::string padrao = "") {
+// The texts must outlive the model: the tests pass literals.
+Campo campo(std::string_view nome, std::string_view tipo, std::vector<std::string_view> mods,
+            std::string_view padrao = "") {
   Campo c;
-  c.Nome = std::move(nome);
-  c.Tipo = std::move(tipo);
+  c.Nome = nome;
+  c.Tipo = tipo;
   c.Modificadores = std::move(mods);
-  c.ValorPadrao = std::move(padrao);
+  c.ValorPadrao = padrao;
   return c;
 }
 
@@ -614,7 +615,7 @@ TEST(Modulos, DadosExemplo) {
 
 TEST(Modulos, ModsStr) {
   struct Case {
-    std::vector<std::string> mods;
+    std::vector<std::string_view> mods;
     std::string padrao, esperado;
   };
   const Case casos[] = {

@@ -18,13 +18,13 @@ struct Dumper {
   std::string arquivo;
   std::string out;
 
-  void txt(const char* nome, const std::string& v) {
-    if (!v.empty()) out += std::string(" ") + nome + "=\"" + v + "\"";
+  void txt(const char* nome, std::string_view v) {
+    if (!v.empty()) out += std::string(" ") + nome + "=\"" + std::string(v) + "\"";
   }
-  void lista(const char* nome, const std::vector<std::string>& v) {
+  void lista(const char* nome, const std::vector<std::string_view>& v) {
     if (v.empty()) return;
     out += std::string(" ") + nome + "[";
-    for (size_t i = 0; i < v.size(); ++i) out += (i ? "|" : "") + v[i];
+    for (size_t i = 0; i < v.size(); ++i) out += (i ? "|" : "") + std::string(v[i]);
     out += "]";
   }
   void mapa(const char* nome, const MapaTexto& m) {
@@ -32,7 +32,7 @@ struct Dumper {
     out += std::string(" ") + nome + "{";
     bool primeiro = true;
     for (const auto& [k, v] : m) {
-      out += (primeiro ? "" : ",") + k + "=" + v;
+      out += (primeiro ? "" : ",") + std::string(k) + "=" + std::string(v);
       primeiro = false;
     }
     out += "}";
@@ -43,13 +43,13 @@ struct Dumper {
   void pos(const Pos& p) {
     out += " @" + std::to_string(p.Linha);
     if (p.Coluna != 0 || p.Arquivo != arquivo)
-      out += ":" + std::to_string(p.Coluna) + ":" + p.Arquivo;
+      out += ":" + std::to_string(p.Coluna) + ":" + std::string(p.Arquivo);
   }
   void linha(const char* rotulo) { out += rotulo; }
   void fim() { out += "\n"; }
 
-  void campo(const char* rotulo, const std::string& nome, const std::string& tipo,
-             const std::vector<std::string>& mods, const std::string* padrao,
+  void campo(const char* rotulo, std::string_view nome, std::string_view tipo,
+             const std::vector<std::string_view>& mods, const std::string_view* padrao,
              const Pos& p) {
     linha(rotulo);
     pos(p);
@@ -62,7 +62,7 @@ struct Dumper {
 
   std::string operator()(const ArquivoKovra& a) {
     arquivo = a.Arquivo;
-    out = "arquivo " + a.Arquivo + "\n";
+    out = "arquivo " + std::string(a.Arquivo) + "\n";
     if (const Projeto* p = a.Projeto.get()) {
       linha("projeto"), pos(p->Pos), txt("Nome", p->Nome), txt("Versao", p->Versao),
           txt("Descricao", p->Descricao), lista("Instrucoes", p->Instrucoes), fim();
@@ -87,7 +87,9 @@ struct Dumper {
         campo(" campo", c.Nome, c.Tipo, c.Modificadores, &c.ValorPadrao, c.Pos);
       for (const Relacionamento& r : e.Relacionamentos)
         linha(" rel"), pos(r.Pos),
-            out += " " + r.CampoOrigem + "->" + r.EntidadeDestino + "." + r.CampoDestino, fim();
+            out += " " + std::string(r.CampoOrigem) + "->" + std::string(r.EntidadeDestino) + "." +
+                   std::string(r.CampoDestino),
+            fim();
     }
     for (const Regra& r : a.Regras)
       linha("regra"), pos(r.Pos), txt("Nome", r.Nome), txt("Contexto", r.Contexto),

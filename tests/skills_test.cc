@@ -10,8 +10,9 @@
 namespace {
 
 // A small model builder: only the fields the matcher reads.
-ArquivoKovra comProjeto(std::string autenticacao = "",
-                        std::vector<std::string> declaradas = {}) {
+// Texts are views: callers pass literals, which outlive the model.
+ArquivoKovra comProjeto(std::string_view autenticacao = "",
+                        std::vector<std::string_view> declaradas = {}) {
   ArquivoKovra a;
   a.Projeto = std::make_unique<Projeto>();
   a.Projeto->Nome = "Loja";
@@ -26,11 +27,11 @@ ArquivoKovra comProjeto(std::string autenticacao = "",
   return a;
 }
 
-Entidade tabela(std::string nome, std::vector<std::string> tipos,
-                std::vector<std::string> instrucoes = {}) {
+Entidade tabela(std::string_view nome, std::vector<std::string_view> tipos,
+                std::vector<std::string_view> instrucoes = {}) {
   Entidade e;
-  e.Nome = std::move(nome);
-  for (auto& t : tipos) {
+  e.Nome = nome;
+  for (std::string_view t : tipos) {
     Campo c;
     c.Nome = "campo";
     c.Tipo = t;

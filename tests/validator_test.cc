@@ -116,7 +116,7 @@ const std::vector<Caso>& Casos() {
       {"no name and no stack: no stack infos",
        [] {
          ArquivoKovra a = Base();
-         a.Projeto->Nome.clear();
+         a.Projeto->Nome = {};
          a.Projeto->Stack.reset();
          return a;
        },
@@ -353,7 +353,7 @@ const std::vector<Caso>& Casos() {
          a.Servicos.push_back(std::move(s));
          a.Endpoints = {EP("E", "", 4)};
          a.Regras = {RegraCompleta("R", 3)};
-         a.Regras[0].Contexto.clear();
+         a.Regras[0].Contexto = {};
          return a;
        },
        {{NivelErro, "Block 'Projeto' not found.",
@@ -406,22 +406,24 @@ TEST(Validar, ArgumentsHoldingPlaceholdersStayAsTyped) {
 TEST(Validar, ScalesLinearlyWithReferences) {
   constexpr int kN = 100000;
   ArquivoKovra a = Base();
+  a.Textos = std::make_unique<ArmazemTextos>();
+  auto guardar = [&](const std::string& t) { return a.Textos->Guardar(t); };
   a.Regras.reserve(kN);
   a.Endpoints.reserve(kN);
   a.Entidades.reserve(kN);
   for (int i = 0; i < kN; ++i) {
-    std::string nome = "R" + std::to_string(i);
+    std::string_view nome = guardar("R" + std::to_string(i));
     Regra r = RegraCompleta("", i + 1);
     r.Nome = nome;
     a.Regras.push_back(std::move(r));
     Endpoint ep = EP("", "GET /x", i + 1);
-    ep.Nome = "E" + std::to_string(i);
+    ep.Nome = guardar("E" + std::to_string(i));
     // Names the last rule, so a linear search walks the whole list each time.
-    ep.Regras = {"R" + std::to_string(kN - 1), i % 1000 == 0 ? "Morta" : nome};
+    ep.Regras = {guardar("R" + std::to_string(kN - 1)), i % 1000 == 0 ? "Morta" : nome};
     a.Endpoints.push_back(std::move(ep));
     Entidade e = Tabela("", i + 1);
-    e.Nome = "T" + std::to_string(i);
-    e.Relacionamentos = {{"x", "T" + std::to_string(kN - 1 - i), "id", P(i + 1)}};
+    e.Nome = guardar("T" + std::to_string(i));
+    e.Relacionamentos = {{"x", guardar("T" + std::to_string(kN - 1 - i)), "id", P(i + 1)}};
     a.Entidades.push_back(std::move(e));
   }
   ResultadoValidacao r = Validar(a);
