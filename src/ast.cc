@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -73,6 +74,74 @@ std::string_view ArmazemTextos::Guardar(std::string_view s) {
   }
   std::memcpy(p, s.data(), s.size());
   return std::string_view(p, s.size());
+}
+
+namespace {
+
+constexpr size_t kCurtoMax = 64;     // longer texts seldom repeat
+constexpr size_t kRecentes = 8192;  // slots, a power of two
+
+// A fast hash of a short text, good enough to spread similar names.
+uint64_t hashCurto(std::string_view s) {
+  uint64_t h = 0x9E3779B97F4A7C15u ^ s.size();
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDu;
+    h ^= h >> 29;
+  }
+  uint64_t w = 0;
+  std::memcpy(&w, s.data() + i, s.size() - i);
+  h = (h ^ w) * 0xC4CEB9FE1A85EC53u;
+  return h ^ (h >> 32);
+}
+
+}  // namespace
+
+std::string_view ArmazemTextos::GuardarRepetido(std::string_view s) {
+  if (s.empty() || s.size() > kCurtoMax) return Guardar(s);
+  if (recentes_.empty()) recentes_.resize(kRecentes);
+  std::string_view& slot = recentes_[hashCurto(s) & (kRecentes - 1)];
+  if (slot != s) slot = Guardar(s);
+  return slot;
+}
+
+ListaTextos ListaTextos::Guardada(ArmazemTextos* armazem, const std::string_view* ini,
+                                  size_t n) {
+  ListaTextos l;
+  if (n == 0) return l;
+  char* room = armazem->Reservar(n * sizeof(std::string_view));
+  std::memcpy(room, ini, n * sizeof(std::string_view));
+  l.ptr_ = reinterpret_cast<uintptr_t>(room) | kGuardada;
+  l.tamanho_ = n;
+  return l;
+}
+
+void ListaTextos::liberar() {
+  if (ptr_ != 0 && !(ptr_ & kGuardada)) ::operator delete(dados());
+  ptr_ = 0;
+}
+
+void ListaTextos::anexar(const std::string_view* ini, size_t n) {
+  if (n == 0) return;
+  size_t novo = tamanho_ + n;
+  bool cabe = ptr_ != 0 && !(ptr_ & kGuardada) && std::bit_ceil(tamanho_) >= novo;
+  if (!cabe) {
+    auto* room = static_cast<std::string_view*>(
+        ::operator new(std::bit_ceil(novo) * sizeof(std::string_view)));
+    if (tamanho_ > 0) std::memcpy(static_cast<void*>(room), dados(), tamanho_ * sizeof(std::string_view));
+    liberar();
+    ptr_ = reinterpret_cast<uintptr_t>(room);
+  }
+  std::memcpy(static_cast<void*>(dados() + tamanho_), ini, n * sizeof(std::string_view));
+  tamanho_ = novo;
+}
+
+void ListaTextos::push_back(std::string_view s) { anexar(&s, 1); }
+
+bool operator==(const ListaTextos& a, const ListaTextos& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
 std::string Pos::String() const {

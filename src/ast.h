@@ -7,17 +7,16 @@
 // hand may point at any text that outlives it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <initializer_list>
 #include <vector>
 
-// Maps of texts carry no order of their own in the language; std::map gives
-// the ascending byte order the JSON form needs for free.
-using MapaTexto = std::map<std::string_view, std::string_view>;
 
 // Append-only storage for the texts of one model. Texts never move once
 // stored, so views of them stay valid until the store is destroyed.
@@ -30,6 +29,9 @@ class ArmazemTextos {
 
   // A stored copy of `s`.
   std::string_view Guardar(std::string_view s);
+  // Guardar for a text that may well repeat (a type, a modifier, a short
+  // value): a short text stored recently is handed back again instead.
+  std::string_view GuardarRepetido(std::string_view s);
   // Room for `n` bytes that the caller fills; aligned for any scalar.
   char* Reservar(size_t n);
 
@@ -41,7 +43,83 @@ class ArmazemTextos {
   std::vector<Bloco> blocos_;
   char* livre_ = nullptr;
   size_t resta_ = 0;
+  // The last short text stored under each hash slot. A slot is overwritten on
+  // a miss, so the table never grows: texts that repeat keep their slots.
+  std::vector<std::string_view> recentes_;
 };
+
+// A list of texts of the model, in 16 bytes. Its elements are on the heap
+// (a list still growing, or one made by hand) or in the model's store, where
+// the parser puts each list once it is complete: a large model has hundreds
+// of thousands of short lists, and none of them then costs a heap block. A
+// stored list moves to the heap the first time it changes.
+class ListaTextos {
+ public:
+  using value_type = std::string_view;
+  using const_iterator = const std::string_view*;
+  using iterator = const_iterator;
+  using size_type = size_t;
+
+  ListaTextos() = default;
+  ListaTextos(std::initializer_list<std::string_view> l) { anexar(l.begin(), l.size()); }
+  ListaTextos(const ListaTextos& o) { anexar(o.begin(), o.size()); }
+  ListaTextos(ListaTextos&& o) noexcept : ptr_(o.ptr_), tamanho_(o.tamanho_) {
+    o.ptr_ = 0;
+    o.tamanho_ = 0;
+  }
+  ListaTextos& operator=(const ListaTextos& o) {
+    if (this != &o) *this = ListaTextos(o);
+    return *this;
+  }
+  ListaTextos& operator=(ListaTextos&& o) noexcept {
+    if (this != &o) {
+      liberar();
+      ptr_ = o.ptr_;
+      tamanho_ = o.tamanho_;
+      o.ptr_ = 0;
+      o.tamanho_ = 0;
+    }
+    return *this;
+  }
+  ~ListaTextos() { liberar(); }
+
+  // A list of the `n` texts at `ini`, with its room in `armazem`.
+  static ListaTextos Guardada(ArmazemTextos* armazem, const std::string_view* ini, size_t n);
+
+  void push_back(std::string_view s);
+  void clear() {
+    liberar();
+    tamanho_ = 0;
+  }
+
+  size_t size() const { return tamanho_; }
+  bool empty() const { return tamanho_ == 0; }
+  const_iterator begin() const { return dados(); }
+  const_iterator end() const { return dados() + tamanho_; }
+  const std::string_view& operator[](size_t i) const { return dados()[i]; }
+  const std::string_view& front() const { return dados()[0]; }
+  const std::string_view& back() const { return dados()[tamanho_ - 1]; }
+
+  friend bool operator==(const ListaTextos& a, const ListaTextos& b);
+
+ private:
+  // Set in ptr_ when the room is in a store. Heap room always holds the
+  // least power of two not below the size, so no capacity is kept.
+  static constexpr uintptr_t kGuardada = 1;
+
+  std::string_view* dados() const {
+    return reinterpret_cast<std::string_view*>(ptr_ & ~kGuardada);
+  }
+  void anexar(const std::string_view* ini, size_t n);
+  void liberar();
+
+  uintptr_t ptr_ = 0;
+  size_t tamanho_ = 0;
+};
+
+// Maps of texts carry no order of their own in the language; std::map gives
+// the ascending byte order the JSON form needs for free.
+using MapaTexto = std::map<std::string_view, std::string_view>;
 
 struct Pos {
   int64_t Linha = 0;
@@ -63,12 +141,12 @@ struct Stack {
 
 struct Convencoes {
   std::string_view IdiomaDoCodigo;
-  std::vector<std::string_view> Instrucoes;
+  ListaTextos Instrucoes;
   ::Pos Pos;
 };
 
 struct Skills {
-  std::vector<std::string_view> Declaradas;
+  ListaTextos Declaradas;
   ::Pos Pos;
 };
 
@@ -79,7 +157,7 @@ struct Projeto {
   std::unique_ptr<::Stack> Stack;
   std::unique_ptr<::Convencoes> Convencoes;
   std::unique_ptr<::Skills> Skills;
-  std::vector<std::string_view> Instrucoes;
+  ListaTextos Instrucoes;
   ::Pos Pos;
 };
 
@@ -87,14 +165,14 @@ struct ConfigDB {
   std::string_view Multitenancy;
   std::string_view Escopo;
   std::string_view Migracao;
-  std::vector<std::string_view> Instrucoes;
+  ListaTextos Instrucoes;
   ::Pos Pos;
 };
 
 struct Campo {
   std::string_view Nome;
   std::string_view Tipo;
-  std::vector<std::string_view> Modificadores;
+  ListaTextos Modificadores;
   std::string_view ValorPadrao;
   ::Pos Pos;
 
@@ -114,7 +192,7 @@ struct Entidade {
   bool EstruturaRecomendar = false;
   std::vector<Campo> Campos;
   std::vector<Relacionamento> Relacionamentos;
-  std::vector<std::string_view> Instrucoes;
+  ListaTextos Instrucoes;
   ::Pos Pos;
 };
 
@@ -122,17 +200,17 @@ struct Regra {
   std::string_view Nome;
   std::string_view Contexto;
   std::string_view Condicao;
-  std::vector<std::string_view> Acoes;
+  ListaTextos Acoes;
   std::string_view Excecao;
   std::string_view Motivo;
-  std::vector<std::string_view> Instrucoes;
+  ListaTextos Instrucoes;
   ::Pos Pos;
 };
 
 struct CampoHTTP {
   std::string_view Nome;
   std::string_view Tipo;
-  std::vector<std::string_view> Modificadores;
+  ListaTextos Modificadores;
   ::Pos Pos;
 };
 
@@ -142,10 +220,10 @@ struct Endpoint {
   std::string_view Autenticacao;
   std::vector<CampoHTTP> Request;
   std::vector<CampoHTTP> Response;
-  std::vector<std::string_view> Acoes;
+  ListaTextos Acoes;
   MapaTexto Respostas;
-  std::vector<std::string_view> Regras;
-  std::vector<std::string_view> Instrucoes;
+  ListaTextos Regras;
+  ListaTextos Instrucoes;
   ::Pos Pos;
 };
 
@@ -153,7 +231,7 @@ struct Componente {
   std::string_view Tipo;
   std::string_view Nome;
   MapaTexto Propriedades;
-  std::vector<std::string_view> Instrucoes;
+  ListaTextos Instrucoes;
   ::Pos Pos;
 };
 
@@ -166,7 +244,7 @@ struct Tela {
   MapaTexto Wireframes;
   bool WireframeAdaptar = false;
   std::vector<Componente> Componentes;
-  std::vector<std::string_view> Instrucoes;
+  ListaTextos Instrucoes;
   ::Pos Pos;
 };
 
@@ -174,17 +252,17 @@ struct Servico {
   std::string_view Nome;
   std::string_view Periodicidade;
   std::string_view Horario;
-  std::vector<std::string_view> Acoes;
-  std::vector<std::string_view> Regras;
-  std::vector<std::string_view> Instrucoes;
+  ListaTextos Acoes;
+  ListaTextos Regras;
+  ListaTextos Instrucoes;
   ::Pos Pos;
 };
 
 struct Seguranca {
   std::string_view Acesso;
-  std::vector<std::string_view> Privacidade;
-  std::vector<std::string_view> Protecoes;
-  std::vector<std::string_view> Instrucoes;
+  ListaTextos Privacidade;
+  ListaTextos Protecoes;
+  ListaTextos Instrucoes;
   ::Pos Pos;
 };
 

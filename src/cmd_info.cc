@@ -20,8 +20,8 @@ std::string_view nomeBase(std::string_view caminho) {
   return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
 }
 
-template <class T>
-std::string juntar(const std::vector<T>& itens, std::string_view sep) {
+template <class L>
+std::string juntar(const L& itens, std::string_view sep) {
   std::string out;
   for (size_t i = 0; i < itens.size(); ++i) {
     if (i) out += sep;
@@ -31,8 +31,8 @@ std::string juntar(const std::vector<T>& itens, std::string_view sep) {
 }
 
 // An empty line, the header, then every item on one line.
-template <class T>
-std::string blocoLista(const std::string& cabecalho, const std::vector<T>& itens) {
+template <class L>
+std::string blocoLista(const std::string& cabecalho, const L& itens) {
   return "\n  " + cabecalho + "\n     " + juntar(itens, "  \xE2\x80\xA2  ") + "\n";
 }
 

@@ -71,4 +71,4 @@ std::string normalizarNomeArquivo(std::string_view nome);
 std::string padDir(std::string_view s, size_t n);
 
 // The modifiers cell of a field row: modifiers plus "padrão: X", or "—".
-std::string modsStr(const std::vector<std::string_view>& mods, std::string_view padrao);
+std::string modsStr(const ListaTextos& mods, std::string_view padrao);

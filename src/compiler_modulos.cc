@@ -15,7 +15,7 @@ void anexar(std::string& out, const T&... partes) {
   (out.append(std::string_view(partes)), ...);
 }
 
-void instrucoes(std::string& out, const std::vector<std::string_view>& lista) {
+void instrucoes(std::string& out, const ListaTextos& lista) {
   for (std::string_view i : lista) {
     out += "- ";
     out += i;
@@ -24,7 +24,7 @@ void instrucoes(std::string& out, const std::vector<std::string_view>& lista) {
 }
 
 // Instruction lines closed by an empty line, or nothing at all.
-void instrucoesComFecho(std::string& out, const std::vector<std::string_view>& lista) {
+void instrucoesComFecho(std::string& out, const ListaTextos& lista) {
   if (lista.empty()) return;
   instrucoes(out, lista);
   out += '\n';
@@ -90,7 +90,7 @@ std::string_view descricaoModulo(std::string_view nome) {
 
 }  // namespace
 
-std::string modsStr(const std::vector<std::string_view>& mods, std::string_view padrao) {
+std::string modsStr(const ListaTextos& mods, std::string_view padrao) {
   std::string out;
   bool primeiro = true;
   auto juntar = [&](std::string_view s) {

@@ -25,11 +25,9 @@ struct Guarda {
   ArmazemTextos* armazem;
   std::string* buf;  // scratch space for canonical forms
 
-  std::string_view texto(std::string_view v) const { return armazem->Guardar(v); }
-  std::string_view escrito(std::string_view v) const { return armazem->Guardar(semAspas(v)); }
-  std::string_view canonico(std::string_view v) const {
-    return armazem->Guardar(canonicoVista(v, buf));
-  }
+  std::string_view texto(std::string_view v) const { return armazem->GuardarRepetido(v); }
+  std::string_view escrito(std::string_view v) const { return texto(semAspas(v)); }
+  std::string_view canonico(std::string_view v) const { return texto(canonicoVista(v, buf)); }
   std::string_view canonicoSemAspas(std::string_view v) const { return canonico(semAspas(v)); }
 };
 
@@ -325,9 +323,11 @@ struct Montador {
   void despejar();
   void processarAtrib(const ItemVista& item);
   void processarInst(const ItemVista& item);
+  template <class... L>
+  void guardarListas(L&... listas);
   // A field declaration value into a record's fields, texts stored.
   void lerCampo(std::string_view v, std::string_view* tipo,
-                std::vector<std::string_view>* mods, std::string_view* padrao);
+                ListaTextos* mods, std::string_view* padrao);
 
   std::string raiz, subBloco, subItem;
   // Which known word each of the three is, so a line compares no text.
@@ -341,11 +341,12 @@ struct Montador {
   std::optional<Servico> svc;
   std::string buf;       // scratch space for canonical keys
   std::string bufValor;  // the same for values, so a key outlives them
+  std::vector<std::string_view> modsLidos;  // a field's modifiers before they are stored
   Guarda g;
 };
 
 void Montador::lerCampo(std::string_view v, std::string_view* tipo,
-                        std::vector<std::string_view>* mods, std::string_view* padrao) {
+                        ListaTextos* mods, std::string_view* padrao) {
   struct Saida {
     const Guarda& g;
     std::string_view* tipo_;
@@ -356,12 +357,10 @@ void Montador::lerCampo(std::string_view v, std::string_view* tipo,
     void padrao(std::string_view p) {
       if (padrao_) *padrao_ = g.texto(p);
     }
-  } saida{g, tipo, mods, padrao};
-  // Every part after the type may be a modifier: room for all of them at once.
-  size_t partes = 0;
-  paraCadaParte(v, [&](std::string_view) { ++partes; });
-  mods->reserve(partes - 1);
+  } saida{g, tipo, &modsLidos, padrao};
+  modsLidos.clear();
   lerValorCampo(v, &bufValor, saida);
+  *mods = ListaTextos::Guardada(m.Textos.get(), modsLidos.data(), modsLidos.size());
 }
 
 namespace {
@@ -375,25 +374,35 @@ void ajustar(L&... listas) {
 
 }  // namespace
 
+// Lists of texts move from the heap, where they grew, into the store at
+// their final size; the heap blocks they leave serve the next record.
+template <class... L>
+void Montador::guardarListas(L&... listas) {
+  ((listas = ListaTextos::Guardada(m.Textos.get(), listas.begin(), listas.size())), ...);
+}
+
 void Montador::despejar() {
   if (ent) {
-    ajustar(ent->Campos, ent->Relacionamentos, ent->Instrucoes);
+    ajustar(ent->Campos, ent->Relacionamentos);
+    guardarListas(ent->Instrucoes);
     m.Entidades.push_back(std::move(*ent));
   }
   if (regra) {
-    ajustar(regra->Acoes, regra->Instrucoes);
+    guardarListas(regra->Acoes, regra->Instrucoes);
     m.Regras.push_back(std::move(*regra));
   }
   if (ep) {
-    ajustar(ep->Request, ep->Response, ep->Acoes, ep->Regras, ep->Instrucoes);
+    ajustar(ep->Request, ep->Response);
+    guardarListas(ep->Acoes, ep->Regras, ep->Instrucoes);
     m.Endpoints.push_back(std::move(*ep));
   }
   if (tela) {
-    ajustar(tela->Componentes, tela->Instrucoes);
+    ajustar(tela->Componentes);
+    guardarListas(tela->Instrucoes);
     m.Telas.push_back(std::move(*tela));
   }
   if (svc) {
-    ajustar(svc->Acoes, svc->Regras, svc->Instrucoes);
+    guardarListas(svc->Acoes, svc->Regras, svc->Instrucoes);
     m.Servicos.push_back(std::move(*svc));
   }
   ent.reset();
@@ -454,7 +463,7 @@ void Montador::processarAtrib(const ItemVista& item) {
 // Routes one instruction the same way.
 void Montador::processarInst(const ItemVista& item) {
   Projeto* proj = m.Projeto.get();
-  std::vector<std::string_view>* destino = nullptr;
+  ListaTextos* destino = nullptr;
   if (cSub == Palavra::Tela) {
     if (tela) destino = &tela->Instrucoes;
   } else if (cSub == Palavra::Regra) {

@@ -128,6 +128,7 @@ template <typename T>
 void valor(Escritor& e, const std::unique_ptr<T>& p);
 template <typename T>
 void valor(Escritor& e, const std::vector<T>& v);
+void valor(Escritor& e, const ListaTextos& v);
 
 template <typename T>
 void campo(Escritor& e, std::string_view nome, const T& v) {
@@ -318,19 +319,25 @@ void valor(Escritor& e, const std::unique_ptr<T>& p) {
 }
 
 // A list that nothing was added to is null, not [].
-template <typename T>
-void valor(Escritor& e, const std::vector<T>& v) {
+template <typename L>
+void lista(Escritor& e, const L& v) {
   if (v.empty()) {
     e.out += "null";
     return;
   }
   e.abrir('[');
-  for (const T& x : v) {
+  for (const auto& x : v) {
     e.elemento();
     valor(e, x);
   }
   e.fechar(']');
 }
+
+template <typename T>
+void valor(Escritor& e, const std::vector<T>& v) {
+  lista(e, v);
+}
+void valor(Escritor& e, const ListaTextos& v) { lista(e, v); }
 
 // ---------------------------------------------------------------------------
 // The request

@@ -39,7 +39,7 @@ class Juntador {
     primeiro_ = false;
     texto_ += s;
   }
-  void add(const std::vector<std::string_view>& v) {
+  void add(const ListaTextos& v) {
     for (const auto& s : v) add(s);
   }
   const std::string& texto() const { return texto_; }

@@ -66,7 +66,7 @@ std::string verde(const std::string& s) { return "\x1b[32m" + s + "\x1b[0m"; }
 std::string cinza(const std::string& s) { return "\x1b[90m" + s + "\x1b[0m"; }
 
 // The texts must outlive the model: the tests pass literals.
-Campo campo(std::string_view nome, std::string_view tipo, std::vector<std::string_view> mods,
+Campo campo(std::string_view nome, std::string_view tipo, ListaTextos mods,
             std::string_view padrao = "") {
   Campo c;
   c.Nome = nome;
@@ -615,7 +615,7 @@ TEST(Modulos, DadosExemplo) {
 
 TEST(Modulos, ModsStr) {
   struct Case {
-    std::vector<std::string_view> mods;
+    ListaTextos mods;
     std::string padrao, esperado;
   };
   const Case casos[] = {

@@ -21,7 +21,7 @@ struct Dumper {
   void txt(const char* nome, std::string_view v) {
     if (!v.empty()) out += std::string(" ") + nome + "=\"" + std::string(v) + "\"";
   }
-  void lista(const char* nome, const std::vector<std::string_view>& v) {
+  void lista(const char* nome, const ListaTextos& v) {
     if (v.empty()) return;
     out += std::string(" ") + nome + "[";
     for (size_t i = 0; i < v.size(); ++i) out += (i ? "|" : "") + std::string(v[i]);
@@ -49,7 +49,7 @@ struct Dumper {
   void fim() { out += "\n"; }
 
   void campo(const char* rotulo, std::string_view nome, std::string_view tipo,
-             const std::vector<std::string_view>& mods, const std::string_view* padrao,
+             const ListaTextos& mods, const std::string_view* padrao,
              const Pos& p) {
     linha(rotulo);
     pos(p);

@@ -12,7 +12,7 @@ namespace {
 // A small model builder: only the fields the matcher reads.
 // Texts are views: callers pass literals, which outlive the model.
 ArquivoKovra comProjeto(std::string_view autenticacao = "",
-                        std::vector<std::string_view> declaradas = {}) {
+                        ListaTextos declaradas = {}) {
   ArquivoKovra a;
   a.Projeto = std::make_unique<Projeto>();
   a.Projeto->Nome = "Loja";
@@ -28,7 +28,7 @@ ArquivoKovra comProjeto(std::string_view autenticacao = "",
 }
 
 Entidade tabela(std::string_view nome, std::vector<std::string_view> tipos,
-                std::vector<std::string_view> instrucoes = {}) {
+                ListaTextos instrucoes = {}) {
   Entidade e;
   e.Nome = nome;
   for (std::string_view t : tipos) {
