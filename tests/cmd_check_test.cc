@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,27 @@ TEST(CmdCheck, ExtensionWarningComesFirstAndCheckGoesOn) {
   Execucao pt = RodarBinario({"--pt-br", "check", "notes.txt"}, op);
   EXPECT_EQ(pt.saida.rfind("⚠️ O arquivo 'notes.txt' não tem extensão .kovra\n\n  Validando:", 0),
             0u);
+}
+
+// A source of a few megabytes takes the large-model path of the loader; its
+// last line must still be read, and at the right line number.
+TEST(CmdCheck, LargeSourceIsReadToTheLastLine) {
+  std::string fonte =
+      "1. Projeto\n   nome: Grande\n1.1. Stack\n   frontend: React\n   backend: Go\n"
+      "   banco: Postgres\n2. Banco de Dados\n";
+  int64_t linhas = 7;
+  for (int i = 0; fonte.size() < (3u << 20); ++i) {
+    fonte += "2." + std::to_string(i + 1) + ". Tabela T" + std::to_string(i) +
+             "\n   id: inteiro, chave-primaria\n   nome: texto, obrigatorio\n";
+    linhas += 3;
+  }
+  fonte += "2.999999.1. Relacionamentos\n   x_id -> Ausente.id\n";
+  linhas += 2;
+  Execucao ex = Checar(fonte.c_str(), false);
+  EXPECT_EQ(ex.codigo, 0);
+  EXPECT_NE(ex.saida.find("[app.kovra:" + std::to_string(linhas) + "]"), std::string::npos)
+      << ex.saida;
+  EXPECT_EQ(ex.saida.find("ERROR"), std::string::npos) << ex.saida;
 }
 
 TEST(CmdCheck, ShippedExampleIsClean) {

@@ -266,6 +266,26 @@ TEST(Parser, StreamingMatchesItemList) {
   }
 }
 
+// The model's texts live in the model: the source, its path and the parser
+// may all be gone (and the source overwritten) before the model is read.
+TEST(Parser, ModelOwnsItsTexts) {
+  const std::string texto =
+      "1. Projeto\n   nome: Loja\n   - teste tudo\n"
+      "2. Banco de Dados\n2.1. Tabela Pedido\n   id: Inteiro, PK, Indexado\n"
+      "   - guardar\n2.1.1. Relacionamentos\n   cliente_id -> Cliente.id\n";
+  const std::string esperado = Dump(ParsearArquivo(texto, "d/m.kovra").Arquivo);
+  ResultadoParse r;
+  {
+    std::string fonte = texto, caminho = "d/m.kovra";
+    r = ParsearArquivo(fonte, caminho);
+    fonte.assign(fonte.size(), '#');
+    caminho.assign(caminho.size(), '#');
+  }
+  ArquivoKovra movido = std::move(r.Arquivo);
+  EXPECT_EQ(Dump(movido), esperado);
+  EXPECT_NE(esperado.find("Mods[pk|indexado]"), std::string::npos) << esperado;
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(Nomes, RootsSubItemsAndCanonicalForms) {
