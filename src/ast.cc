@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "memoria.h"
+
 namespace {
 
 // Blocks start small, for the common short source, and double up to the
@@ -23,9 +25,7 @@ char* alocarBloco(size_t tamanho) {
   if (tamanho >= kMapear) {
     void* p = mmap(nullptr, tamanho, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    madvise(p, tamanho, MADV_HUGEPAGE);  // only advice: failure changes nothing
-#endif
+    AconselharPaginasGrandes(p, tamanho);
     return static_cast<char*>(p);
   }
   return new char[tamanho];

@@ -5,6 +5,7 @@
 
 #include "compiler.h"
 #include "i18n.h"
+#include "memoria.h"
 #include "utf8.h"
 
 namespace {
@@ -88,19 +89,47 @@ std::string_view descricaoModulo(std::string_view nome) {
   return "";
 }
 
+// modsStr appended to `out`, with no text of its own per field.
+void anexarMods(std::string& out, const ListaTextos& mods, std::string_view padrao) {
+  bool primeiro = true;
+  for (std::string_view m : mods) {
+    if (!primeiro) out += ", ";
+    out += m;
+    primeiro = false;
+  }
+  if (!padrao.empty()) anexar(out, primeiro ? "" : ", ", "padrão: ", padrao);
+  else if (primeiro) out += "—";
+}
+
+// The size of a module, estimated on the generous side and reserved before
+// it is written: a module of a large model runs to tens of megabytes, and
+// growing it by doubling copies it again and again and touches twice the
+// memory. Each text counts with room for the markup around it. Room that is
+// never written is never touched, so erring large costs nothing.
+struct Medida {
+  size_t n = 4096;
+  void operator()(std::string_view s) { n += s.size() + 32; }
+  void operator()(const ListaTextos& l) {
+    for (std::string_view s : l) (*this)(s);
+  }
+  void operator()(const MapaTexto& m) {
+    for (const auto& [k, v] : m) (*this)(k), (*this)(v);
+  }
+
+  // Room for the module in `out`; a large one on huge pages, since all of
+  // it is fresh memory about to be written.
+  void reservar(std::string& out) const {
+    out.reserve(n);
+    if (n >= (size_t{16} << 20)) AconselharPaginasGrandes(out.data(), out.capacity());
+  }
+};
+
 }  // namespace
 
 std::string modsStr(const ListaTextos& mods, std::string_view padrao) {
   std::string out;
-  bool primeiro = true;
-  auto juntar = [&](std::string_view s) {
-    if (!primeiro) out += ", ";
-    out += s;
-    primeiro = false;
-  };
-  for (std::string_view m : mods) juntar(m);
-  if (!padrao.empty()) juntar(std::string("padrão: ") + std::string(padrao));
-  return primeiro ? std::string("—") : out;
+  anexarMods(out, mods, padrao);
+  return out;
 }
 
 std::string Compilador::gerarEntrada(const std::vector<ArquivoGerado>& modulos) const {
@@ -216,8 +245,16 @@ std::string Compilador::gerarProjeto() const {
 std::string Compilador::gerarDados() const {
   const ConfigDB* cfg = ast->ConfigDB.get();
   if (!cfg && ast->Entidades.empty()) return "";
+  Medida m;
+  if (cfg) m(cfg->Multitenancy), m(cfg->Escopo), m(cfg->Migracao), m(cfg->Instrucoes);
+  for (const Entidade& e : ast->Entidades) {
+    m(e.Nome), m(e.Instrucoes);
+    for (const Campo& c : e.Campos) m(c.Nome), m(c.Tipo), m(c.Modificadores), m(c.ValorPadrao);
+    for (const Relacionamento& r : e.Relacionamentos)
+      m(r.CampoOrigem), m(r.EntidadeDestino), m(r.CampoDestino);
+  }
   std::string out;
-  out.reserve(2048);
+  m.reservar(out);
   out += "# Banco de Dados\n\n";
   out += "> ⚠️ **Não invente tabelas ou campos não declarados aqui.**\n\n";
 
@@ -243,7 +280,7 @@ std::string Compilador::gerarDados() const {
         out += " | ";
         out += c.Tipo.empty() ? std::string_view("—") : std::string_view(c.Tipo);
         out += " | ";
-        out += modsStr(c.Modificadores, c.ValorPadrao);
+        anexarMods(out, c.Modificadores, c.ValorPadrao);
         out += " |\n";
       }
       out += '\n';
@@ -268,8 +305,12 @@ std::string Compilador::gerarDados() const {
 
 std::string Compilador::gerarRegras() const {
   if (ast->Regras.empty()) return "";
+  Medida m;
+  for (const Regra& r : ast->Regras)
+    m(r.Nome), m(r.Contexto), m(r.Condicao), m(r.Acoes), m(r.Excecao), m(r.Motivo),
+        m(r.Instrucoes);
   std::string out;
-  out.reserve(2048);
+  m.reservar(out);
   out += "# Regras de Negócio\n\n";
   out += "> ⚠️ **As regras de negócio são o coração da especificação.**  \n";
   out += "> A IA não deve inventar, alterar nem ignorar nenhuma regra listada aqui.\n\n";
@@ -290,8 +331,13 @@ std::string Compilador::gerarRegras() const {
 
 std::string Compilador::gerarEndpoints() const {
   if (ast->Endpoints.empty()) return "";
+  Medida m;
+  for (const Endpoint& e : ast->Endpoints) {
+    m(e.Nome), m(e.Rota), m(e.Autenticacao), m(e.Regras), m(e.Respostas), m(e.Instrucoes);
+    for (const CampoHTTP& c : e.Request) m(c.Nome), m(c.Tipo), m(c.Modificadores);
+  }
   std::string out;
-  out.reserve(2048);
+  m.reservar(out);
   out += "# Endpoints da API\n\n";
   for (const Endpoint& e : ast->Endpoints) {
     out += "## Endpoint: ";
@@ -326,7 +372,7 @@ std::string Compilador::gerarEndpoints() const {
         out += " | ";
         out += c.Tipo;
         out += " | ";
-        out += modsStr(c.Modificadores, "");
+        anexarMods(out, c.Modificadores, "");
         out += " |\n";
       }
       out += '\n';
@@ -349,8 +395,15 @@ std::string Compilador::gerarEndpoints() const {
 
 std::string Compilador::gerarTelas() const {
   if (ast->Telas.empty()) return "";
+  Medida m;
+  for (const Tela& t : ast->Telas) {
+    m(t.Nome), m(t.Rota), m(t.Autenticacao), m(t.Layout), m(t.Layout), m(t.Instrucoes);
+    // Each wireframe takes two lines and names its screen again.
+    for (const auto& [nome, caminho] : t.Wireframes)
+      m(nome), m(nome), m(caminho), m(caminho), m(t.Nome);
+  }
   std::string out;
-  out.reserve(2048);
+  m.reservar(out);
   out += "# Telas\n\n";
   for (const Tela& t : ast->Telas) {
     out += "## Tela: ";
@@ -390,8 +443,11 @@ std::string Compilador::gerarTelas() const {
 
 std::string Compilador::gerarServicos() const {
   if (ast->Servicos.empty()) return "";
+  Medida m;
+  for (const Servico& sv : ast->Servicos)
+    m(sv.Nome), m(sv.Periodicidade), m(sv.Horario), m(sv.Instrucoes);
   std::string out;
-  out.reserve(1024);
+  m.reservar(out);
   out += "# Serviços em Background\n\n";
   for (const Servico& s : ast->Servicos) {
     out += "## Serviço: ";

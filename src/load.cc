@@ -1,18 +1,14 @@
 #include <fcntl.h>
-#include <malloc.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "commands.h"
 #include "i18n.h"
+#include "memoria.h"
 #include "parser.h"
 #include "term.h"
 #include "utf8.h"
@@ -59,55 +55,6 @@ bool LerEParsear(const std::string& caminho, ParserIncremental* p, std::string* 
   p->Alimentar(std::string_view(buf.data(), usado), true);
   return true;
 }
-
-// A large model is millions of small records, and on first touch every 4 KiB
-// page of them costs a fault; huge pages cut that by 512. The model's texts
-// are in huge pages already (ArmazemTextos); this puts the rest of it, which
-// malloc takes from the heap, on huge pages too. While the model is built,
-// the heap grows in one step by about what the model will need, that room is
-// advised for huge pages. Large buffers (the lists of records) keep their own
-// mappings, so the room they leave when they grow goes back. Only advice: where
-// any of it fails, the parse runs as it would have.
-class HeapParaModelo {
- public:
-  explicit HeapParaModelo(size_t bytesFonte) {
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
-    if (bytesFonte < kMinimo) return;
-    const int folga = static_cast<int>(std::min<size_t>(bytesFonte * 3, kMaximo));
-    ativo_ = true;
-    mallopt(M_TRIM_THRESHOLD, folga);
-    mallopt(M_TOP_PAD, folga);
-    const uintptr_t antes = reinterpret_cast<uintptr_t>(sbrk(0));
-    // Below the mapping threshold, so the heap itself has to grow. Volatile:
-    // the pair must not be elided.
-    void* volatile gatilho = malloc(64 << 10);
-    free(gatilho);
-    const uintptr_t depois = reinterpret_cast<uintptr_t>(sbrk(0));
-    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-    const uintptr_t ini = (antes + kHuge - 1) & ~(kHuge - 1);
-    if (depois > ini) madvise(reinterpret_cast<void*>(ini), depois - ini, MADV_HUGEPAGE);
-#else
-    (void)bytesFonte;
-#endif
-  }
-
-  // Back to malloc's defaults, so the unused top of the heap can go back.
-  ~HeapParaModelo() {
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
-    if (!ativo_) return;
-    mallopt(M_TOP_PAD, 128 << 10);
-    mallopt(M_TRIM_THRESHOLD, 128 << 10);
-#endif
-  }
-
-  HeapParaModelo(const HeapParaModelo&) = delete;
-  HeapParaModelo& operator=(const HeapParaModelo&) = delete;
-
- private:
-  static constexpr size_t kMinimo = 1 << 20;        // below this there is nothing to win
-  static constexpr size_t kMaximo = size_t{1} << 30;  // mallopt takes an int
-  bool ativo_ = false;
-};
 
 }  // namespace
 
