@@ -3,8 +3,9 @@
 
 usage: run.py BINARY WORKDIR [SIZES_MB...]   (default sizes: 1 10 100)
 
-Commands run interleaved, round after round, and the medians are compared, so
-that noise from a shared machine hits every command alike. Prints the ratios
+Commands run interleaved, round after round and in a turning order, and the
+medians are compared, so that noise from a shared machine hits every command
+alike. Prints the ratios
 and peak memory and whether each target holds; exits 1 when one does not.
 """
 import os
@@ -87,9 +88,12 @@ def main():
             "cmark-gfm": [cmark, "-e", "table", md],
         }
         tempos = {k: [] for k in cmds}
-        for _ in range(ROUNDS):
-            for nome, cmd in cmds.items():
-                tempos[nome].append(rodar(cmd))
+        nomes = list(cmds)
+        for r in range(ROUNDS):
+            # The order turns each round: cmark-gfm frees gigabytes when it
+            # ends, and whatever runs next pays for the kernel's clean-up.
+            for nome in nomes[r % len(nomes):] + nomes[:r % len(nomes)]:
+                tempos[nome].append(rodar(cmds[nome]))
         picos = {k: pico(cmd, trabalho) for k, cmd in cmds.items()}
         med = {k: statistics.median(v) for k, v in tempos.items()}
         medias[mb] = med
