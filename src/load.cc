@@ -113,7 +113,10 @@ void imprimirDiagnosticos(const ResultadoValidacao& r) {
     out += d.Msg;
     if (d.Pos) {
       out += ' ';
-      out += ccinza("[" + d.Pos->String() + "]");
+      std::string onde = "[";
+      onde += d.Pos->String();
+      onde += ']';
+      out += ccinza(onde);
     }
     out += '\n';
     if (!d.Detalhe.empty()) {

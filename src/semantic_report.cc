@@ -63,7 +63,12 @@ void ImprimirRelatorioSemantico(const RelatorioSemantico& rel) {
     Escrever("  " + cverde(txt(M->SemanticOK)) + "\n");
     return;
   }
-  Escrever("\n" + negrito("  " + std::string(txt(M->SemanticReport))) + "\n");
+  std::string titulo = "  ";
+  titulo += txt(M->SemanticReport);
+  std::string linha = "\n";
+  linha += negrito(titulo);
+  linha += '\n';
+  Escrever(linha);
   for (const Categoria& c : kCategorias)
     imprimirCategoria(txt(M->*c.tituloConsole), rel.*c.lista, c.corMarcador);
 }
