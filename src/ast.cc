@@ -111,9 +111,9 @@ ListaTextos ListaTextos::Guardada(ArmazemTextos* armazem, const std::string_view
                                   size_t n) {
   ListaTextos l;
   if (n == 0) return l;
-  char* room = armazem->Reservar(n * sizeof(std::string_view));
-  std::memcpy(room, ini, n * sizeof(std::string_view));
-  l.ptr_ = reinterpret_cast<uintptr_t>(room) | kGuardada;
+  char* espaco = armazem->Reservar(n * sizeof(std::string_view));
+  std::memcpy(espaco, ini, n * sizeof(std::string_view));
+  l.ptr_ = reinterpret_cast<uintptr_t>(espaco) | kGuardada;
   l.tamanho_ = n;
   return l;
 }
@@ -128,11 +128,12 @@ void ListaTextos::anexar(const std::string_view* ini, size_t n) {
   size_t novo = tamanho_ + n;
   bool cabe = ptr_ != 0 && !(ptr_ & kGuardada) && std::bit_ceil(tamanho_) >= novo;
   if (!cabe) {
-    auto* room = static_cast<std::string_view*>(
+    auto* espaco = static_cast<std::string_view*>(
         ::operator new(std::bit_ceil(novo) * sizeof(std::string_view)));
-    if (tamanho_ > 0) std::memcpy(static_cast<void*>(room), dados(), tamanho_ * sizeof(std::string_view));
+    if (tamanho_ > 0)
+      std::memcpy(static_cast<void*>(espaco), dados(), tamanho_ * sizeof(std::string_view));
     liberar();
-    ptr_ = reinterpret_cast<uintptr_t>(room);
+    ptr_ = reinterpret_cast<uintptr_t>(espaco);
   }
   std::memcpy(static_cast<void*>(dados() + tamanho_), ini, n * sizeof(std::string_view));
   tamanho_ = novo;

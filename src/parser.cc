@@ -70,7 +70,8 @@ bool aplicar(const Atrib<R> (&tabela)[N], R& r, std::string_view chave,
 }
 
 const Atrib<Tela> kAtribTela[] = {
-    {kChavesAuth, [](Tela& t, std::string_view v, const Guarda& g) { t.Autenticacao = g.canonicoSemAspas(v); }},
+    {kChavesAuth,
+     [](Tela& t, std::string_view v, const Guarda& g) { t.Autenticacao = g.canonicoSemAspas(v); }},
     {kChavesRota, [](Tela& t, std::string_view v, const Guarda& g) { t.Rota = g.escrito(v); }},
     {{"layout"},
      [](Tela& t, std::string_view v, const Guarda& g) {
@@ -79,7 +80,8 @@ const Atrib<Tela> kAtribTela[] = {
 };
 
 const Atrib<Regra> kAtribRegra[] = {
-    {{"contexto", "context"}, [](Regra& r, std::string_view v, const Guarda& g) { r.Contexto = g.escrito(v); }},
+    {{"contexto", "context"},
+     [](Regra& r, std::string_view v, const Guarda& g) { r.Contexto = g.escrito(v); }},
     {{"condicao", "condição", "condition"},
      [](Regra& r, std::string_view v, const Guarda& g) { r.Condicao = g.escrito(v); }},
     {{"acao", "ação", "action"},
@@ -89,20 +91,27 @@ const Atrib<Regra> kAtribRegra[] = {
      }},
     {{"excecao", "exceção", "exception"},
      [](Regra& r, std::string_view v, const Guarda& g) { r.Excecao = g.escrito(v); }},
-    {{"motivo", "reason"}, [](Regra& r, std::string_view v, const Guarda& g) { r.Motivo = g.escrito(v); }},
+    {{"motivo", "reason"},
+     [](Regra& r, std::string_view v, const Guarda& g) { r.Motivo = g.escrito(v); }},
 };
 
 const Atrib<Stack> kAtribStack[] = {
-    {{"frontend"}, [](Stack& s, std::string_view v, const Guarda& g) { s.Frontend = g.escrito(v); }},
+    {{"frontend"},
+     [](Stack& s, std::string_view v, const Guarda& g) { s.Frontend = g.escrito(v); }},
     {{"backend"}, [](Stack& s, std::string_view v, const Guarda& g) { s.Backend = g.escrito(v); }},
-    {{"banco", "db", "database"}, [](Stack& s, std::string_view v, const Guarda& g) { s.Banco = g.escrito(v); }},
-    {kChavesAuth, [](Stack& s, std::string_view v, const Guarda& g) { s.Autenticacao = g.escrito(v); }},
-    {{"agente", "agent"}, [](Stack& s, std::string_view v, const Guarda& g) { s.Agente = g.canonico(v); }},
+    {{"banco", "db", "database"},
+     [](Stack& s, std::string_view v, const Guarda& g) { s.Banco = g.escrito(v); }},
+    {kChavesAuth,
+     [](Stack& s, std::string_view v, const Guarda& g) { s.Autenticacao = g.escrito(v); }},
+    {{"agente", "agent"},
+     [](Stack& s, std::string_view v, const Guarda& g) { s.Agente = g.canonico(v); }},
 };
 
 const Atrib<Entidade> kAtribEntidade[] = {
     {{"estrutura"},
-     [](Entidade& e, std::string_view v, const Guarda&) { e.EstruturaRecomendar = canonicoIgual(v, "recomendar"); }},
+     [](Entidade& e, std::string_view v, const Guarda&) {
+       e.EstruturaRecomendar = canonicoIgual(v, "recomendar");
+     }},
 };
 
 const Atrib<Servico> kAtribServico[] = {
@@ -110,21 +119,25 @@ const Atrib<Servico> kAtribServico[] = {
      [](Servico& s, std::string_view v, const Guarda& g) { s.Periodicidade = g.escrito(v); }},
     {{"horario", "horário", "time", "schedule"},
      [](Servico& s, std::string_view v, const Guarda& g) { s.Horario = g.escrito(v); }},
-    {kChavesRegras, [](Servico& s, std::string_view v, const Guarda& g) { s.Regras.push_back(g.escrito(v)); }},
+    {kChavesRegras,
+     [](Servico& s, std::string_view v, const Guarda& g) { s.Regras.push_back(g.escrito(v)); }},
 };
 
 const Atrib<ConfigDB> kAtribConfigDB[] = {
     {{"multitenancy", "multi-tenancy"},
      [](ConfigDB& c, std::string_view v, const Guarda& g) { c.Multitenancy = g.canonico(v); }},
-    {{"escopo", "scope"}, [](ConfigDB& c, std::string_view v, const Guarda& g) { c.Escopo = g.canonico(v); }},
+    {{"escopo", "scope"},
+     [](ConfigDB& c, std::string_view v, const Guarda& g) { c.Escopo = g.canonico(v); }},
     {{"migracao", "migração", "migration", "migrations"},
      [](ConfigDB& c, std::string_view v, const Guarda& g) { c.Migracao = g.escrito(v); }},
 };
 
 const Atrib<Endpoint> kAtribEndpoint[] = {
-    {kChavesAuth, [](Endpoint& e, std::string_view v, const Guarda& g) { e.Autenticacao = g.canonicoSemAspas(v); }},
+    {kChavesAuth, [](Endpoint& e, std::string_view v,
+                     const Guarda& g) { e.Autenticacao = g.canonicoSemAspas(v); }},
     {kChavesRota, [](Endpoint& e, std::string_view v, const Guarda& g) { e.Rota = g.escrito(v); }},
-    {kChavesRegras, [](Endpoint& e, std::string_view v, const Guarda& g) { e.Regras.push_back(g.escrito(v)); }},
+    {kChavesRegras,
+     [](Endpoint& e, std::string_view v, const Guarda& g) { e.Regras.push_back(g.escrito(v)); }},
 };
 
 const Atrib<Convencoes> kAtribConvencoes[] = {
@@ -133,14 +146,17 @@ const Atrib<Convencoes> kAtribConvencoes[] = {
 };
 
 const Atrib<Projeto> kAtribProjeto[] = {
-    {{"nome", "name"}, [](Projeto& p, std::string_view v, const Guarda& g) { p.Nome = g.escrito(v); }},
-    {{"versao", "versão", "version"}, [](Projeto& p, std::string_view v, const Guarda& g) { p.Versao = g.escrito(v); }},
+    {{"nome", "name"},
+     [](Projeto& p, std::string_view v, const Guarda& g) { p.Nome = g.escrito(v); }},
+    {{"versao", "versão", "version"},
+     [](Projeto& p, std::string_view v, const Guarda& g) { p.Versao = g.escrito(v); }},
     {{"descricao", "descrição", "description"},
      [](Projeto& p, std::string_view v, const Guarda& g) { p.Descricao = g.escrito(v); }},
 };
 
 const Atrib<Seguranca> kAtribSeguranca[] = {
-    {{"acesso", "access"}, [](Seguranca& s, std::string_view v, const Guarda& g) { s.Acesso = g.escrito(v); }},
+    {{"acesso", "access"},
+     [](Seguranca& s, std::string_view v, const Guarda& g) { s.Acesso = g.escrito(v); }},
 };
 
 // ---------------------------------------------------------------------------
@@ -223,13 +239,14 @@ namespace {
 // Reads a field declaration value and hands its pieces to `saida` as views
 // into `valor` or `*buf`, each valid only during the call: saida.tipo once,
 // then saida.mod for each modifier and saida.padrao for each default part, in
-// order. Returns the number of parts.
+// order.
 template <class S>
-size_t lerValorCampo(std::string_view valor, std::string* buf, S& saida) {
-  size_t n = 0;
+void lerValorCampo(std::string_view valor, std::string* buf, S& saida) {
+  bool primeira = true;
   paraCadaParte(valor, [&](std::string_view parte) {
     std::string_view p = Aparar(parte);
-    if (n++ == 0) {
+    if (primeira) {
+      primeira = false;
       // The type is lower-cased up to its "(", so "Decimal(10,2)" keeps the
       // case of its arguments.
       size_t par = p.find('(');
@@ -251,7 +268,6 @@ size_t lerValorCampo(std::string_view valor, std::string* buf, S& saida) {
     }
     saida.mod(canonicoVista(p, buf));
   });
-  return n;
 }
 
 }  // namespace
