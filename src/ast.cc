@@ -48,9 +48,12 @@ char* ArmazemTextos::Reservar(size_t n) {
   if (resta_ < n + pad) {
     size_t proximo = blocos_.empty() ? kPrimeiro : std::min(blocos_.back().tamanho * 2, kMaximo);
     size_t tamanho = std::max(proximo, n);
-    blocos_.reserve(blocos_.size() + 1);  // so a failed push cannot leak the block
-    char* dados = alocarBloco(tamanho);
-    blocos_.push_back(Bloco{dados, tamanho});
+    // The entry first, so a failed push cannot leak the block; an entry
+    // whose allocation failed stays empty and frees nothing.
+    Bloco& b = blocos_.emplace_back(Bloco{nullptr, 0});
+    b.dados = alocarBloco(tamanho);
+    b.tamanho = tamanho;
+    char* dados = b.dados;
     livre_ = dados;
     resta_ = tamanho;
     pad = 0;

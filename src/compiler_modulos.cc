@@ -101,6 +101,28 @@ void anexarMods(std::string& out, const ListaTextos& mods, std::string_view padr
   else if (primeiro) out += "—";
 }
 
+// The fields table that tables and endpoint inputs share: header, then one
+// row per field with the type cell as given.
+constexpr std::string_view kCabecalhoCampos =
+    "| Campo | Tipo | Modificadores |\n|-------|------|---------------|\n";
+
+void linhaCampo(std::string& out, std::string_view nome, std::string_view tipo,
+                const ListaTextos& mods, std::string_view padrao) {
+  anexar(out, "| ", nome, " | ", tipo, " | ");
+  anexarMods(out, mods, padrao);
+  out += " |\n";
+}
+
+// The heading of a record that has a route and an access rule (an endpoint,
+// a screen): "## Titulo: nome", then the route and the rule when present.
+void cabecalhoComRota(std::string& out, std::string_view titulo, std::string_view nome,
+                      std::string_view rota, std::string_view autenticacao) {
+  anexar(out, "## ", titulo, ": ", nome, "\n\n");
+  if (!rota.empty()) anexar(out, "**Rota:** `", rota, "`\n\n");
+  if (!autenticacao.empty())
+    anexar(out, "**Autenticação:** ", rotuloAutenticacao(autenticacao), "\n\n");
+}
+
 // The size of a module, estimated on the generous side and reserved before
 // it is written: a module of a large model runs to tens of megabytes, and
 // growing it by doubling copies it again and again and touches twice the
@@ -273,16 +295,10 @@ std::string Compilador::gerarDados() const {
     if (e.EstruturaRecomendar) {
       out += "**Estrutura:** delegada à IA (use as instruções abaixo como guia).\n\n";
     } else if (!e.Campos.empty()) {
-      out += "| Campo | Tipo | Modificadores |\n|-------|------|---------------|\n";
-      for (const Campo& c : e.Campos) {
-        out += "| ";
-        out += c.Nome;
-        out += " | ";
-        out += c.Tipo.empty() ? std::string_view("—") : std::string_view(c.Tipo);
-        out += " | ";
-        anexarMods(out, c.Modificadores, c.ValorPadrao);
-        out += " |\n";
-      }
+      out += kCabecalhoCampos;
+      for (const Campo& c : e.Campos)
+        linhaCampo(out, c.Nome, c.Tipo.empty() ? std::string_view("—") : c.Tipo,
+                   c.Modificadores, c.ValorPadrao);
       out += '\n';
     }
     if (!e.Relacionamentos.empty()) {
@@ -340,19 +356,7 @@ std::string Compilador::gerarEndpoints() const {
   m.reservar(out);
   out += "# Endpoints da API\n\n";
   for (const Endpoint& e : ast->Endpoints) {
-    out += "## Endpoint: ";
-    out += e.Nome;
-    out += "\n\n";
-    if (!e.Rota.empty()) {
-      out += "**Rota:** `";
-      out += e.Rota;
-      out += "`\n\n";
-    }
-    if (!e.Autenticacao.empty()) {
-      out += "**Autenticação:** ";
-      out += rotuloAutenticacao(e.Autenticacao);
-      out += "\n\n";
-    }
+    cabecalhoComRota(out, "Endpoint", e.Nome, e.Rota, e.Autenticacao);
     if (!e.Regras.empty()) {
       out += "**Regras aplicadas:** ";
       for (size_t i = 0; i < e.Regras.size(); ++i) {
@@ -365,16 +369,8 @@ std::string Compilador::gerarEndpoints() const {
     }
     if (!e.Request.empty()) {
       out += "**Dados de entrada:**\n\n";
-      out += "| Campo | Tipo | Modificadores |\n|-------|------|---------------|\n";
-      for (const CampoHTTP& c : e.Request) {
-        out += "| ";
-        out += c.Nome;
-        out += " | ";
-        out += c.Tipo;
-        out += " | ";
-        anexarMods(out, c.Modificadores, "");
-        out += " |\n";
-      }
+      out += kCabecalhoCampos;
+      for (const CampoHTTP& c : e.Request) linhaCampo(out, c.Nome, c.Tipo, c.Modificadores, "");
       out += '\n';
     }
     if (!e.Respostas.empty()) {
@@ -406,19 +402,7 @@ std::string Compilador::gerarTelas() const {
   m.reservar(out);
   out += "# Telas\n\n";
   for (const Tela& t : ast->Telas) {
-    out += "## Tela: ";
-    out += t.Nome;
-    out += "\n\n";
-    if (!t.Rota.empty()) {
-      out += "**Rota:** `";
-      out += t.Rota;
-      out += "`\n\n";
-    }
-    if (!t.Autenticacao.empty()) {
-      out += "**Autenticação:** ";
-      out += rotuloAutenticacao(t.Autenticacao);
-      out += "\n\n";
-    }
+    cabecalhoComRota(out, "Tela", t.Nome, t.Rota, t.Autenticacao);
     if (!t.Wireframes.empty()) {
       out += "**Wireframes:**\n\n";
       for (const auto& [nome, caminho] : t.Wireframes) {
