@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "arquivo.h"
 #include "commands.h"
 #include "i18n.h"
 #include "term.h"
@@ -133,23 +134,6 @@ std::string montarModelo(const std::string& nome) {
   return texto;
 }
 
-// Writes all of `s` to `fd`; false (errno set) on failure.
-bool escreverTudo(int fd, std::string_view s) {
-  while (!s.empty()) {
-    ssize_t n = ::write(fd, s.data(), s.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    s.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // Creates `destino` exclusively with mode 0644 and writes `conteudo`.
 // Returns 0 or the errno of the failure; EEXIST means something is there.
 int criarExclusivo(const std::string& destino, std::string_view conteudo) {
@@ -159,7 +143,7 @@ int criarExclusivo(const std::string& destino, std::string_view conteudo) {
   if (fd < 0) return errno;
   // The umask must not narrow the mode of the skeleton.
   int e = 0;
-  if (::fchmod(fd, 0644) != 0 || !escreverTudo(fd, conteudo)) e = errno;
+  if (::fchmod(fd, 0644) != 0 || !EscreverTudo(fd, conteudo)) e = errno;
   if (::close(fd) != 0 && e == 0) e = errno;
   if (e != 0) {
     // The file is ours and incomplete; leaving it would block the next run.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "arquivo.h"
 #include "i18n.h"
 #include "term.h"
 #include "utf8.h"
@@ -60,23 +61,14 @@ std::string dobrarCaixa(std::string_view s) {
   return out;
 }
 
-std::string causa(std::string_view op, const std::string& caminho, int err) {
-  std::string s(op);
-  s += ' ';
-  s += caminho;
-  s += ": ";
-  s += std::strerror(err);
-  return s;
-}
-
 // mkdir -p with mode 0755 on every directory it creates (umask aside).
 // Returns the cause of a failure, empty on success.
 std::string criarDiretorios(const std::string& dir) {
-  if (dir.empty()) return causa("mkdir", dir, ENOENT);
+  if (dir.empty()) return ErroDeSistema("mkdir", dir, ENOENT);
   struct stat st;
   if (stat(dir.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return "";
-    return causa("mkdir", dir, ENOTDIR);
+    return ErroDeSistema("mkdir", dir, ENOTDIR);
   }
   // Every prefix that ends just before a separator, then the whole path.
   for (size_t i = 1; i <= dir.size(); ++i) {
@@ -89,7 +81,7 @@ std::string criarDiretorios(const std::string& dir) {
     }
     int err = errno;
     if (err == EEXIST && stat(parte.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    return causa("mkdir", parte, err == EEXIST ? ENOTDIR : err);
+    return ErroDeSistema("mkdir", parte, err == EEXIST ? ENOTDIR : err);
   }
   return "";
 }
@@ -98,23 +90,13 @@ std::string criarDiretorios(const std::string& dir) {
 // failure, empty on success.
 std::string gravarArquivo(const std::string& caminho, std::string_view conteudo) {
   int fd = open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return causa("open", caminho, errno);
+  if (fd < 0) return ErroDeSistema("open", caminho, errno);
   std::string erro;
-  if (fchmod(fd, 0644) != 0) erro = causa("chmod", caminho, errno);
-  auto escrever = [&](std::string_view b) {
-    while (erro.empty() && !b.empty()) {
-      ssize_t n = write(fd, b.data(), b.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        erro = causa("write", caminho, errno);
-      } else {
-        b.remove_prefix(static_cast<size_t>(n));
-      }
-    }
-  };
-  escrever("\xEF\xBB\xBF");
-  escrever(conteudo);
-  if (close(fd) != 0 && erro.empty()) erro = causa("close", caminho, errno);
+  if (fchmod(fd, 0644) != 0)
+    erro = ErroDeSistema("chmod", caminho, errno);
+  else if (!EscreverTudo(fd, "\xEF\xBB\xBF") || !EscreverTudo(fd, conteudo))
+    erro = ErroDeSistema("write", caminho, errno);
+  if (close(fd) != 0 && erro.empty()) erro = ErroDeSistema("close", caminho, errno);
   return erro;
 }
 
