@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "hash.h"
 #include "memoria.h"
 
 namespace {
@@ -81,33 +82,43 @@ std::string_view ArmazemTextos::Guardar(std::string_view s) {
 
 namespace {
 
-constexpr size_t kCurtoMax = 64;     // longer texts seldom repeat
-constexpr size_t kRecentes = 8192;  // slots, a power of two
+constexpr size_t kCurtoMax = 64;   // longer texts seldom repeat
+constexpr size_t kRecentes = 2048;  // slots, a power of two
+constexpr uint16_t kUsosMax = 4;    // hits a slot's text can bank against misses
 
-// A fast hash of a short text, good enough to spread similar names.
-uint64_t hashCurto(std::string_view s) {
-  uint64_t h = 0x9E3779B97F4A7C15u ^ s.size();
-  size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDu;
-    h ^= h >> 29;
+// a and b hold n bytes each, 1 <= n <= kCurtoMax. Whole-word loads, as in
+// HashTexto.
+bool igualCurto(const char* a, const char* b, size_t n) {
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (Ler64(a + i) != Ler64(b + i)) return false;
+    return Ler64(a + n - 8) == Ler64(b + n - 8);
   }
-  uint64_t w = 0;
-  std::memcpy(&w, s.data() + i, s.size() - i);
-  h = (h ^ w) * 0xC4CEB9FE1A85EC53u;
-  return h ^ (h >> 32);
+  if (n >= 4) return Ler32(a) == Ler32(b) && Ler32(a + n - 4) == Ler32(b + n - 4);
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
 }  // namespace
 
 std::string_view ArmazemTextos::GuardarRepetido(std::string_view s) {
   if (s.empty() || s.size() > kCurtoMax) return Guardar(s);
-  if (recentes_.empty()) recentes_.resize(kRecentes);
-  std::string_view& slot = recentes_[hashCurto(s) & (kRecentes - 1)];
-  if (slot != s) slot = Guardar(s);
-  return slot;
+  if (!recentes_) recentes_ = std::make_unique<Recente[]>(kRecentes);
+  uint64_t h = HashTexto(s);
+  Recente& slot = recentes_[h & (kRecentes - 1)];
+  const uint32_t marca = static_cast<uint32_t>(h >> 32);
+  if (slot.marca == marca && slot.tamanho == s.size() &&
+      igualCurto(slot.dados, s.data(), s.size())) {
+    if (slot.usos < kUsosMax) ++slot.usos;
+    return std::string_view(slot.dados, s.size());
+  }
+  std::string_view novo = Guardar(s);
+  if (slot.usos > 0)
+    --slot.usos;
+  else
+    slot = Recente{novo.data(), marca, static_cast<uint16_t>(novo.size()), 0};
+  return novo;
 }
 
 ListaTextos ListaTextos::Guardada(ArmazemTextos* armazem, const std::string_view* ini,

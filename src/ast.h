@@ -42,9 +42,18 @@ class ArmazemTextos {
   std::vector<Bloco> blocos_;
   char* livre_ = nullptr;
   size_t resta_ = 0;
-  // The last short text stored under each hash slot. A slot is overwritten on
-  // a miss, so the table never grows: texts that repeat keep their slots.
-  std::vector<std::string_view> recentes_;
+  // A short text stored under each hash slot, with bits of its hash that
+  // settle most misses without reading the text. The table is small enough
+  // to stay in cache and never grows: a slot goes to a new text only once
+  // misses have worn down the hits of the one it holds, so texts that repeat
+  // keep their slots and names seen once pass through.
+  struct Recente {
+    const char* dados;
+    uint32_t marca;
+    uint16_t tamanho;
+    uint16_t usos;
+  };
+  std::unique_ptr<Recente[]> recentes_;
 };
 
 // A list of texts of the model, in 16 bytes. Its elements are on the heap

@@ -35,7 +35,7 @@ std::string limparCaminho(std::string_view caminho) {
     }
     i = fim + 1;
   }
-  if (out.empty()) out = ".";
+  if (out.empty()) out.push_back('.');
   return out;
 }
 
@@ -112,7 +112,12 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
   for (const Diagnostico& d : resultado.Diags)
     revisar = revisar || d.Nivel == NivelAviso || d.Nivel == NivelInfo;
   if (revisar) {
-    Escrever("\n" + camarelo("  " + std::string(std::string_view(M->WarnReviewHeader))) + "\n");
+    std::string cabecalho = "  ";
+    cabecalho += std::string_view(M->WarnReviewHeader);
+    out = "\n";
+    out += camarelo(cabecalho);
+    out += "\n";
+    Escrever(out);
     imprimirDiagnosticos(resultado);
   }
 

@@ -1,5 +1,7 @@
 #include "lexer.h"
 
+#include <array>
+
 #include "utf8.h"
 
 // Each line form is recognised by a small hand-written matcher over a
@@ -23,13 +25,23 @@
 
 namespace {
 
-bool ehEspaco(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-bool ehDigito(char c) { return c >= '0' && c <= '9'; }
-bool ehPalavraAscii(char c) {
-  return ehDigito(c) || c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
-}
+// Byte classes, so each test in the loops below is one load.
+enum : uint8_t { kEspaco = 1, kDigito = 2, kPalavra = 4, kHifen = 8 };
+
+constexpr auto kClasses = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned char c : {' ', '\t', '\n', '\f', '\r'}) t[c] = kEspaco;
+  for (int c = '0'; c <= '9'; ++c) t[c] = kDigito | kPalavra;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = kPalavra;
+  t['_'] = kPalavra;
+  t['-'] = kHifen;
+  return t;
+}();
+
+bool tem(char c, uint8_t classe) { return kClasses[static_cast<unsigned char>(c)] & classe; }
+bool ehEspaco(char c) { return tem(c, kEspaco); }
+bool ehDigito(char c) { return tem(c, kDigito); }
+bool ehPalavraAscii(char c) { return tem(c, kPalavra); }
 
 size_t pularEspacos(std::string_view l, size_t i) {
   while (i < l.size() && ehEspaco(l[i])) ++i;
@@ -112,9 +124,9 @@ bool ehAtributo(std::string_view l, size_t i, std::string_view* chave,
   if (n == 0) return false;
   i += n;
   while (i < l.size()) {
-    if (l[i] == '-') {
+    if (tem(l[i], kPalavra | kHifen)) {
       ++i;
-    } else if ((n = letraDeChave(l, i)) > 0) {
+    } else if (static_cast<unsigned char>(l[i]) >= 0x80 && (n = letraDeChave(l, i)) > 0) {
       i += n;
     } else {
       break;

@@ -95,7 +95,10 @@ constexpr auto kSinonimosPorByte = [] {
 }  // namespace
 
 std::string_view canonicoVista(std::string_view s, std::string* buf) {
-  std::string_view t = VistaMinusculas(Aparar(s), buf);
+  return canonicoDeMinusculo(VistaMinusculas(Aparar(s), buf));
+}
+
+std::string_view canonicoDeMinusculo(std::string_view t) {
   if (t.empty()) return t;
   for (uint32_t m = kSinonimosPorByte[static_cast<unsigned char>(t[0])]; m != 0; m &= m - 1) {
     const auto& [escrito, canonica] = sinonimos[std::countr_zero(m)];

@@ -39,6 +39,10 @@ std::string canonico(std::string_view s);
 // is already canonical costs no copy.
 std::string_view canonicoVista(std::string_view s, std::string* buf);
 
+// The synonym step alone, for a text already trimmed and lower-cased: the
+// canonical form as a view into `t` or the synonym table.
+std::string_view canonicoDeMinusculo(std::string_view t);
+
 // The root block a level-1 heading name selects ("projeto", "banco-de-dados",
 // ...), or the folded name itself when it selects none.
 std::string nomeParaBlocoRaiz(std::string_view nome);

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "utf8.h"
 
@@ -266,7 +268,8 @@ void lerValorCampo(std::string_view valor, std::string* buf, S& saida) {
       if (dois != std::string_view::npos) saida.padrao(semAspas(Aparar(p.substr(dois + 1))));
       return;
     }
-    saida.mod(canonicoVista(p, buf));
+    // `p` is trimmed, so its canonical form is that of `b`.
+    saida.mod(canonicoDeMinusculo(b));
   });
 }
 
@@ -358,6 +361,12 @@ struct Montador {
   std::string buf;       // scratch space for canonical keys
   std::string bufValor;  // the same for values, so a key outlives them
   std::vector<std::string_view> modsLidos;  // a field's modifiers before they are stored
+  // The open record's fields and relations grow here, in room kept from one
+  // record to the next, and move to the record at their final size when its
+  // block ends: no regrowth per record, no slack in the model.
+  std::vector<Campo> campos;
+  std::vector<Relacionamento> relacoes;
+  std::vector<CampoHTTP> entrada;
   Guarda g;
 };
 
@@ -381,11 +390,12 @@ void Montador::lerCampo(std::string_view v, std::string_view* tipo,
 
 namespace {
 
-// A list grown line by line has up to twice the room it needs; the model
-// keeps only what it holds. (Small lists are most of a large model.)
-template <class... L>
-void ajustar(L&... listas) {
-  (listas.shrink_to_fit(), ...);
+// Moves the records of `de` into the empty `para` at its exact size and
+// leaves `de` empty with its room.
+template <class T>
+void moverExato(std::vector<T>& de, std::vector<T>* para) {
+  para->assign(std::make_move_iterator(de.begin()), std::make_move_iterator(de.end()));
+  de.clear();
 }
 
 }  // namespace
@@ -399,7 +409,8 @@ void Montador::guardarListas(L&... listas) {
 
 void Montador::despejar() {
   if (ent) {
-    ajustar(ent->Campos, ent->Relacionamentos);
+    moverExato(campos, &ent->Campos);
+    moverExato(relacoes, &ent->Relacionamentos);
     guardarListas(ent->Instrucoes);
     m.Entidades.push_back(std::move(*ent));
   }
@@ -408,12 +419,11 @@ void Montador::despejar() {
     m.Regras.push_back(std::move(*regra));
   }
   if (ep) {
-    ajustar(ep->Request, ep->Response);
+    moverExato(entrada, &ep->Request);
     guardarListas(ep->Acoes, ep->Regras, ep->Instrucoes);
     m.Endpoints.push_back(std::move(*ep));
   }
   if (tela) {
-    ajustar(tela->Componentes);
     guardarListas(tela->Instrucoes);
     m.Telas.push_back(std::move(*tela));
   }
@@ -447,7 +457,7 @@ void Montador::processarAtrib(const ItemVista& item) {
     if (s && !aplicar(kAtribStack, *s, chave, v, g)) s->Extras[g.texto(chave)] = g.escrito(v);
   } else if (cSub == Palavra::Tabela) {
     if (ent && !aplicar(kAtribEntidade, *ent, chave, v, g)) {
-      Campo& c = ent->Campos.emplace_back();
+      Campo& c = campos.emplace_back();
       c.Nome = g.texto(item.Chave);
       lerCampo(v, &c.Tipo, &c.Modificadores, &c.ValorPadrao);
       if (c.Tipo.empty()) c.Tipo = g.canonico(v);
@@ -460,7 +470,7 @@ void Montador::processarAtrib(const ItemVista& item) {
   } else if (cSub == Palavra::Endpoint) {
     if (!ep || aplicar(kAtribEndpoint, *ep, chave, v, g)) return;
     if (cItem == Palavra::DadosDeEntrada) {
-      CampoHTTP& c = ep->Request.emplace_back();
+      CampoHTTP& c = entrada.emplace_back();
       c.Nome = g.texto(item.Chave);
       lerCampo(v, &c.Tipo, &c.Modificadores, nullptr);
       c.Pos = pos(item.Linha);
@@ -593,7 +603,7 @@ void Montador::item(const ItemVista& it) {
     case ItemRel:
       if (cItem == Palavra::Relacionamentos && ent) {
         size_t ponto = it.Valor.find('.');
-        ent->Relacionamentos.push_back(Relacionamento{
+        relacoes.push_back(Relacionamento{
             g.texto(it.Chave), g.texto(it.Valor.substr(0, ponto)),
             ponto == std::string_view::npos ? std::string_view()
                                             : g.texto(it.Valor.substr(ponto + 1)),

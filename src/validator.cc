@@ -1,9 +1,11 @@
 #include "validator.h"
 
+#include <bit>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
+#include "hash.h"
 #include "i18n.h"
 
 namespace {
@@ -21,8 +23,43 @@ bool TemNivel(const std::vector<Diagnostico>& diags, NivelDiag nivel) {
   return false;
 }
 
-// Name sets: views into the model, which outlives the run.
-using Nomes = std::unordered_set<std::string_view>;
+// A set of names: views into the model, which outlives the run. Filled once
+// and then only asked, so a flat table probed in line beats a node per name.
+class Nomes {
+ public:
+  explicit Nomes(size_t n) : slots_(std::bit_ceil(n * 2 + 2)) {}
+
+  void insert(std::string_view nome) {
+    const uint64_t h = HashTexto(nome) | kOcupado;
+    for (size_t i = h;; ++i) {
+      Slot& s = slots_[i & (slots_.size() - 1)];
+      if (s.hash == 0) {
+        s = Slot{h, nome};
+        return;
+      }
+      if (s.hash == h && s.nome == nome) return;
+    }
+  }
+
+  bool count(std::string_view nome) const {
+    const uint64_t h = HashTexto(nome) | kOcupado;
+    for (size_t i = h;; ++i) {
+      const Slot& s = slots_[i & (slots_.size() - 1)];
+      if (s.hash == 0) return false;
+      if (s.hash == h && s.nome == nome) return true;
+    }
+  }
+
+ private:
+  // Marks a slot in use: a stored hash is never 0. At most half the slots
+  // are ever used, so every probe ends.
+  static constexpr uint64_t kOcupado = uint64_t{1} << 63;
+  struct Slot {
+    uint64_t hash = 0;
+    std::string_view nome;
+  };
+  std::vector<Slot> slots_;
+};
 
 void ValidarProjeto(const ArquivoKovra& ast, ResultadoValidacao& r) {
   const Projeto* p = ast.Projeto.get();
@@ -179,11 +216,9 @@ ResultadoValidacao Validar(const ArquivoKovra& ast) {
   ResultadoValidacao r;
 
   // Both sets are complete before any check, so a reference may point forward.
-  Nomes regras;
-  regras.reserve(ast.Regras.size());
+  Nomes regras(ast.Regras.size());
   for (const Regra& g : ast.Regras) regras.insert(g.Nome);
-  Nomes tabelas;
-  tabelas.reserve(ast.Entidades.size());
+  Nomes tabelas(ast.Entidades.size());
   for (const Entidade& e : ast.Entidades) tabelas.insert(e.Nome);
 
   ValidarProjeto(ast, r);
