@@ -121,42 +121,50 @@ std::string_view ArmazemTextos::GuardarRepetido(std::string_view s) {
   return novo;
 }
 
-ListaTextos ListaTextos::Guardada(ArmazemTextos* armazem, const std::string_view* ini,
-                                  size_t n) {
-  ListaTextos l;
-  if (n == 0) return l;
-  char* espaco = armazem->Reservar(n * sizeof(std::string_view));
-  std::memcpy(espaco, ini, n * sizeof(std::string_view));
-  l.ptr_ = reinterpret_cast<uintptr_t>(espaco) | kGuardada;
-  l.tamanho_ = n;
-  return l;
-}
-
-void ListaTextos::liberar() {
-  if (ptr_ != 0 && !(ptr_ & kGuardada)) ::operator delete(dados());
-  ptr_ = 0;
-}
-
-void ListaTextos::anexar(const std::string_view* ini, size_t n) {
-  if (n == 0) return;
-  size_t novo = tamanho_ + n;
-  bool cabe = ptr_ != 0 && !(ptr_ & kGuardada) && std::bit_ceil(tamanho_) >= novo;
-  if (!cabe) {
-    auto* espaco = static_cast<std::string_view*>(
-        ::operator new(std::bit_ceil(novo) * sizeof(std::string_view)));
-    if (tamanho_ > 0)
-      std::memcpy(static_cast<void*>(espaco), dados(), tamanho_ * sizeof(std::string_view));
-    liberar();
-    ptr_ = reinterpret_cast<uintptr_t>(espaco);
+MapaTexto::MapaTexto(std::initializer_list<ParTextos> l) {
+  for (const ParTextos& p : l) {
+    size_t i = limite(p.Chave);
+    if (i == pares_.size() || pares_[i].Chave != p.Chave) pares_.inserir(i, p);
   }
-  std::memcpy(static_cast<void*>(dados() + tamanho_), ini, n * sizeof(std::string_view));
-  tamanho_ = novo;
 }
 
-void ListaTextos::push_back(std::string_view s) { anexar(&s, 1); }
+MapaTexto MapaTexto::Guardado(ArmazemTextos* armazem, std::vector<ParTextos>* pares) {
+  auto antes = [](const ParTextos& a, const ParTextos& b) { return a.Chave < b.Chave; };
+  std::vector<ParTextos>& v = *pares;
+  // Stable, so the pairs of one key keep their order and the last is known.
+  // The maps of a source are short: insertion sort needs no buffer for them.
+  if (v.size() <= 16) {
+    for (size_t i = 1; i < v.size(); ++i)
+      for (size_t j = i; j > 0 && antes(v[j], v[j - 1]); --j) std::swap(v[j], v[j - 1]);
+  } else {
+    std::stable_sort(v.begin(), v.end(), antes);
+  }
+  size_t n = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (i + 1 < v.size() && v[i + 1].Chave == v[i].Chave) continue;
+    v[n++] = v[i];
+  }
+  MapaTexto m;
+  m.pares_ = ListaCompacta<ParTextos>::Guardada(armazem, v.data(), n);
+  return m;
+}
 
-bool operator==(const ListaTextos& a, const ListaTextos& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+size_t MapaTexto::limite(std::string_view chave) const {
+  return static_cast<size_t>(
+      std::lower_bound(begin(), end(), chave,
+                       [](const ParTextos& p, std::string_view c) { return p.Chave < c; }) -
+      begin());
+}
+
+std::string_view& MapaTexto::operator[](std::string_view chave) {
+  size_t i = limite(chave);
+  if (i == pares_.size() || pares_[i].Chave != chave) pares_.inserir(i, ParTextos{chave, {}});
+  return pares_.mutavel(i).Valor;
+}
+
+MapaTexto::const_iterator MapaTexto::find(std::string_view chave) const {
+  size_t i = limite(chave);
+  return i < pares_.size() && pares_[i].Chave == chave ? begin() + i : end();
 }
 
 std::string Pos::String() const {

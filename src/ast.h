@@ -7,13 +7,16 @@
 // hand may point at any text that outlives it.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 
@@ -56,30 +59,34 @@ class ArmazemTextos {
   std::unique_ptr<Recente[]> recentes_;
 };
 
-// A list of texts of the model, in 16 bytes. Its elements are on the heap
-// (a list still growing, or one made by hand) or in the model's store, where
-// the parser puts each list once it is complete: a large model has hundreds
-// of thousands of short lists, and none of them then costs a heap block. A
-// stored list moves to the heap the first time it changes.
-class ListaTextos {
+// A list of plain values of the model (texts, pairs of texts) in 16 bytes.
+// Its elements are on the heap (a list still growing, or one made by hand)
+// or in the model's store, where the parser puts each list once it is
+// complete: a large model has hundreds of thousands of short lists, and none
+// of them then costs a heap block. A stored list moves to the heap the first
+// time it grows.
+template <class T>
+class ListaCompacta {
+  static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignof(std::max_align_t));
+
  public:
-  using value_type = std::string_view;
-  using const_iterator = const std::string_view*;
+  using value_type = T;
+  using const_iterator = const T*;
   using iterator = const_iterator;
   using size_type = size_t;
 
-  ListaTextos() = default;
-  ListaTextos(std::initializer_list<std::string_view> l) { anexar(l.begin(), l.size()); }
-  ListaTextos(const ListaTextos& o) { anexar(o.begin(), o.size()); }
-  ListaTextos(ListaTextos&& o) noexcept : ptr_(o.ptr_), tamanho_(o.tamanho_) {
+  ListaCompacta() = default;
+  ListaCompacta(std::initializer_list<T> l) { anexar(l.begin(), l.size()); }
+  ListaCompacta(const ListaCompacta& o) { anexar(o.begin(), o.size()); }
+  ListaCompacta(ListaCompacta&& o) noexcept : ptr_(o.ptr_), tamanho_(o.tamanho_) {
     o.ptr_ = 0;
     o.tamanho_ = 0;
   }
-  ListaTextos& operator=(const ListaTextos& o) {
-    if (this != &o) *this = ListaTextos(o);
+  ListaCompacta& operator=(const ListaCompacta& o) {
+    if (this != &o) *this = ListaCompacta(o);
     return *this;
   }
-  ListaTextos& operator=(ListaTextos&& o) noexcept {
+  ListaCompacta& operator=(ListaCompacta&& o) noexcept {
     if (this != &o) {
       liberar();
       ptr_ = o.ptr_;
@@ -89,12 +96,27 @@ class ListaTextos {
     }
     return *this;
   }
-  ~ListaTextos() { liberar(); }
+  ~ListaCompacta() { liberar(); }
 
-  // A list of the `n` texts at `ini`, with its room in `armazem`.
-  static ListaTextos Guardada(ArmazemTextos* armazem, const std::string_view* ini, size_t n);
+  // A list of the `n` values at `ini`, with its room in `armazem`.
+  static ListaCompacta Guardada(ArmazemTextos* armazem, const T* ini, size_t n) {
+    ListaCompacta l;
+    if (n == 0) return l;
+    char* espaco = armazem->Reservar(n * sizeof(T));
+    std::memcpy(espaco, static_cast<const void*>(ini), n * sizeof(T));
+    l.ptr_ = reinterpret_cast<uintptr_t>(espaco) | kGuardada;
+    l.tamanho_ = n;
+    return l;
+  }
 
-  void push_back(std::string_view s);
+  void push_back(const T& v) { anexar(&v, 1); }
+  // `v` before the element at `i` (i <= size()).
+  void inserir(size_t i, const T& v) {
+    anexar(&v, 1);
+    T* d = dados();
+    std::memmove(static_cast<void*>(d + i + 1), d + i, (tamanho_ - 1 - i) * sizeof(T));
+    d[i] = v;
+  }
   void clear() {
     liberar();
     tamanho_ = 0;
@@ -104,30 +126,94 @@ class ListaTextos {
   bool empty() const { return tamanho_ == 0; }
   const_iterator begin() const { return dados(); }
   const_iterator end() const { return dados() + tamanho_; }
-  const std::string_view& operator[](size_t i) const { return dados()[i]; }
-  const std::string_view& front() const { return dados()[0]; }
-  const std::string_view& back() const { return dados()[tamanho_ - 1]; }
+  const T& operator[](size_t i) const { return dados()[i]; }
+  // The element at `i`, to change in place; stored room belongs to this
+  // list alone, so that is safe wherever it is.
+  T& mutavel(size_t i) { return dados()[i]; }
+  const T& front() const { return dados()[0]; }
+  const T& back() const { return dados()[tamanho_ - 1]; }
 
-  friend bool operator==(const ListaTextos& a, const ListaTextos& b);
+  friend bool operator==(const ListaCompacta& a, const ListaCompacta& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+  }
 
  private:
   // Set in ptr_ when the room is in a store. Heap room always holds the
   // least power of two not below the size, so no capacity is kept.
   static constexpr uintptr_t kGuardada = 1;
 
-  std::string_view* dados() const {
-    return reinterpret_cast<std::string_view*>(ptr_ & ~kGuardada);
+  T* dados() const { return reinterpret_cast<T*>(ptr_ & ~kGuardada); }
+
+  void anexar(const T* ini, size_t n) {
+    if (n == 0) return;
+    const size_t novo = tamanho_ + n;
+    const bool cabe = ptr_ != 0 && !(ptr_ & kGuardada) && std::bit_ceil(tamanho_) >= novo;
+    if (!cabe) {
+      auto* espaco = static_cast<T*>(::operator new(std::bit_ceil(novo) * sizeof(T)));
+      if (tamanho_ > 0) std::memcpy(static_cast<void*>(espaco), dados(), tamanho_ * sizeof(T));
+      liberar();
+      ptr_ = reinterpret_cast<uintptr_t>(espaco);
+    }
+    std::memcpy(static_cast<void*>(dados() + tamanho_), static_cast<const void*>(ini),
+                n * sizeof(T));
+    tamanho_ = novo;
   }
-  void anexar(const std::string_view* ini, size_t n);
-  void liberar();
+
+  void liberar() {
+    if (ptr_ != 0 && !(ptr_ & kGuardada)) ::operator delete(dados());
+    ptr_ = 0;
+  }
 
   uintptr_t ptr_ = 0;
   size_t tamanho_ = 0;
 };
 
-// Maps of texts carry no order of their own in the language; std::map gives
-// the ascending byte order the JSON form needs for free.
-using MapaTexto = std::map<std::string_view, std::string_view>;
+using ListaTextos = ListaCompacta<std::string_view>;
+
+struct ParTextos {
+  std::string_view Chave;
+  std::string_view Valor;
+  friend bool operator==(const ParTextos&, const ParTextos&) = default;
+};
+
+// Maps of texts carry no order of their own in the language; the pairs are
+// kept in ascending byte order of their keys, the order the JSON form needs,
+// one pair per key, in one flat list.
+class MapaTexto {
+ public:
+  using value_type = ParTextos;
+  using const_iterator = const ParTextos*;
+  using iterator = const_iterator;
+  using size_type = size_t;
+
+  MapaTexto() = default;
+  // Where keys repeat, the first pair is kept.
+  MapaTexto(std::initializer_list<ParTextos> l);
+
+  // The map of `pares`, given in any order, with its room in `armazem`.
+  // Where keys repeat the last pair wins, as if each were assigned in turn.
+  // Reorders `pares`.
+  static MapaTexto Guardado(ArmazemTextos* armazem, std::vector<ParTextos>* pares);
+
+  // The value under `chave`, added empty when the key is new.
+  std::string_view& operator[](std::string_view chave);
+
+  const_iterator find(std::string_view chave) const;
+  size_t count(std::string_view chave) const { return find(chave) != end() ? 1 : 0; }
+  size_t size() const { return pares_.size(); }
+  bool empty() const { return pares_.empty(); }
+  const_iterator begin() const { return pares_.begin(); }
+  const_iterator end() const { return pares_.end(); }
+  void clear() { pares_.clear(); }
+
+  friend bool operator==(const MapaTexto& a, const MapaTexto& b) { return a.pares_ == b.pares_; }
+
+ private:
+  // The index of the first pair whose key is not below `chave`.
+  size_t limite(std::string_view chave) const;
+
+  ListaCompacta<ParTextos> pares_;
+};
 
 struct Pos {
   int64_t Linha = 0;

@@ -333,7 +333,7 @@ struct Montador {
   // Feeds one item.
   void item(const ItemVista& it);
   // Closes the open sub-block; the model is complete.
-  void terminar() { despejar(); }
+  void terminar();
 
   ArquivoKovra m;
 
@@ -367,6 +367,9 @@ struct Montador {
   std::vector<Campo> campos;
   std::vector<Relacionamento> relacoes;
   std::vector<CampoHTTP> entrada;
+  // Likewise the pairs of a map, which becomes one sorted list when it is
+  // complete; the stack's extras can come from any stack block of the file.
+  std::vector<ParTextos> respostas, wireframes, extras;
   Guarda g;
 };
 
@@ -420,10 +423,12 @@ void Montador::despejar() {
   }
   if (ep) {
     moverExato(entrada, &ep->Request);
+    ep->Respostas = MapaTexto::Guardado(m.Textos.get(), &respostas);
     guardarListas(ep->Acoes, ep->Regras, ep->Instrucoes);
     m.Endpoints.push_back(std::move(*ep));
   }
   if (tela) {
+    tela->Wireframes = MapaTexto::Guardado(m.Textos.get(), &wireframes);
     guardarListas(tela->Instrucoes);
     m.Telas.push_back(std::move(*tela));
   }
@@ -431,11 +436,19 @@ void Montador::despejar() {
     guardarListas(svc->Acoes, svc->Regras, svc->Instrucoes);
     m.Servicos.push_back(std::move(*svc));
   }
+  respostas.clear();
+  wireframes.clear();
   ent.reset();
   regra.reset();
   ep.reset();
   tela.reset();
   svc.reset();
+}
+
+void Montador::terminar() {
+  despejar();
+  if (m.Projeto && m.Projeto->Stack)
+    m.Projeto->Stack->Extras = MapaTexto::Guardado(m.Textos.get(), &extras);
 }
 
 // Routes one attribute to the current sub-block's record, or to the root when
@@ -449,12 +462,13 @@ void Montador::processarAtrib(const ItemVista& item) {
   // record is absent: they never fall through to the root.
   if (cSub == Palavra::Tela) {
     if (tela && !aplicar(kAtribTela, *tela, chave, v, g) && cItem == Palavra::Wireframes)
-      tela->Wireframes[g.texto(item.Chave)] = g.escrito(v);
+      wireframes.push_back(ParTextos{g.texto(item.Chave), g.escrito(v)});
   } else if (cSub == Palavra::Regra) {
     if (regra) aplicar(kAtribRegra, *regra, chave, v, g);
   } else if (cSub == Palavra::Stack) {
     Stack* s = proj ? proj->Stack.get() : nullptr;
-    if (s && !aplicar(kAtribStack, *s, chave, v, g)) s->Extras[g.texto(chave)] = g.escrito(v);
+    if (s && !aplicar(kAtribStack, *s, chave, v, g))
+      extras.push_back(ParTextos{g.texto(chave), g.escrito(v)});
   } else if (cSub == Palavra::Tabela) {
     if (ent && !aplicar(kAtribEntidade, *ent, chave, v, g)) {
       Campo& c = campos.emplace_back();
@@ -475,7 +489,7 @@ void Montador::processarAtrib(const ItemVista& item) {
       lerCampo(v, &c.Tipo, &c.Modificadores, nullptr);
       c.Pos = pos(item.Linha);
     } else if (cItem == Palavra::Respostas) {
-      ep->Respostas[g.texto(item.Chave)] = g.escrito(v);
+      respostas.push_back(ParTextos{g.texto(item.Chave), g.escrito(v)});
     }
   } else if (cSub == Palavra::Convencoes) {
     if (proj && proj->Convencoes) aplicar(kAtribConvencoes, *proj->Convencoes, chave, v, g);

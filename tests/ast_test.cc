@@ -35,6 +35,33 @@ TEST(ArmazemTextos, RepeatedShortTextsShareTheirBytes) {
   EXPECT_NE(a.GuardarRepetido(longo).data(), a.GuardarRepetido(longo).data());
 }
 
+TEST(ArmazemTextos, TextsThatDifferInOneByteAreNeverConflated) {
+  // Every length the lookup takes, each with the byte changed at both ends
+  // and in the middle, so each way of comparing gets a near miss.
+  ArmazemTextos a;
+  for (size_t n = 1; n <= 64; ++n) {
+    std::string base(n, 'k');
+    ASSERT_EQ(a.GuardarRepetido(base), base);
+    for (size_t i : {size_t{0}, n / 2, n - 1}) {
+      std::string outro = base;
+      outro[i] = 'K';
+      ASSERT_EQ(a.GuardarRepetido(outro), outro) << n << " " << i;
+      ASSERT_EQ(a.GuardarRepetido(base), base) << n << " " << i;
+    }
+  }
+}
+
+TEST(ArmazemTextos, NamesSeenOnceDoNotEvictAWordThatRepeats) {
+  // A large source repeats its types and modifiers between names that each
+  // occur once; the repeated word must keep one copy throughout.
+  ArmazemTextos a;
+  std::string_view obrigatorio = a.GuardarRepetido(std::string("obrigatorio"));
+  for (int i = 0; i < 200000; ++i) {
+    a.GuardarRepetido("Cliente" + std::to_string(i));
+    ASSERT_EQ(a.GuardarRepetido(std::string("obrigatorio")).data(), obrigatorio.data()) << i;
+  }
+}
+
 TEST(ArmazemTextos, ReservedRoomIsAlignedAndKept) {
   ArmazemTextos a;
   a.Guardar("x");  // leaves the free pointer unaligned
@@ -95,6 +122,56 @@ TEST(ListaTextos, AStoredListMovesToTheHeapWhenItChanges) {
   // Clearing a stored list gives nothing back to the heap that it did not take.
   outra.clear();
   EXPECT_TRUE(outra.empty());
+}
+
+std::string Texto(const MapaTexto& m) {
+  std::string out;
+  for (const auto& [k, v] : m) out += std::string(k) + "=" + std::string(v) + ";";
+  return out;
+}
+
+TEST(MapaTexto, KeepsOnePairPerKeyInByteOrder) {
+  MapaTexto m;
+  m["404"] = "nao achou";
+  m["201"] = "criado";
+  m["zeta"] = "z";
+  m["\xC3\xADndice"] = "i";  // bytes above ASCII sort last
+  m["201"] = "de novo";  // assigning again replaces
+  EXPECT_EQ(Texto(m), "201=de novo;404=nao achou;zeta=z;\xC3\xADndice=i;");
+  EXPECT_EQ(m.count("404"), 1u);
+  EXPECT_EQ(m.count("40"), 0u);
+  EXPECT_EQ(m.find("zeta")->Valor, "z");
+  EXPECT_EQ(m.find("zz"), m.end());
+
+  // Like a std::map, a list of pairs keeps the first of a repeated key.
+  MapaTexto d = {{"b", "1"}, {"a", "2"}, {"b", "3"}};
+  EXPECT_EQ(Texto(d), "a=2;b=1;");
+  MapaTexto copia = d;
+  copia["c"] = "4";
+  EXPECT_EQ(d.size(), 2u);
+  EXPECT_FALSE(copia == d);
+  EXPECT_TRUE((d == MapaTexto{{"a", "2"}, {"b", "1"}}));
+}
+
+TEST(MapaTexto, StoredFromPairsInAnyOrderTheLastOfAKeyWins) {
+  ArmazemTextos a;
+  // Short and long lists take different sorts; both must keep the order of
+  // a key's pairs.
+  for (int n : {5, 40}) {
+    std::vector<ParTextos> pares;
+    std::vector<std::string> chaves;
+    for (int i = 0; i < n; ++i) chaves.push_back("k" + std::to_string((i * 7) % (n / 2)));
+    for (int i = 0; i < n; ++i) pares.push_back({chaves[i], i < n / 2 ? "velho" : "novo"});
+    MapaTexto m = MapaTexto::Guardado(&a, &pares);
+    EXPECT_EQ(m.size(), static_cast<size_t>(n / 2)) << n;
+    for (size_t i = 1; i < m.size(); ++i) EXPECT_LT(m.begin()[i - 1].Chave, m.begin()[i].Chave);
+    for (const auto& [k, v] : m) EXPECT_EQ(v, "novo") << n << " " << k;
+    // A stored map still takes new keys.
+    m["a"] = "x";
+    EXPECT_EQ(m.begin()->Chave, "a");
+  }
+  std::vector<ParTextos> nenhum;
+  EXPECT_TRUE(MapaTexto::Guardado(&a, &nenhum).empty());
 }
 
 TEST(Pos, StringNamesTheFileOrOnlyTheLine) {
