@@ -24,7 +24,11 @@ std::string_view ApararLento(std::string_view s);
 
 // `s` without leading and trailing Unicode white space.
 inline std::string_view Aparar(std::string_view s) {
-  // Most texts start and end with a printable ASCII byte: nothing to trim.
+  // Most texts are a value after "key:" or "-": a space or two, then
+  // printable ASCII at both ends. Leading ASCII white space goes here;
+  // what is left then rarely needs the full test.
+  while (!s.empty() && (s.front() == ' ' || static_cast<unsigned char>(s.front() - '\t') < 5))
+    s.remove_prefix(1);
   auto imprimivel = [](char c) { return static_cast<unsigned char>(c - 0x21) < 0x5E; };
   if (s.empty() || (imprimivel(s.front()) && imprimivel(s.back()))) return s;
   return ApararLento(s);

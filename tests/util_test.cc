@@ -39,6 +39,11 @@ TEST(Utf8, TrimUsesUnicodeWhiteSpace) {
       // An invalid byte at either end stops the trim and is kept.
       {" \xFF x \xC3 ", "\xFF x \xC3"},
       {"\x80 ", "\x80"},
+      // ASCII white space first, then the rest of each kind.
+      {"   valor", "valor"},
+      {" \t valor  ", "valor"},
+      {"  \u00A0valor\u3000", "valor"},
+      {" \x0B x", "x"},
   };
   for (const auto& c : casos) EXPECT_EQ(Aparar(c.entrada), c.esperado) << c.entrada;
 }
