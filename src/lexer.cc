@@ -1,7 +1,10 @@
 #include "lexer.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 
+#include "hash.h"
 #include "utf8.h"
 
 // Each line form is recognised by a small hand-written matcher over a
@@ -142,6 +145,23 @@ bool ehAtributo(std::string_view l, size_t i, std::string_view* chave,
   return true;
 }
 
+// The position of the first line feed in `s`, or npos. Lines are short:
+// a word at a time in line beats a call to memchr for each.
+size_t acharLF(std::string_view s) {
+  constexpr uint64_t kUns = 0x0101010101010101u;
+  const char* p = s.data();
+  size_t i = 0;
+  for (; s.size() - i >= 8; i += 8) {
+    uint64_t w = Ler64(p + i) ^ (kUns * '\n');
+    // The lowest byte flagged is the first zero byte, so the first LF.
+    uint64_t zero = (w - kUns) & ~w & (kUns << 7);
+    if (zero != 0) return i + static_cast<size_t>(std::countr_zero(zero)) / 8;
+  }
+  for (; i < s.size(); ++i)
+    if (p[i] == '\n') return i;
+  return std::string_view::npos;
+}
+
 enum class Classe { Nada, Item, Erro };
 
 // Classifies one line (without its line break). A blank line or a comment is
@@ -166,16 +186,18 @@ Classe classificar(std::string_view l, ItemVista* it, std::string* buf) {
     it->Valor = Aparar(b);
     return Classe::Item;
   }
-  if (ehRelacionamento(l, i, &a, &b)) {
+  // The three forms are disjoint (only an attribute has a colon after its
+  // first word), so the most common goes first.
+  if (ehAtributo(l, i, &a, &b)) {
+    it->Tipo = ItemAtrib;
+    it->Chave = VistaMinusculas(Aparar(a), buf);
+    it->Valor = Aparar(b);
+  } else if (ehRelacionamento(l, i, &a, &b)) {
     it->Tipo = ItemRel;
     it->Chave = a;
     it->Valor = b;
   } else if (c == 'a' && ehAdaptar(l, i)) {
     it->Tipo = ItemAdaptar;
-  } else if (ehAtributo(l, i, &a, &b)) {
-    it->Tipo = ItemAtrib;
-    it->Chave = VistaMinusculas(Aparar(a), buf);
-    it->Valor = Aparar(b);
   } else {
     return Classe::Erro;
   }
@@ -195,7 +217,7 @@ Lexer NovoLexer(std::string_view fonte, std::string_view arquivo) {
 bool Lexer::Proximo(ItemVista* it, std::vector<std::string>* erros) {
   while (!acabou) {
     if (parcial && resto.empty()) return false;
-    size_t lf = resto.find('\n');
+    size_t lf = acharLF(resto);
     std::string_view l;
     if (lf == std::string_view::npos) {
       l = resto;

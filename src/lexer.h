@@ -27,6 +27,7 @@ struct Item {
 
 // An item whose texts are views into the source text, except an attribute's
 // key, which may point into the lexer's buffer and lasts until the next item.
+// An attribute's key is trimmed and lower-cased.
 struct ItemVista {
   TipoItem Tipo = ItemNivel1;
   std::string_view Numero;

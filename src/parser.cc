@@ -454,7 +454,7 @@ void Montador::terminar() {
 // Routes one attribute to the current sub-block's record, or to the root when
 // the sub-block has no attributes of its own; drops it when it has no place.
 void Montador::processarAtrib(const ItemVista& item) {
-  const std::string_view chave = canonicoVista(item.Chave, &buf);
+  const std::string_view chave = canonicoDeMinusculo(item.Chave);
   const std::string_view v = Aparar(item.Valor);
   Projeto* proj = m.Projeto.get();
 
@@ -655,9 +655,13 @@ const Item& Parser::av() {
 
 ResultadoParse Parser::Parse() {
   Montador mo(arquivo);
+  std::string chave;
   while (!fim()) {
     const Item& it = av();
-    mo.item(ItemVista{it.Tipo, it.Numero, it.Nome, it.Chave, it.Valor, it.Linha});
+    ItemVista v{it.Tipo, it.Numero, it.Nome, it.Chave, it.Valor, it.Linha};
+    // Items made by hand may not hold the lexer's form of a key.
+    if (v.Tipo == ItemAtrib) v.Chave = VistaMinusculas(Aparar(v.Chave), &chave);
+    mo.item(v);
   }
   mo.terminar();
   ResultadoParse r;

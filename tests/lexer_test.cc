@@ -128,6 +128,19 @@ TEST(Lexer, LinesAndNumbering) {
   for (const Caso& c : casos) EXPECT_EQ(Lex(c.linha), c.esperado) << "text: " << c.linha;
 }
 
+TEST(Lexer, LineBreaksAreFoundAtEveryOffset) {
+  // Lines of every length across a few words, so each line feed falls at
+  // every place within a word and in the bytes after the last whole word.
+  std::string fonte, esperado;
+  for (int n = 1; n <= 40; ++n) {
+    std::string valor(static_cast<size_t>(n), static_cast<char>('a' + n % 26));
+    valor[0] = '\x8A';  // the line feed's value with the top bit set
+    fonte += "   - " + valor + "\n";
+    esperado += "I " + valor + " @" + std::to_string(n) + "\n";
+  }
+  EXPECT_EQ(Lex(fonte), esperado);
+}
+
 TEST(Lexer, ErrorText) {
   const std::string l60(60, 'a');
   const std::string l61 = l60 + "b";
