@@ -47,6 +47,9 @@ def rodar(cmd):
         dur = time.perf_counter() - ini
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"command failed: {' '.join(cmd)}")
+    # compile leaves its output to be written back to disk; untimed, so the
+    # command after it does not pay for that (on this VM, nearly 2x).
+    os.sync()
     return dur
 
 
