@@ -109,9 +109,10 @@ class ListaCompacta {
     return l;
   }
 
-  void push_back(const T& v) { anexar(&v, 1); }
+  // By value: `v` may be an element of this list, which growing frees.
+  void push_back(T v) { anexar(&v, 1); }
   // `v` before the element at `i` (i <= size()).
-  void inserir(size_t i, const T& v) {
+  void inserir(size_t i, T v) {
     anexar(&v, 1);
     T* d = dados();
     std::memmove(static_cast<void*>(d + i + 1), d + i, (tamanho_ - 1 - i) * sizeof(T));

@@ -101,6 +101,11 @@ TEST(ListaTextos, GrowsCopiesAndMovesLikeAVector) {
   movida = std::move(mesma);  // moving a list onto itself keeps it
   EXPECT_EQ(movida.size(), 100u);
 
+  // An element of the list itself, while the list moves to larger room.
+  ListaTextos propria{"x"};
+  for (int i = 0; i < 10; ++i) propria.push_back(propria[0]);
+  EXPECT_EQ(Itens(propria), std::vector<std::string_view>(11, "x"));
+
   l.clear();
   EXPECT_TRUE(l.empty());
   l.push_back("de novo");
