@@ -146,6 +146,7 @@ MapaTexto MapaTexto::Guardado(ArmazemTextos* armazem, std::vector<ParTextos>* pa
   }
   MapaTexto m;
   m.pares_ = ListaCompacta<ParTextos>::Guardada(armazem, v.data(), n);
+  v.clear();
   return m;
 }
 

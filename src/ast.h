@@ -193,7 +193,7 @@ class MapaTexto {
 
   // The map of `pares`, given in any order, with its room in `armazem`.
   // Where keys repeat the last pair wins, as if each were assigned in turn.
-  // Reorders `pares`.
+  // Leaves `pares` empty, with its room.
   static MapaTexto Guardado(ArmazemTextos* armazem, std::vector<ParTextos>* pares);
 
   // The value under `chave`, added empty when the key is new.

@@ -57,7 +57,7 @@ std::string pastaSaidaPadrao(std::string_view caminhoKovra) {
 }
 
 std::string agenteLabel(std::string_view agente) {
-  return agente.empty() ? std::string(std::string_view(M->AgentDefault)) : std::string(agente);
+  return agente.empty() ? std::string(M->AgentDefault) : std::string(agente);
 }
 
 int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool semantic) {
@@ -76,7 +76,7 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
 
   const ResultadoValidacao resultado = Validar(ast);
   if (resultado.TemErros()) {
-    Escrever("\n" + cvermelho(std::string_view(M->ErrCompileAborted)) + "\n");
+    Escrever("\n" + cvermelho(M->ErrCompileAborted) + "\n");
     imprimirDiagnosticos(resultado);
     return 1;
   }
@@ -101,9 +101,9 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
   }
 
   std::string out = "\n";
-  out += cverde(Fmt(std::string_view(M->CompileSuccess), std::string(ultimoElemento(caminhoKovra)), pasta));
+  out += cverde(Fmt(M->CompileSuccess, std::string(ultimoElemento(caminhoKovra)), pasta));
   out += "\n\n  ";
-  out += Fmt(std::string_view(M->CompileStats), arquivos.size(), ast.Entidades.size(), ast.Regras.size(),
+  out += Fmt(M->CompileStats, arquivos.size(), ast.Entidades.size(), ast.Regras.size(),
              ast.Endpoints.size(), ast.Telas.size(), ast.Servicos.size());
   out += "\n";
   Escrever(out);
@@ -113,7 +113,7 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
     revisar = revisar || d.Nivel == NivelAviso || d.Nivel == NivelInfo;
   if (revisar) {
     std::string cabecalho = "  ";
-    cabecalho += std::string_view(M->WarnReviewHeader);
+    cabecalho += M->WarnReviewHeader;
     out = "\n";
     out += camarelo(cabecalho);
     out += "\n";
@@ -128,7 +128,7 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
   if (!info.NomeArquivo.empty()) {
     const std::string nomeExib =
         info.Subdir.empty() ? info.NomeArquivo : info.Subdir + "/" + info.NomeArquivo;
-    out += "\n  " + Fmt(std::string_view(M->AgentFileGenerated), negrito(nomeExib), agenteLabel(agente)) +
+    out += "\n  " + Fmt(M->AgentFileGenerated, negrito(nomeExib), agenteLabel(agente)) +
            "\n";
   }
   out += tabelaAgentes(agente);

@@ -53,14 +53,14 @@ std::string resumoProjeto(const std::string& caminhoKovra, const Projeto* p) {
     std::vector<std::string_view> partes;
     for (const std::string_view* v : {&p->Stack->Frontend, &p->Stack->Backend, &p->Stack->Banco})
       if (!v->empty()) partes.push_back(*v);
-    if (!partes.empty()) out += linhaRecuada(Fmt(std::string(M->InfoStack), juntar(partes, " + ")));
+    if (!partes.empty()) out += linhaRecuada(Fmt(M->InfoStack, juntar(partes, " + ")));
     if (!p->Stack->Agente.empty())
-      out += linhaRecuada(Fmt(std::string(M->InfoAgent), p->Stack->Agente));
+      out += linhaRecuada(Fmt(M->InfoAgent, p->Stack->Agente));
   }
   if (p->Convencoes && !p->Convencoes->IdiomaDoCodigo.empty())
-    out += linhaRecuada(Fmt(std::string(M->InfoCodeLanguage), p->Convencoes->IdiomaDoCodigo));
+    out += linhaRecuada(Fmt(M->InfoCodeLanguage, p->Convencoes->IdiomaDoCodigo));
   if (p->Skills && !p->Skills->Declaradas.empty())
-    out += blocoLista(Fmt(std::string(M->InfoSkillsDeclared), p->Skills->Declaradas.size()),
+    out += blocoLista(Fmt(M->InfoSkillsDeclared, p->Skills->Declaradas.size()),
                       p->Skills->Declaradas);
   return out;
 }
@@ -71,9 +71,9 @@ std::string resumoConteudo(const ArquivoKovra& ast) {
   if (ast.ConfigDB) {
     out += "\n  " + std::string(M->InfoDBHeader) + "\n";
     if (!ast.ConfigDB->Multitenancy.empty())
-      out += linhaRecuada(Fmt(std::string(M->InfoMultitenancy), ast.ConfigDB->Multitenancy));
+      out += linhaRecuada(Fmt(M->InfoMultitenancy, ast.ConfigDB->Multitenancy));
     if (!ast.ConfigDB->Escopo.empty())
-      out += linhaRecuada(Fmt(std::string(M->InfoEscopo), ast.ConfigDB->Escopo));
+      out += linhaRecuada(Fmt(M->InfoEscopo, ast.ConfigDB->Escopo));
   }
   auto lista = [&](const char* cabecalho, const auto& registros, auto item) {
     if (registros.empty()) return;

@@ -393,8 +393,9 @@ std::string Compilador::gerarTelas() const {
   if (ast->Telas.empty()) return "";
   Medida m;
   for (const Tela& t : ast->Telas) {
+    // The layout shows twice (as text and as an image), and so does each
+    // wireframe, whose image names its screen again.
     m(t.Nome), m(t.Rota), m(t.Autenticacao), m(t.Layout), m(t.Layout), m(t.Instrucoes);
-    // Each wireframe takes two lines and names its screen again.
     for (const auto& [nome, caminho] : t.Wireframes)
       m(nome), m(nome), m(caminho), m(caminho), m(t.Nome);
   }

@@ -436,8 +436,6 @@ void Montador::despejar() {
     guardarListas(svc->Acoes, svc->Regras, svc->Instrucoes);
     m.Servicos.push_back(std::move(*svc));
   }
-  respostas.clear();
-  wireframes.clear();
   ent.reset();
   regra.reset();
   ep.reset();

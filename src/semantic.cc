@@ -579,7 +579,7 @@ RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt,
   long status = 0;
   f->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (status != 200) {
-    r.erro = Fmt(std::string(M->SemAPIStatus), status, resposta);
+    r.erro = Fmt(M->SemAPIStatus, status, resposta);
     return r;
   }
   return lerResposta200(resposta);
@@ -707,9 +707,9 @@ RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast) {
   if (chave.fonte.find("variável de ambiente") == std::string::npos &&
       chave.fonte.find("environment variable") == std::string::npos) {
     Escrever("  " + cor("34", "\xE2\x84\xB9\xEF\xB8\x8F") + " " +
-             ccinza(Fmt(std::string(M->InfoUsingSource), chave.fonte)) + "\n");
+             ccinza(Fmt(M->InfoUsingSource, chave.fonte)) + "\n");
   }
-  Escrever("  " + ccinza(std::string(M->SemanticRunning)));
+  Escrever("  " + ccinza(M->SemanticRunning));
   std::fflush(stdout);
 
   std::string prompt;
@@ -723,7 +723,7 @@ RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast) {
   std::fflush(stdout);
 
   if (!resp.erro.empty()) {
-    rel.Erro = Fmt(std::string(M->SemAPIErrWrap), resp.erro);
+    rel.Erro = Fmt(M->SemAPIErrWrap, resp.erro);
     return rel;
   }
   return parsearRelatorio(resp.texto);
