@@ -10,7 +10,7 @@
 #include <new>
 
 #include "hash.h"
-#include "memoria.h"
+#include "hugepages.h"
 
 namespace {
 

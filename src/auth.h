@@ -1,5 +1,5 @@
 // The API key: discovery in its sources, the interactive prompt, saving.
-// Nothing here throws; a source that cannot be read simply has no key.
+// A source that cannot be read simply has no key.
 #pragma once
 
 #include <string>
@@ -33,9 +33,9 @@ std::string buscarChaveRecursivo(const nlohmann::json& m);
 // failure.
 std::string lerCredenciaisKovra();
 
-// Writes `chave` as the whole saved key file, owner read/write only.
-// Returns an error text, empty on success.
-std::string salvarCredenciaisKovra(const std::string& chave);
+// Writes `chave` as the whole saved key file, owner read/write only. False
+// with the cause in `*err`.
+bool salvarCredenciaisKovra(const std::string& chave, std::string* err);
 
 // Asks the user for a key on the console (hidden when standard input is a
 // terminal) and offers to save it. Returns the trimmed key, possibly empty.

@@ -3,9 +3,9 @@
 #include "term.h"
 
 int cmdCheck(const std::string& caminhoKovra) {
-  Carregado c = carregarEParsear(caminhoKovra);
-  if (!c.err.empty()) {
-    Escrever(cvermelho("❌ " + c.err) + "\n");
+  Carregado c;
+  if (std::string err; !carregarEParsear(caminhoKovra, &c, &err)) {
+    ImprimirFalha(err);
     return 1;
   }
 

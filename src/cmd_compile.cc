@@ -61,9 +61,9 @@ std::string agenteLabel(std::string_view agente) {
 }
 
 int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool semantic) {
-  Carregado c = carregarEParsear(caminhoKovra);
-  if (!c.err.empty()) {
-    Escrever(cvermelho("❌ " + c.err) + "\n");
+  Carregado c;
+  if (std::string err; !carregarEParsear(caminhoKovra, &c, &err)) {
+    ImprimirFalha(err);
     return 1;
   }
   const ArquivoKovra& ast = c.ast;
@@ -95,8 +95,8 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
   const std::string pasta = output.empty() ? pastaSaidaPadrao(caminhoKovra) : output;
 
   const std::vector<ArquivoGerado> arquivos = comp.GerarTodos();
-  if (std::string erro = EscreverArquivosGerados(pasta, arquivos); !erro.empty()) {
-    Escrever(cvermelho("❌ " + erro) + "\n");
+  if (std::string erro; !EscreverArquivosGerados(pasta, arquivos, &erro)) {
+    ImprimirFalha(erro);
     return 1;
   }
 

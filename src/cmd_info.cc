@@ -96,9 +96,9 @@ std::string resumoConteudo(const ArquivoKovra& ast) {
 }  // namespace
 
 int cmdInfo(const std::string& caminhoKovra) {
-  Carregado c = carregarEParsear(caminhoKovra);
-  if (!c.err.empty()) {
-    Escrever(cvermelho("\xE2\x9D\x8C " + c.err) + "\n");
+  Carregado c;
+  if (std::string err; !carregarEParsear(caminhoKovra, &c, &err)) {
+    ImprimirFalha(err);
     return 1;
   }
   Escrever(resumoProjeto(caminhoKovra, c.ast.Projeto.get()) + resumoConteudo(c.ast));

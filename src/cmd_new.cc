@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "arquivo.h"
+#include "file_io.h"
 #include "commands.h"
 #include "i18n.h"
 #include "term.h"
@@ -165,17 +165,17 @@ int cmdNew(const std::string& nomeDigitado) {
   // lstat: a dangling symbolic link counts as existing too.
   struct stat st;
   if (::lstat(destino.c_str(), &st) == 0) {
-    Escrever(cvermelho(Fmt(M->NewErrExists, destino)) + "\n");
+    ImprimirFalha(Fmt(M->NewErrExists, destino));
     return 1;
   }
 
   int e = criarExclusivo(destino, montarModelo(nome));
   if (e == EEXIST) {
-    Escrever(cvermelho(Fmt(M->NewErrExists, destino)) + "\n");
+    ImprimirFalha(Fmt(M->NewErrExists, destino));
     return 1;
   }
   if (e != 0) {
-    Escrever(cvermelho(Fmt(M->NewErrCreate, destino, std::strerror(e))) + "\n");
+    ImprimirFalha(Fmt(M->NewErrCreate, destino, std::strerror(e)));
     return 1;
   }
 

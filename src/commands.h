@@ -16,11 +16,11 @@ int cmdInfo(const std::string& caminhoKovra);
 struct Carregado {
   ArquivoKovra ast;
   std::vector<std::string> problemas;  // lexical problem lines
-  std::string err;                     // empty on success
 };
 
-// Tests existence and extension, reads the whole file and parses it.
-Carregado carregarEParsear(const std::string& caminhoKovra);
+// Tests existence and extension, reads the whole file and parses it into
+// `*out`. False with the message for the failure line in `*err`.
+bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::string* err);
 
 // The extension by the path rule: from the last "." with no separator after
 // it; empty when there is none.

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "arquivo.h"
+#include "file_io.h"
 #include "i18n.h"
 #include "term.h"
 #include "utf8.h"
@@ -59,45 +59,6 @@ std::string dobrarCaixa(std::string_view s) {
     i += n;
   }
   return out;
-}
-
-// mkdir -p with mode 0755 on every directory it creates (umask aside).
-// Returns the cause of a failure, empty on success.
-std::string criarDiretorios(const std::string& dir) {
-  if (dir.empty()) return ErroDeSistema("mkdir", dir, ENOENT);
-  struct stat st;
-  if (stat(dir.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return "";
-    return ErroDeSistema("mkdir", dir, ENOTDIR);
-  }
-  // Every prefix that ends just before a separator, then the whole path.
-  for (size_t i = 1; i <= dir.size(); ++i) {
-    if (i < dir.size() && dir[i] != '/') continue;
-    if (dir[i - 1] == '/') continue;
-    std::string parte = dir.substr(0, i);
-    if (mkdir(parte.c_str(), 0755) == 0) {
-      chmod(parte.c_str(), 0755);
-      continue;
-    }
-    int err = errno;
-    if (err == EEXIST && stat(parte.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    return ErroDeSistema("mkdir", parte, err == EEXIST ? ENOTDIR : err);
-  }
-  return "";
-}
-
-// Writes BOM + content with mode exactly 0644. Returns the cause of a
-// failure, empty on success.
-std::string gravarArquivo(const std::string& caminho, std::string_view conteudo) {
-  int fd = open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return ErroDeSistema("open", caminho, errno);
-  std::string erro;
-  if (fchmod(fd, 0644) != 0)
-    erro = ErroDeSistema("chmod", caminho, errno);
-  else if (!EscreverTudo(fd, "\xEF\xBB\xBF") || !EscreverTudo(fd, conteudo))
-    erro = ErroDeSistema("write", caminho, errno);
-  if (close(fd) != 0 && erro.empty()) erro = ErroDeSistema("close", caminho, errno);
-  return erro;
 }
 
 }  // namespace
@@ -217,9 +178,9 @@ std::vector<ArquivoGerado> Compilador::GerarTodos() const {
   return arquivos;
 }
 
-std::string EscreverArquivosGerados(const std::string& pasta,
-                                    const std::vector<ArquivoGerado>& arquivos) {
-  if (std::string erro = criarDiretorios(pasta); !erro.empty()) return erro;
+bool EscreverArquivosGerados(const std::string& pasta, const std::vector<ArquivoGerado>& arquivos,
+                             std::string* err) {
+  if (!CriarDiretorios(pasta, err)) return false;
   const bool terminaEmBarra = !pasta.empty() && pasta.back() == '/';
   for (const ArquivoGerado& a : arquivos) {
     std::string alvo = pasta;
@@ -228,11 +189,15 @@ std::string EscreverArquivosGerados(const std::string& pasta,
     size_t barra = a.Nome.rfind('/');
     if (barra != std::string::npos) {
       std::string dir = alvo.substr(0, alvo.size() - (a.Nome.size() - barra));
-      if (std::string c = criarDiretorios(dir); !c.empty())
-        return "erro ao criar diretório " + dir + ": " + c;
+      if (std::string c; !CriarDiretorios(dir, &c)) {
+        *err = "erro ao criar diretório " + dir + ": " + c;
+        return false;
+      }
     }
-    if (std::string c = gravarArquivo(alvo, a.Conteudo); !c.empty())
-      return "erro ao gravar " + a.Nome + ": " + c;
+    if (std::string c; !GravarArquivo(alvo, "\xEF\xBB\xBF", a.Conteudo, &c)) {
+      *err = "erro ao gravar " + a.Nome + ": " + c;
+      return false;
+    }
   }
-  return "";
+  return true;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ast.h"
-#include "semantic.h"
+#include "semantic_report.h"
 #include "skills.h"
 #include "validator.h"
 
@@ -46,10 +46,10 @@ struct Compilador {
 Compilador NovoCompilador(const ArquivoKovra& ast, const ResultadoValidacao& val,
                           const RelatorioSemantico* relSem);
 
-// Writes every file (with BOM) under `pasta`. Returns the error text, or
-// empty on success; stops at the first failure.
-std::string EscreverArquivosGerados(const std::string& pasta,
-                                    const std::vector<ArquivoGerado>& arquivos);
+// Writes every file (with BOM) under `pasta`; stops at the first failure,
+// false with its text in `*err`.
+bool EscreverArquivosGerados(const std::string& pasta, const std::vector<ArquivoGerado>& arquivos,
+                             std::string* err);
 
 // The agent table: agent identifier (canonical form) to its entry file.
 extern const std::map<std::string, InfoAgente, std::less<>> agentes;

@@ -1,5 +1,7 @@
 #include "i18n.h"
 
+#include <iterator>
+
 const Messages messagesEN = {
     // Diagnostic level labels
     .LevelError = "❌ ERROR",
@@ -92,6 +94,10 @@ const Messages messagesEN = {
     .SemAPIStatus = "API returned status %d: %s",
     .SemAPIFormat = "unexpected response format",
     .SemAPIErrWrap = "API error: %v",
+    .SemErrKeyControl = "the API key contains a control character (such as a line break); it was not sent",
+    .SemErrBaseURL = "ANTHROPIC_BASE_URL must be an https:// address (plain http:// only for 127.0.0.1, localhost or [::1]); nothing was sent",
+    .SemErrHTTPLoad = "could not load the HTTP library %s (install the libcurl4 package): %s",
+    .SemErrHTTPInit = "could not initialise the HTTP client",
     // Skills
     .SkillsHeader = "🔧 SKILLS",
     .SkillsDeclared = "Declared (%d):",
@@ -261,6 +267,10 @@ const Messages messagesPT = {
     .SemAPIStatus = "API retornou status %d: %s",
     .SemAPIFormat = "formato de resposta inesperado",
     .SemAPIErrWrap = "Erro na API: %v",
+    .SemErrKeyControl = "a chave da API contém um caractere de controle (como uma quebra de linha); ela não foi enviada",
+    .SemErrBaseURL = "ANTHROPIC_BASE_URL deve ser um endereço https:// (http:// simples só para 127.0.0.1, localhost ou [::1]); nada foi enviado",
+    .SemErrHTTPLoad = "não foi possível carregar a biblioteca HTTP %s (instale o pacote libcurl4): %s",
+    .SemErrHTTPInit = "não foi possível iniciar o cliente HTTP",
     // Skills
     .SkillsHeader = "🔧 SKILLS",
     .SkillsDeclared = "Declaradas (%d):",
@@ -394,6 +404,24 @@ const char* const helpTextPT =
     ;
 
 const Messages* M = &messagesEN;
+
+namespace {
+constexpr ChaveMensagem kChavesMensagem[] = {
+#define MSG(chave) {#chave, &Messages::chave},
+#include "messages.def"
+#undef MSG
+};
+static_assert(std::size(kChavesMensagem) * sizeof(const char*) == sizeof(Messages),
+              "every field of Messages is a row of messages.def");
+}  // namespace
+
+std::span<const ChaveMensagem> ChavesMensagem() { return kChavesMensagem; }
+
+std::string_view NomeDaChave(const char* Messages::*campo) {
+  for (const ChaveMensagem& c : kChavesMensagem)
+    if (c.campo == campo) return c.nome;
+  return {};
+}
 
 std::string FormatarLista(std::string_view formato,
                           const std::vector<std::string>& args) {

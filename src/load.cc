@@ -1,62 +1,15 @@
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 
 #include "commands.h"
+#include "file_io.h"
+#include "hugepages.h"
 #include "i18n.h"
-#include "memoria.h"
 #include "parser.h"
 #include "term.h"
 #include "utf8.h"
-
-namespace {
-
-// Reads the file in blocks and parses the whole lines of each block as it
-// arrives, so the source is never held in memory at once (a line longer than
-// a block grows the buffer). On failure returns false with the system's
-// message.
-bool LerEParsear(const std::string& caminho, ParserIncremental* p, std::string* erro) {
-  int fd;
-  do {
-    fd = open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    *erro = std::strerror(errno);
-    return false;
-  }
-  constexpr size_t kBloco = 256 * 1024;
-  std::string buf(kBloco, '\0');
-  size_t usado = 0;  // bytes of buf read and not parsed yet: no line break
-  for (;;) {
-    if (usado == buf.size()) buf.resize(buf.size() * 2);
-    ssize_t n = read(fd, buf.data() + usado, buf.size() - usado);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *erro = std::strerror(errno);  // a directory opens but fails here
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    // Only the new bytes can hold the last line break.
-    std::string_view novos(buf.data() + usado, static_cast<size_t>(n));
-    size_t lf = novos.rfind('\n');
-    usado += static_cast<size_t>(n);
-    if (lf == std::string_view::npos) continue;
-    size_t completo = static_cast<size_t>(novos.data() - buf.data()) + lf + 1;
-    p->Alimentar(std::string_view(buf.data(), completo), false);
-    std::memmove(buf.data(), buf.data() + completo, usado - completo);
-    usado -= completo;
-  }
-  close(fd);
-  p->Alimentar(std::string_view(buf.data(), usado), true);
-  return true;
-}
-
-}  // namespace
 
 std::string extensaoDe(const std::string& caminho) {
   for (size_t i = caminho.size(); i > 0; --i) {
@@ -67,34 +20,36 @@ std::string extensaoDe(const std::string& caminho) {
   return std::string();
 }
 
-Carregado carregarEParsear(const std::string& caminhoKovra) {
-  Carregado out;
-
+bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::string* err) {
   // Only "does not exist" is decided here; any other trouble shows in the read.
   struct stat st;
-  const bool temStat = stat(caminhoKovra.c_str(), &st) == 0;
-  if (!temStat && errno == ENOENT) {
-    out.err = Fmt(M->ErrFileNotFound, caminhoKovra);
-    return out;
+  if (stat(caminhoKovra.c_str(), &st) != 0 && errno == ENOENT) {
+    *err = Fmt(M->ErrFileNotFound, caminhoKovra);
+    return false;
   }
 
   if (Minusculas(extensaoDe(caminhoKovra)) != ".kovra")
     Escrever(camarelo(kIconeAviso) + " " + Fmt(M->WarnExtNotKovra, caminhoKovra) + "\n");
 
+  LeitorArquivo leitor;
   std::string erro;
-  ResultadoParse r;
-  {
-    HeapParaModelo heap(temStat && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0);
-    ParserIncremental p(caminhoKovra);
-    if (!LerEParsear(caminhoKovra, &p, &erro)) {
-      out.err = Fmt(M->ErrReadFile, erro);
-      return out;
-    }
-    r = p.Terminar();
+  if (!leitor.Abrir(caminhoKovra, /*soRegular=*/false, &erro)) {
+    *err = Fmt(M->ErrReadFile, erro);
+    return false;
   }
-  out.ast = std::move(r.Arquivo);
-  out.problemas = std::move(r.Erros);
-  return out;
+  // The lines of each block are parsed as it arrives, so the source is never
+  // held in memory at once.
+  HeapParaModelo heap(leitor.Tamanho());
+  ParserIncremental p(caminhoKovra);
+  if (!leitor.LerLinhas([&p](std::string_view pedaco, bool ultimo) { p.Alimentar(pedaco, ultimo); },
+                        &erro)) {
+    *err = Fmt(M->ErrReadFile, erro);
+    return false;
+  }
+  ResultadoParse r = p.Terminar();
+  out->ast = std::move(r.Arquivo);
+  out->problemas = std::move(r.Erros);
+  return true;
 }
 
 void imprimirDiagnosticos(const ResultadoValidacao& r) {

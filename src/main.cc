@@ -43,8 +43,7 @@ const PalavraComando* acharComando(std::string_view minusculo) {
 
 // The help text in the active language, filled with version and author.
 std::string buildHelpText() {
-  const char* texto = PorIdioma(helpTextEN, helpTextPT);
-  return Fmt(texto, kVersao, kAutor);
+  return Fmt(TextoDeAjuda(), kVersao, kAutor);
 }
 
 // Prints the version block; always succeeds.
@@ -122,7 +121,7 @@ int executar(const std::vector<std::string>& args) {
 
   if (const PalavraComando* p = acharComando(minusculo)) {
     if (arquivo.empty()) {
-      Escrever(cvermelho(Fmt(M->*(p->semArquivo))) + "\n");
+      ImprimirFalha(M->*(p->semArquivo));
       return 1;
     }
     return chamar(p->comando, arquivo, output, semantic);
@@ -133,7 +132,7 @@ int executar(const std::vector<std::string>& args) {
     return cmdCompile(comando, output, semantic);
   }
 
-  Escrever(cvermelho(Fmt(M->ErrUnknownCmd, comando)) + "\n");
+  ImprimirFalha(Fmt(M->ErrUnknownCmd, comando));
   Escrever(Fmt(M->ErrUseHelp) + "\n");
   return 1;
 }

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "auth.h"
-#include "curl_dinamico.h"
+#include "curl_loader.h"
 #include "i18n.h"
 #include "term.h"
 #include "utf8.h"
@@ -525,10 +525,7 @@ RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt,
   }
   // A line break in the key would let it write headers of its own.
   if (temControle(chave)) {
-    r.erro = PorIdioma("the API key contains a control character (such as a line break); "
-                   "it was not sent",
-                   "a chave da API contém um caractere de controle (como uma quebra de "
-                   "linha); ela não foi enviada");
+    r.erro = M->SemErrKeyControl;
     return r;
   }
 
@@ -613,11 +610,7 @@ EnderecoAPI montarEnderecoAPI(std::string_view base) {
   EnderecoAPI r;
   if (base.empty()) base = kBasePadrao;
   auto recusar = [&r] {
-    r.erro = PorIdioma(
-        "ANTHROPIC_BASE_URL must be an https:// address (plain http:// only for "
-        "127.0.0.1, localhost or [::1]); nothing was sent",
-        "ANTHROPIC_BASE_URL deve ser um endereço https:// (http:// simples só para "
-        "127.0.0.1, localhost ou [::1]); nada foi enviado");
+    r.erro = M->SemErrBaseURL;
     return r;
   };
   // The path is appended, so a query or fragment in the base would swallow it.

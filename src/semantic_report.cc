@@ -1,10 +1,9 @@
-// The audit report on the console (in the active language) and as Markdown
-// for the entry file (always Portuguese).
+#include "semantic_report.h"
+
 #include <string>
 #include <string_view>
 
 #include "i18n.h"
-#include "semantic.h"
 #include "term.h"
 
 namespace {

@@ -39,3 +39,11 @@ std::string camarelo(std::string_view s) { return cor("33", s); }
 std::string ccinza(std::string_view s) { return cor("90", s); }
 
 void Escrever(std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+
+void ImprimirFalha(std::string_view texto) {
+  constexpr std::string_view kIconeFalha = "\xE2\x9D\x8C ";  // U+274C and a space
+  std::string linha;
+  if (!texto.starts_with(kIconeFalha)) linha = kIconeFalha;
+  linha += texto;
+  Escrever(cvermelho(linha) + "\n");
+}

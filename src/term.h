@@ -22,3 +22,7 @@ inline constexpr const char* kIconeAviso = "\xE2\x9A\xA0\xEF\xB8\x8F";
 
 // Writes `s` to standard output as it is (all console output goes there).
 void Escrever(std::string_view s);
+
+// The failure line of a command: "❌ " and `texto` in red, then a line break
+// outside the colour. Catalogue texts that already begin with "❌ " keep theirs.
+void ImprimirFalha(std::string_view texto);

@@ -212,14 +212,17 @@ TEST_F(Auth, NoHomeMeansNoFileSources) {
     else unsetenv("HOME");
     EXPECT_EQ(lerCredenciaisKovra(), "");
     EXPECT_EQ(lerCredenciaisClaudeCode(), "");
-    EXPECT_NE(salvarCredenciaisKovra("sk-new"), "");
+    std::string err;
+    EXPECT_FALSE(salvarCredenciaisKovra("sk-new", &err));
+    EXPECT_NE(err, "");
   }
 }
 
 TEST_F(Auth, SavingReplacesAWiderFileWithAPrivateOne) {
   std::string p = escrever(".kovra_api_key", "an older and much longer key text");
   chmod(p.c_str(), 0644);
-  ASSERT_EQ(salvarCredenciaisKovra("sk-ant-new-key"), "");
+  std::string err;
+  ASSERT_TRUE(salvarCredenciaisKovra("sk-ant-new-key", &err)) << err;
   EXPECT_EQ(LerArquivo(p), "sk-ant-new-key");
   struct stat st;
   ASSERT_EQ(stat(p.c_str(), &st), 0);
@@ -233,7 +236,8 @@ TEST_F(Auth, SavingReplacesAWiderFileWithAPrivateOne) {
 
 TEST_F(Auth, SavingReportsFailure) {
   setenv("HOME", (home_ + "/does-not-exist").c_str(), 1);
-  std::string err = salvarCredenciaisKovra("sk-x");
+  std::string err;
+  EXPECT_FALSE(salvarCredenciaisKovra("sk-x", &err));
   EXPECT_NE(err.find(".kovra_api_key"), std::string::npos) << err;
 }
 

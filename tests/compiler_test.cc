@@ -15,7 +15,7 @@
 #include "compiler.h"
 #include "i18n.h"
 #include "parser.h"
-#include "semantic.h"
+#include "semantic_report.h"
 #include "term.h"
 #include "test_util.h"
 
@@ -23,6 +23,13 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 namespace {
+
+// The error text of writing `arquivos` under `pasta`: empty on success.
+std::string Gravar(const std::string& pasta, const std::vector<ArquivoGerado>& arquivos) {
+  std::string erro;
+  if (EscreverArquivosGerados(pasta, arquivos, &erro)) return "";
+  return erro.empty() ? "(failure without a message)" : erro;
+}
 
 // Switches the message catalogue for one scope.
 struct Idioma {
@@ -406,7 +413,7 @@ TEST(GerarTodos, FonteParseadaConfereComGolden) {
   conferirGolden("compiler_fonte", arquivos);
 
   const std::string pasta = DirTemp();
-  ASSERT_EQ(EscreverArquivosGerados(pasta, arquivos), "");
+  ASSERT_EQ(Gravar(pasta, arquivos), "");
   for (const ArquivoGerado& a : arquivos)
     EXPECT_EQ(LerArquivo(pasta + "/" + a.Nome), "\xEF\xBB\xBF" + a.Conteudo) << a.Nome;
   fs::remove_all(pasta);
@@ -690,7 +697,7 @@ TEST_F(Escrita, BomModosSubdiretorioESobrescrita) {
   const std::vector<ArquivoGerado> arquivos = {{"p-projeto.md", "# P\n"},
                                                {".cursor/rules", "regras"}};
   mode_t antes = umask(077);  // the modes must not depend on the umask
-  std::string erro = EscreverArquivosGerados(pasta, arquivos);
+  std::string erro = Gravar(pasta, arquivos);
   umask(antes);
   ASSERT_EQ(erro, "");
   EXPECT_EQ(LerArquivo(pasta + "/p-projeto.md"), "\xEF\xBB\xBF# P\n");
@@ -712,7 +719,7 @@ TEST_F(Escrita, BomModosSubdiretorioESobrescrita) {
   EscreverArquivo(pasta + "/p-projeto.md", "conteúdo antigo bem mais longo");
   chmod((pasta + "/p-projeto.md").c_str(), 0600);
   EscreverArquivo(pasta + "/meu.txt", "meu");
-  ASSERT_EQ(EscreverArquivosGerados(pasta + "/", {{"p-projeto.md", "novo"}}), "");
+  ASSERT_EQ(Gravar(pasta + "/", {{"p-projeto.md", "novo"}}), "");
   EXPECT_EQ(LerArquivo(pasta + "/p-projeto.md"), "\xEF\xBB\xBFnovo");
   EXPECT_EQ(LerArquivo(pasta + "/meu.txt"), "meu");
   EXPECT_EQ(LerArquivo(raiz + "/a/outro.txt"), "fica");
@@ -729,7 +736,7 @@ TEST_F(Escrita, FalhasParamNoPrimeiroErro) {
   // The output directory is a regular file, or lies under one: the file
   // system's own error, nothing written.
   for (const std::string& pasta : {raiz + "/arquivo", raiz + "/arquivo/sub/saida"}) {
-    std::string erro = EscreverArquivosGerados(pasta, arquivos);
+    std::string erro = Gravar(pasta, arquivos);
     EXPECT_NE(erro, "") << pasta;
     EXPECT_EQ(erro.find("erro ao"), std::string::npos) << erro;
     EXPECT_NE(erro.find(raiz + "/arquivo"), std::string::npos) << erro;
@@ -739,7 +746,7 @@ TEST_F(Escrita, FalhasParamNoPrimeiroErro) {
   // A directory where the entry file should go.
   std::string pasta = raiz + "/s1";
   fs::create_directories(pasta + "/.cursor/rules");
-  std::string erro = EscreverArquivosGerados(pasta, arquivos);
+  std::string erro = Gravar(pasta, arquivos);
   EXPECT_TRUE(erro.starts_with("erro ao gravar .cursor/rules: ")) << erro;
   EXPECT_NE(erro.find("Is a directory"), std::string::npos) << erro;
   EXPECT_TRUE(fs::exists(pasta + "/p-projeto.md"));
@@ -749,7 +756,7 @@ TEST_F(Escrita, FalhasParamNoPrimeiroErro) {
   pasta = raiz + "/s2";
   fs::create_directories(pasta);
   EscreverArquivo(pasta + "/.cursor", "");
-  erro = EscreverArquivosGerados(pasta, arquivos);
+  erro = Gravar(pasta, arquivos);
   EXPECT_TRUE(erro.starts_with("erro ao criar diretório " + pasta + "/.cursor: ")) << erro;
   EXPECT_TRUE(fs::exists(pasta + "/p-projeto.md"));
   EXPECT_FALSE(fs::exists(pasta + "/p-dados.md"));

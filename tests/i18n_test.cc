@@ -2,6 +2,7 @@
 
 #include <array>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,169 +11,8 @@
 
 namespace {
 
-struct Chave {
-  const char* nome;
-  const char* Messages::*campo;
-};
-
-// Every field of Messages, in declaration order.
-constexpr Chave kChaves[] = {
-    {"LevelError", &Messages::LevelError},
-    {"LevelWarning", &Messages::LevelWarning},
-    {"LevelInfo", &Messages::LevelInfo},
-    {"LevelOK", &Messages::LevelOK},
-    {"ErrFileNotFound", &Messages::ErrFileNotFound},
-    {"WarnExtNotKovra", &Messages::WarnExtNotKovra},
-    {"ErrReadFile", &Messages::ErrReadFile},
-    {"ErrCompileAborted", &Messages::ErrCompileAborted},
-    {"InfoUsingSource", &Messages::InfoUsingSource},
-    {"SemanticRunning", &Messages::SemanticRunning},
-    {"CompileSuccess", &Messages::CompileSuccess},
-    {"CompileStats", &Messages::CompileStats},
-    {"WarnReviewHeader", &Messages::WarnReviewHeader},
-    {"AgentFileGenerated", &Messages::AgentFileGenerated},
-    {"AgentRenameHint", &Messages::AgentRenameHint},
-    {"AgentTableColAgent", &Messages::AgentTableColAgent},
-    {"AgentTableColFile", &Messages::AgentTableColFile},
-    {"CheckValidating", &Messages::CheckValidating},
-    {"CheckOK", &Messages::CheckOK},
-    {"CheckErrors", &Messages::CheckErrors},
-    {"CheckWarnings", &Messages::CheckWarnings},
-    {"InfoDBHeader", &Messages::InfoDBHeader},
-    {"InfoMultitenancy", &Messages::InfoMultitenancy},
-    {"InfoEscopo", &Messages::InfoEscopo},
-    {"InfoTables", &Messages::InfoTables},
-    {"InfoRules", &Messages::InfoRules},
-    {"InfoEndpoints", &Messages::InfoEndpoints},
-    {"InfoScreens", &Messages::InfoScreens},
-    {"InfoServices", &Messages::InfoServices},
-    {"InfoSkillsDeclared", &Messages::InfoSkillsDeclared},
-    {"InfoCodeLanguage", &Messages::InfoCodeLanguage},
-    {"InfoAgent", &Messages::InfoAgent},
-    {"InfoStack", &Messages::InfoStack},
-    {"NewCreated", &Messages::NewCreated},
-    {"NewNextSteps", &Messages::NewNextSteps},
-    {"NewStep1", &Messages::NewStep1},
-    {"NewStep2", &Messages::NewStep2},
-    {"NewStep3", &Messages::NewStep3},
-    {"NewErrExists", &Messages::NewErrExists},
-    {"NewErrCreate", &Messages::NewErrCreate},
-    {"VersionLanguage", &Messages::VersionLanguage},
-    {"VersionSyntax", &Messages::VersionSyntax},
-    {"ErrNewNoName", &Messages::ErrNewNoName},
-    {"ErrCompileNoFile", &Messages::ErrCompileNoFile},
-    {"ErrCheckNoFile", &Messages::ErrCheckNoFile},
-    {"ErrInfoNoFile", &Messages::ErrInfoNoFile},
-    {"HintCompile", &Messages::HintCompile},
-    {"ErrUnknownCmd", &Messages::ErrUnknownCmd},
-    {"ErrUseHelp", &Messages::ErrUseHelp},
-    {"AgentDefault", &Messages::AgentDefault},
-    {"AuthKeyNotFound", &Messages::AuthKeyNotFound},
-    {"AuthGetKeyURL", &Messages::AuthGetKeyURL},
-    {"AuthUseNoSem", &Messages::AuthUseNoSem},
-    {"AuthPasteKey", &Messages::AuthPasteKey},
-    {"AuthKeyPreview", &Messages::AuthKeyPreview},
-    {"AuthSavePrompt", &Messages::AuthSavePrompt},
-    {"AuthSavedAt", &Messages::AuthSavedAt},
-    {"AuthSaveFailed", &Messages::AuthSaveFailed},
-    {"AuthSrcEnvLabel", &Messages::AuthSrcEnvLabel},
-    {"AuthSrcCCLabel", &Messages::AuthSrcCCLabel},
-    {"AuthSrcFileLabel", &Messages::AuthSrcFileLabel},
-    {"AuthKeyLabel", &Messages::AuthKeyLabel},
-    {"AuthNoKey", &Messages::AuthNoKey},
-    {"AuthNoKeyHint", &Messages::AuthNoKeyHint},
-    {"AuthHeader", &Messages::AuthHeader},
-    {"SemanticNoKey", &Messages::SemanticNoKey},
-    {"SemanticAuditorLabel", &Messages::SemanticAuditorLabel},
-    {"SemanticOK", &Messages::SemanticOK},
-    {"SemanticReport", &Messages::SemanticReport},
-    {"SemCatGaps", &Messages::SemCatGaps},
-    {"SemCatContradictions", &Messages::SemCatContradictions},
-    {"SemCatDeadRefs", &Messages::SemCatDeadRefs},
-    {"SemCatOrphans", &Messages::SemCatOrphans},
-    {"SemCatCoverage", &Messages::SemCatCoverage},
-    {"SemCatSuggestions", &Messages::SemCatSuggestions},
-    {"SemErrNoJSON", &Messages::SemErrNoJSON},
-    {"SemErrParseFmt", &Messages::SemErrParseFmt},
-    {"SemAPIStatus", &Messages::SemAPIStatus},
-    {"SemAPIFormat", &Messages::SemAPIFormat},
-    {"SemAPIErrWrap", &Messages::SemAPIErrWrap},
-    {"SkillsHeader", &Messages::SkillsHeader},
-    {"SkillsDeclared", &Messages::SkillsDeclared},
-    {"SkillsSuggested", &Messages::SkillsSuggested},
-    {"SkillsTrigger", &Messages::SkillsTrigger},
-    {"SkillsAddHint", &Messages::SkillsAddHint},
-    {"ValErrNoProject", &Messages::ValErrNoProject},
-    {"ValErrNoProjectDet", &Messages::ValErrNoProjectDet},
-    {"ValWarnNoName", &Messages::ValWarnNoName},
-    {"ValWarnNoNameDet", &Messages::ValWarnNoNameDet},
-    {"ValWarnNoStack", &Messages::ValWarnNoStack},
-    {"ValWarnNoStackDet", &Messages::ValWarnNoStackDet},
-    {"ValInfoNoFrontend", &Messages::ValInfoNoFrontend},
-    {"ValInfoNoFrontendDet", &Messages::ValInfoNoFrontendDet},
-    {"ValInfoNoBackend", &Messages::ValInfoNoBackend},
-    {"ValInfoNoBackendDet", &Messages::ValInfoNoBackendDet},
-    {"ValInfoNoDB", &Messages::ValInfoNoDB},
-    {"ValInfoNoDBDet", &Messages::ValInfoNoDBDet},
-    {"ValWarnNoScope", &Messages::ValWarnNoScope},
-    {"ValWarnNoScopeDet", &Messages::ValWarnNoScopeDet},
-    {"ValWarnNoCampos", &Messages::ValWarnNoCampos},
-    {"ValWarnNoCamposDet", &Messages::ValWarnNoCamposDet},
-    {"ValInfoNoPK", &Messages::ValInfoNoPK},
-    {"ValInfoNoPKDet", &Messages::ValInfoNoPKDet},
-    {"ValWarnBadRel", &Messages::ValWarnBadRel},
-    {"ValWarnBadRelDet", &Messages::ValWarnBadRelDet},
-    {"ValWarnRuleNoCtx", &Messages::ValWarnRuleNoCtx},
-    {"ValWarnRuleNoCtxDet", &Messages::ValWarnRuleNoCtxDet},
-    {"ValWarnRuleNoCond", &Messages::ValWarnRuleNoCond},
-    {"ValWarnRuleNoCondDet", &Messages::ValWarnRuleNoCondDet},
-    {"ValWarnRuleNoAction", &Messages::ValWarnRuleNoAction},
-    {"ValWarnRuleNoActionDet", &Messages::ValWarnRuleNoActionDet},
-    {"ValWarnEpNoRoute", &Messages::ValWarnEpNoRoute},
-    {"ValWarnEpNoRouteDet", &Messages::ValWarnEpNoRouteDet},
-    {"ValErrEpDeadRule", &Messages::ValErrEpDeadRule},
-    {"ValErrEpDeadRuleDet", &Messages::ValErrEpDeadRuleDet},
-    {"ValInfoEpNo404", &Messages::ValInfoEpNo404},
-    {"ValInfoEpNo404Det", &Messages::ValInfoEpNo404Det},
-    {"ValInfoEpNo400", &Messages::ValInfoEpNo400},
-    {"ValInfoEpNo400Det", &Messages::ValInfoEpNo400Det},
-    {"ValInfoScreenNoRoute", &Messages::ValInfoScreenNoRoute},
-    {"ValInfoScreenNoRouteDet", &Messages::ValInfoScreenNoRouteDet},
-    {"ValInfoScreenNoLayout", &Messages::ValInfoScreenNoLayout},
-    {"ValInfoScreenNoLayoutDet", &Messages::ValInfoScreenNoLayoutDet},
-    {"ValWarnSvcNoFreq", &Messages::ValWarnSvcNoFreq},
-    {"ValWarnSvcNoFreqDet", &Messages::ValWarnSvcNoFreqDet},
-    {"ValWarnSvcNoInst", &Messages::ValWarnSvcNoInst},
-    {"ValWarnSvcNoInstDet", &Messages::ValWarnSvcNoInstDet},
-    {"ValWarnSvcDeadRule", &Messages::ValWarnSvcDeadRule},
-    {"ValAllOK", &Messages::ValAllOK},
-    {"TplHeaderLine1", &Messages::TplHeaderLine1},
-    {"TplHeaderLine2", &Messages::TplHeaderLine2},
-    {"TplSection1", &Messages::TplSection1},
-    {"TplSection2", &Messages::TplSection2},
-    {"TplSection3", &Messages::TplSection3},
-    {"TplSection4", &Messages::TplSection4},
-    {"TplSection5", &Messages::TplSection5},
-    {"TplSection6", &Messages::TplSection6},
-    {"TplSection7", &Messages::TplSection7},
-    {"TplDescHint", &Messages::TplDescHint},
-    {"TplConvHint", &Messages::TplConvHint},
-    {"TplTableHint", &Messages::TplTableHint},
-    {"TplRuleCtxHint", &Messages::TplRuleCtxHint},
-    {"TplRuleCondHint", &Messages::TplRuleCondHint},
-    {"TplRuleActionHint", &Messages::TplRuleActionHint},
-    {"TplFieldName", &Messages::TplFieldName},
-    {"Tpl201Desc", &Messages::Tpl201Desc},
-    {"Tpl400Desc", &Messages::Tpl400Desc},
-    {"TplScreenHint", &Messages::TplScreenHint},
-    {"TplScreenRoute", &Messages::TplScreenRoute},
-    {"TplSecAccess", &Messages::TplSecAccess},
-    {"TplSecHint", &Messages::TplSecHint},
-    {"TplServiceHint", &Messages::TplServiceHint},
-};
-
-static_assert(std::size(kChaves) * sizeof(const char*) == sizeof(Messages),
-              "the key table must list every field of Messages");
+// Every field of Messages, from the one list that declares them.
+const std::span<const ChaveMensagem> kChaves = ChavesMensagem();
 
 // The placeholders of a text, in order ("%s", "%d", "%v").
 std::vector<std::string> marcadores(std::string_view t) {
@@ -194,9 +34,14 @@ std::string juntar(const std::vector<std::string>& v) {
 
 }  // namespace
 
-TEST(I18n, TableHasNoDuplicateField) {
-  std::set<std::string> nomes;
-  for (const auto& c : kChaves) EXPECT_TRUE(nomes.insert(c.nome).second) << c.nome;
+TEST(I18n, KeyNamesFindTheirFields) {
+  std::set<std::string_view> nomes;
+  for (const auto& c : kChaves) {
+    EXPECT_TRUE(nomes.insert(c.nome).second) << c.nome;
+    EXPECT_EQ(NomeDaChave(c.campo), c.nome);
+  }
+  EXPECT_EQ(NomeDaChave(&Messages::ValErrEpDeadRule), "ValErrEpDeadRule");
+  EXPECT_EQ(NomeDaChave(nullptr), "");
 }
 
 TEST(I18n, EveryKeyFilledWithMatchingPlaceholders) {
@@ -250,7 +95,7 @@ TEST(I18n, ExactlyTheLanguageNeutralKeysAreEqual) {
       "NewStep2",   "NewStep3", "SkillsHeader",     "TplSection4"};
   for (const auto& c : kChaves) {
     bool igual = std::string_view(messagesEN.*c.campo) == messagesPT.*c.campo;
-    EXPECT_EQ(igual, iguais.count(c.nome) == 1) << c.nome;
+    EXPECT_EQ(igual, iguais.count(std::string(c.nome)) == 1) << c.nome;
   }
 }
 

@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "curl_dinamico.h"
+#include "curl_loader.h"
 #include "i18n.h"
 #include "semantic.h"
 #include "test_util.h"
@@ -820,7 +820,8 @@ TEST(CurlDinamico, CargaFalhaComMotivo) {
     SCOPED_TRACE(c.biblioteca);
     M = c.lingua;
     FuncoesCurl f{};
-    std::string erro = CarregarFuncoesCurl(c.biblioteca, &f);
+    std::string erro;
+    EXPECT_FALSE(CarregarFuncoesCurl(c.biblioteca, &f, &erro));
     EXPECT_EQ(erro.rfind(c.inicio, 0), 0u) << erro;
     EXPECT_NE(erro.find(c.motivo), std::string::npos) << erro;
     EXPECT_EQ(f.easy_init, nullptr);  // untouched on failure
@@ -828,7 +829,8 @@ TEST(CurlDinamico, CargaFalhaComMotivo) {
   M = &messagesEN;
 
   FuncoesCurl f{};
-  ASSERT_EQ(CarregarFuncoesCurl("libcurl.so.4", &f), "");
+  std::string erro;
+  ASSERT_TRUE(CarregarFuncoesCurl("libcurl.so.4", &f, &erro)) << erro;
   EXPECT_NE(f.slist_free_all, nullptr);
   EXPECT_STREQ(f.easy_strerror(CURLE_OK), "No error");
 }

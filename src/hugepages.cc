@@ -1,4 +1,4 @@
-#include "memoria.h"
+#include "hugepages.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "curl_dinamico.h"
+#include "curl_loader.h"
 
 #include <dlfcn.h>
 
@@ -17,9 +17,7 @@ std::string motivoDL() {
 // The load failure in the active language; `motivo` is the loader's own text.
 std::string falha(const char* biblioteca, const std::string& motivo) {
   std::string b = biblioteca;
-  return Fmt(PorIdioma("could not load the HTTP library %s (install the libcurl4 package): %s",
-                       "não foi possível carregar a biblioteca HTTP %s (instale o pacote libcurl4): %s"),
-             b, motivo);
+  return Fmt(M->SemErrHTTPLoad, b, motivo);
 }
 
 // Looks `nome` up in `h` and stores it in `*p`; false when it is missing.
@@ -32,12 +30,15 @@ bool resolver(void* h, const char* nome, F* p) {
   return true;
 }
 
-// Opens `biblioteca` and fills `f` from it; returns the loader's reason for a
-// failure (empty on success), after which nothing stays loaded.
-std::string carregar(const char* biblioteca, FuncoesCurl* f) {
+// Opens `biblioteca` and fills `f` from it. False with the loader's reason in
+// `*motivo`, after which nothing stays loaded.
+bool carregar(const char* biblioteca, FuncoesCurl* f, std::string* motivo) {
   dlerror();
   void* h = dlopen(biblioteca, RTLD_NOW | RTLD_LOCAL);
-  if (!h) return motivoDL();
+  if (!h) {
+    *motivo = motivoDL();
+    return false;
+  }
   FuncoesCurl t{};
   bool ok = resolver(h, "curl_global_init", &t.global_init) &&
             resolver(h, "curl_easy_init", &t.easy_init) &&
@@ -49,32 +50,32 @@ std::string carregar(const char* biblioteca, FuncoesCurl* f) {
             resolver(h, "curl_slist_append", &t.slist_append) &&
             resolver(h, "curl_slist_free_all", &t.slist_free_all);
   if (!ok) {
-    std::string motivo = motivoDL();
+    *motivo = motivoDL();
     dlclose(h);
-    return motivo;
+    return false;
   }
   *f = t;  // the library stays loaded for the rest of the process
-  return "";
+  return true;
 }
 
 }  // namespace
 
-std::string CarregarFuncoesCurl(const char* biblioteca, FuncoesCurl* f) {
-  std::string motivo = carregar(biblioteca, f);
-  return motivo.empty() ? motivo : falha(biblioteca, motivo);
+bool CarregarFuncoesCurl(const char* biblioteca, FuncoesCurl* f, std::string* err) {
+  std::string motivo;
+  if (carregar(biblioteca, f, &motivo)) return true;
+  *err = falha(biblioteca, motivo);
+  return false;
 }
 
 const FuncoesCurl* CurlCarregada(std::string* erro) {
   static FuncoesCurl f{};
   static std::string motivo;  // kept raw: the language may differ per call
   static const bool pronto = [] {
-    motivo = carregar(kBibliotecaCurl, &f);
-    if (!motivo.empty()) return false;
+    if (!carregar(kBibliotecaCurl, &f, &motivo)) return false;
     return f.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   }();
   if (pronto) return &f;
   if (!motivo.empty()) *erro = falha(kBibliotecaCurl, motivo);
-  else *erro = PorIdioma("could not initialise the HTTP client",
-                         "não foi possível iniciar o cliente HTTP");
+  else *erro = M->SemErrHTTPInit;
   return nullptr;
 }

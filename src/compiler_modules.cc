@@ -5,7 +5,7 @@
 
 #include "compiler.h"
 #include "i18n.h"
-#include "memoria.h"
+#include "hugepages.h"
 #include "utf8.h"
 
 namespace {

@@ -20,9 +20,9 @@ struct FuncoesCurl {
   void (*slist_free_all)(curl_slist* lista);
 };
 
-// Opens `biblioteca` and fills `f` from it. Returns an error text in the
-// active language (empty on success); on failure nothing stays loaded.
-std::string CarregarFuncoesCurl(const char* biblioteca, FuncoesCurl* f);
+// Opens `biblioteca` and fills `f` from it. False with an error text in the
+// active language in `*err`; then nothing stays loaded.
+bool CarregarFuncoesCurl(const char* biblioteca, FuncoesCurl* f, std::string* err);
 
 // The functions of the system's libcurl, loaded and initialised once; later
 // calls return the first outcome. nullptr with `*erro` set when unavailable.

@@ -1,0 +1,92 @@
+// Files in and out: the one reader every source, key and credentials file
+// goes through, and the writing chores that the commands share.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// An open file read in blocks. Its buffer is sized from the file, so a small
+// source costs one allocation of its own size and no zero-filling.
+class LeitorArquivo {
+ public:
+  LeitorArquivo() = default;
+  ~LeitorArquivo();
+  LeitorArquivo(const LeitorArquivo&) = delete;
+  LeitorArquivo& operator=(const LeitorArquivo&) = delete;
+
+  // Opens `caminho` for reading. With `soRegular`, anything but a regular
+  // file is refused, and a FIFO or device in its place cannot block the
+  // open. False with the system's message in `*err`.
+  bool Abrir(const std::string& caminho, bool soRegular, std::string* err);
+
+  // The size the file had when opened; 0 for anything but a regular file.
+  size_t Tamanho() const { return tamanho_; }
+
+  // Reads to the end, handing the text to `pedaco(texto, ultimo)` in pieces
+  // that end just after a line break; the last piece (`ultimo` true) holds
+  // what follows the last line break, possibly nothing. A line longer than
+  // a block grows the buffer. No piece is referred to after its call. False
+  // with the system's message in `*err` when a read fails (a directory opens
+  // but fails here).
+  template <class F>
+  bool LerLinhas(F&& pedaco, std::string* err);
+
+  // Reads the rest of the file into `*conteudo`. False with `*err` set.
+  bool LerTudo(std::string* conteudo, std::string* err);
+
+ private:
+  // Reads more bytes after the `usado` kept at the front of the buffer,
+  // growing it when full. Sets `*n` (0 at the end); false on failure.
+  bool ler(size_t usado, size_t* n, std::string* err);
+
+  int fd_ = -1;
+  size_t tamanho_ = 0;
+  std::unique_ptr<char[]> buf_;  // never zero-filled: only read bytes are used
+  size_t cap_ = 0;
+};
+
+template <class F>
+bool LeitorArquivo::LerLinhas(F&& pedaco, std::string* err) {
+  size_t usado = 0;  // bytes at the front of buf_ read and not handed on: no line break
+  for (;;) {
+    size_t n;
+    if (!ler(usado, &n, err)) return false;
+    if (n == 0) break;
+    // Only the new bytes can hold the last line break.
+    std::string_view novos(buf_.get() + usado, n);
+    const size_t lf = novos.rfind('\n');
+    usado += n;
+    if (lf == std::string_view::npos) continue;
+    const size_t completo = usado - n + lf + 1;
+    pedaco(std::string_view(buf_.get(), completo), false);
+    std::memmove(buf_.get(), buf_.get() + completo, usado - completo);
+    usado -= completo;
+  }
+  pedaco(std::string_view(buf_.get(), usado), true);
+  return true;
+}
+
+// Reads a whole regular file (see LeitorArquivo::Abrir with `soRegular`).
+// False with the system's message in `*err`.
+bool LerArquivoInteiro(const std::string& caminho, std::string* conteudo, std::string* err);
+
+// Writes all of `dados` to `fd`, going on after interrupted and short writes.
+// On failure returns false with errno set.
+bool EscreverTudo(int fd, std::string_view dados);
+
+// "op caminho: message", the cause of a failed system call with error `err`.
+std::string ErroDeSistema(std::string_view op, std::string_view caminho, int err);
+
+// mkdir -p with mode 0755 on every directory it creates (umask aside). False
+// with the cause in `*err`.
+bool CriarDiretorios(const std::string& dir, std::string* err);
+
+// Writes `prefixo` then `conteudo` as the whole file `caminho`, mode exactly
+// 0644. False with the cause in `*err`.
+bool GravarArquivo(const std::string& caminho, std::string_view prefixo,
+                   std::string_view conteudo, std::string* err);
