@@ -9,6 +9,7 @@ if ! command -v cmark-gfm >/dev/null || [ ! -x /usr/bin/time ]; then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get install -y -qq cmark-gfm time >/dev/null
 fi
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZR_TESTS=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target zararudad
-python3 bench/run.py build-bench/zararudad "${TMPDIR:-/tmp}/zararudad-bench" "$@"
+# The same optimised build as the quick start's.
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DZR_TESTS=OFF >/dev/null
+cmake --build build-release -j"$(nproc)" --target zararudad
+python3 bench/run.py build-release/zararudad "${TMPDIR:-/tmp}/zararudad-bench" "$@"

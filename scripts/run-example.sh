@@ -4,8 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs" --target zararudad
+# The optimised build that users run and the benchmark measures.
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DZR_TESTS=OFF >/dev/null
+cmake --build build-release -j"$jobs" --target zararudad
 # The example output goes to out/ (ignored by git); list what was written.
-./build/zararudad compile examples/clinica.kovra --output out/clinica
+./build-release/zararudad compile examples/clinica.kovra --output out/clinica
 find out/clinica -type f | sort

@@ -705,12 +705,7 @@ RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast) {
   Escrever("  " + ccinza(M->SemanticRunning));
   std::fflush(stdout);
 
-  std::string prompt;
-  try {
-    prompt = construirPromptAuditoria(serializarAST(ast));
-  } catch (const std::exception&) {
-    prompt = construirPromptAuditoria("{}");
-  }
+  const std::string prompt = construirPromptAuditoria(serializarAST(ast));
   RespostaAPI resp = chamarAPI(chave.chave, prompt);
   Escrever("\n");
   std::fflush(stdout);

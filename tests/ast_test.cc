@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(ArmazemTextos, ViewsOutliveTheirSourceAndEveryBlock) {
+TEST(AstArmazemTextos, ViewsOutliveTheirSourceAndEveryBlock) {
   ArmazemTextos a;
   std::vector<std::pair<std::string_view, std::string>> guardados;
   // Past several blocks, with texts longer than the first block in between.
@@ -25,7 +25,7 @@ TEST(ArmazemTextos, ViewsOutliveTheirSourceAndEveryBlock) {
   EXPECT_TRUE(a.GuardarRepetido("").empty());
 }
 
-TEST(ArmazemTextos, RepeatedShortTextsShareTheirBytes) {
+TEST(AstArmazemTextos, RepeatedShortTextsShareTheirBytes) {
   ArmazemTextos a;
   std::string_view inteiro = a.GuardarRepetido(std::string("inteiro"));
   a.GuardarRepetido(std::string("texto"));
@@ -35,7 +35,7 @@ TEST(ArmazemTextos, RepeatedShortTextsShareTheirBytes) {
   EXPECT_NE(a.GuardarRepetido(longo).data(), a.GuardarRepetido(longo).data());
 }
 
-TEST(ArmazemTextos, TextsThatDifferInOneByteAreNeverConflated) {
+TEST(AstArmazemTextos, TextsThatDifferInOneByteAreNeverConflated) {
   // Every length the lookup takes, each with the byte changed at both ends
   // and in the middle, so each way of comparing gets a near miss.
   ArmazemTextos a;
@@ -51,7 +51,7 @@ TEST(ArmazemTextos, TextsThatDifferInOneByteAreNeverConflated) {
   }
 }
 
-TEST(ArmazemTextos, NamesSeenOnceDoNotEvictAWordThatRepeats) {
+TEST(AstArmazemTextos, NamesSeenOnceDoNotEvictAWordThatRepeats) {
   // A large source repeats its types and modifiers between names that each
   // occur once; the repeated word must keep one copy throughout.
   ArmazemTextos a;
@@ -62,7 +62,7 @@ TEST(ArmazemTextos, NamesSeenOnceDoNotEvictAWordThatRepeats) {
   }
 }
 
-TEST(ArmazemTextos, ReservedRoomIsAlignedAndKept) {
+TEST(AstArmazemTextos, ReservedRoomIsAlignedAndKept) {
   ArmazemTextos a;
   a.Guardar("x");  // leaves the free pointer unaligned
   char* p = a.Reservar(24);
@@ -73,7 +73,7 @@ TEST(ArmazemTextos, ReservedRoomIsAlignedAndKept) {
 
 std::vector<std::string_view> Itens(const ListaTextos& l) { return {l.begin(), l.end()}; }
 
-TEST(ListaTextos, GrowsCopiesAndMovesLikeAVector) {
+TEST(AstListaTextos, GrowsCopiesAndMovesLikeAVector) {
   ListaTextos l;
   std::vector<std::string_view> esperado;
   for (int i = 0; i < 100; ++i) {  // across every power of two up to 128
@@ -113,7 +113,7 @@ TEST(ListaTextos, GrowsCopiesAndMovesLikeAVector) {
   EXPECT_TRUE((ListaTextos{"a", "b"} == ListaTextos{"a", "b"}));
 }
 
-TEST(ListaTextos, AStoredListMovesToTheHeapWhenItChanges) {
+TEST(AstListaTextos, AStoredListMovesToTheHeapWhenItChanges) {
   ArmazemTextos a;
   std::string_view origem[] = {"um", "dois", "tres"};
   ListaTextos guardada = ListaTextos::Guardada(&a, origem, 3);
@@ -135,7 +135,7 @@ std::string Texto(const MapaTexto& m) {
   return out;
 }
 
-TEST(MapaTexto, KeepsOnePairPerKeyInByteOrder) {
+TEST(AstMapaTexto, KeepsOnePairPerKeyInByteOrder) {
   MapaTexto m;
   m["404"] = "nao achou";
   m["201"] = "criado";
@@ -158,7 +158,7 @@ TEST(MapaTexto, KeepsOnePairPerKeyInByteOrder) {
   EXPECT_TRUE((d == MapaTexto{{"a", "2"}, {"b", "1"}}));
 }
 
-TEST(MapaTexto, StoredFromPairsInAnyOrderTheLastOfAKeyWins) {
+TEST(AstMapaTexto, StoredFromPairsInAnyOrderTheLastOfAKeyWins) {
   ArmazemTextos a;
   // Short and long lists take different sorts; both must keep the order of
   // a key's pairs.
@@ -179,7 +179,7 @@ TEST(MapaTexto, StoredFromPairsInAnyOrderTheLastOfAKeyWins) {
   EXPECT_TRUE(MapaTexto::Guardado(&a, &nenhum).empty());
 }
 
-TEST(Pos, StringNamesTheFileOrOnlyTheLine) {
+TEST(AstPos, StringNamesTheFileOrOnlyTheLine) {
   EXPECT_EQ((Pos{12, 0, "specs/loja.kovra"}).String(), "specs/loja.kovra:12");
   EXPECT_EQ((Pos{3, 0, ""}).String(), "linha 3");
 }

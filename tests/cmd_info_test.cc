@@ -250,3 +250,47 @@ TEST_F(CmdInfo, MissingFileIsOneRedLine) {
 }
 
 }  // namespace
+
+// The reader hands the parser whole lines from blocks of 256 KiB (one byte
+// more for a file that size or larger). Whatever falls on a block boundary, or
+// runs past a block, must reach the model whole: the program, not only the
+// parser, is run on each file.
+TEST_F(CmdInfo, SourceReadAcrossBlockBoundaries) {
+  constexpr size_t kBloco = 256 * 1024;
+  const std::string cabeca = "1. Projeto\n// ";
+  // A comment line that makes `resto` start at byte `inicio`.
+  auto preencher = [&](size_t inicio, const std::string& resto) {
+    return cabeca + std::string(inicio - cabeca.size() - 1, 'x') + "\n" + resto;
+  };
+  struct Caso {
+    std::string nome, conteudo, want;
+  };
+  std::vector<Caso> casos;
+  for (size_t borda : {kBloco, kBloco + 1}) {
+    for (int d = -2; d <= 1; ++d) {
+      const size_t alvo = static_cast<size_t>(static_cast<long>(borda) + d);
+      // The CR of a CR LF pair at `alvo`.
+      const std::string nome = "   nome: Loja\r\n";
+      casos.push_back({"CR LF at " + std::to_string(alvo),
+                       preencher(alvo - (nome.size() - 2), nome + "2. Banco de Dados\n"),
+                       "\xE2\x80\x94  Loja v?\n"});
+      // The first byte of a two-byte letter at `alvo`.
+      const std::string tabela = "2. Banco de Dados\n2.1. Tabela Aç";
+      casos.push_back({"letter at " + std::to_string(alvo),
+                       preencher(alvo - (tabela.size() - 2), tabela + "ão\n   id: inteiro\n"),
+                       "Tables (1):\n     Ação\n"});
+    }
+  }
+  // A line more than twice a block long, then the rest of the file.
+  casos.push_back({"long line", cabeca + std::string(3 * kBloco, 'y') +
+                                    "\n   nome: Fim\n2. Banco de Dados\n2.1. Tabela Ultima\n",
+                   "Fim v?\n"});
+  casos.push_back({"long line, then a table", casos.back().conteudo, "     Ultima\n"});
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string p = fonte("grande.kovra", c.conteudo);
+    Execucao ex = RodarBinario({"info", p}, semChave());
+    EXPECT_EQ(ex.codigo, 0);
+    EXPECT_NE(ex.saida.find(c.want), std::string::npos) << ex.saida.substr(0, 300);
+  }
+}

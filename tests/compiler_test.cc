@@ -227,7 +227,7 @@ void conferirGolden(const std::string& dir, const std::vector<ArquivoGerado>& ar
 // ---------------------------------------------------------------------------
 // Base names and agents
 
-TEST(NomeArquivo, Normalizacao) {
+TEST(CompilerNomeArquivo, Normalizacao) {
   struct Case {
     std::string entrada, esperado;
   };
@@ -253,7 +253,7 @@ TEST(NomeArquivo, Normalizacao) {
     EXPECT_EQ(normalizarNomeArquivo(c.entrada), c.esperado) << c.entrada;
 }
 
-TEST(NomeArquivo, BaseDoCompilador) {
+TEST(CompilerNomeArquivo, BaseDoCompilador) {
   struct Case {
     const char* nomeProjeto;  // nullptr: no project block
     std::string arquivo, base;
@@ -282,7 +282,7 @@ TEST(NomeArquivo, BaseDoCompilador) {
   }
 }
 
-TEST(Agentes, InfoAgente) {
+TEST(CompilerAgentes, InfoAgente) {
   struct Case {
     std::string agente, nomeArquivo, subdir;
   };
@@ -309,7 +309,7 @@ TEST(Agentes, InfoAgente) {
   EXPECT_EQ(agentes.size(), 5u);
 }
 
-TEST(Agentes, PadDirContaBytes) {
+TEST(CompilerAgentes, PadDirContaBytes) {
   EXPECT_EQ(padDir("Agent", 15), "Agent          ");
   EXPECT_EQ(padDir("12345678901234567890", 15), "123456789012345");
   EXPECT_EQ(padDir("exato", 5), "exato");
@@ -319,7 +319,7 @@ TEST(Agentes, PadDirContaBytes) {
   EXPECT_EQ(padDir("aé", 2), "a\xC3");
 }
 
-TEST(Agentes, TabelaSemTerminal) {
+TEST(CompilerAgentes, TabelaSemTerminal) {
   const std::string esperadoEN =
       "\n"
       "   If you use a different agent, rename the entry file:\n"
@@ -343,7 +343,7 @@ TEST(Agentes, TabelaSemTerminal) {
             std::string::npos);
 }
 
-TEST(Agentes, TabelaMarcaAgenteAtualEmVerde) {
+TEST(CompilerAgentes, TabelaMarcaAgenteAtualEmVerde) {
   const std::vector<std::string> linhas = {
       "   │ claude-code     │ CLAUDE.md                            │",
       "   │ cursor          │ .cursor/rules                        │",
@@ -375,7 +375,7 @@ TEST(Agentes, TabelaMarcaAgenteAtualEmVerde) {
 // ---------------------------------------------------------------------------
 // The output set
 
-TEST(GerarTodos, ConjuntoCompletoConfereComGolden) {
+TEST(CompilerGerarTodos, ConjuntoCompletoConfereComGolden) {
   ArquivoKovra a = modeloCompleto();
   ResultadoValidacao val;
   val.OK("ok");
@@ -398,7 +398,7 @@ TEST(GerarTodos, ConjuntoCompletoConfereComGolden) {
 
 // The whole road from source text: parser canonical forms (agent "Cursor",
 // "mandatory", "recommend") reach the modules, and the set lands on disk.
-TEST(GerarTodos, FonteParseadaConfereComGolden) {
+TEST(CompilerGerarTodos, FonteParseadaConfereComGolden) {
   const std::string caminho = "tests/golden/compiler_fonte.kovra";
   ResultadoParse r = ParsearArquivo(LerArquivo(CaminhoFonte(caminho)), caminho);
   ResultadoValidacao val = Validar(r.Arquivo);
@@ -419,7 +419,7 @@ TEST(GerarTodos, FonteParseadaConfereComGolden) {
   fs::remove_all(pasta);
 }
 
-TEST(GerarTodos, ListaDeArquivosPorAgenteEBlocos) {
+TEST(CompilerGerarTodos, ListaDeArquivosPorAgenteEBlocos) {
   struct Case {
     const char* descricao;
     bool projeto, stack;
@@ -453,7 +453,7 @@ TEST(GerarTodos, ListaDeArquivosPorAgenteEBlocos) {
   }
 }
 
-TEST(GerarTodos, ModeloVazioTemSoAEntradaSemLinhasNoIndice) {
+TEST(CompilerGerarTodos, ModeloVazioTemSoAEntradaSemLinhasNoIndice) {
   ArquivoKovra a;
   ResultadoValidacao val;
   Compilador c = NovoCompilador(a, val, nullptr);
@@ -479,7 +479,7 @@ TEST(GerarTodos, ModeloVazioTemSoAEntradaSemLinhasNoIndice) {
             "inferir regras não declaradas\n");
 }
 
-TEST(GerarTodos, NomeComBarraFicaNaPastaDeSaida) {
+TEST(CompilerGerarTodos, NomeComBarraFicaNaPastaDeSaida) {
   for (const char* nome : {"Vendas/Sul", "../outro", "..\\outro"}) {
     ArquivoKovra a;
     a.Projeto = std::make_unique<Projeto>();
@@ -493,7 +493,7 @@ TEST(GerarTodos, NomeComBarraFicaNaPastaDeSaida) {
 // ---------------------------------------------------------------------------
 // Entry file
 
-TEST(Entrada, ExemploComUmAviso) {
+TEST(CompilerEntrada, ExemploComUmAviso) {
   ArquivoKovra a;
   a.Projeto = std::make_unique<Projeto>();
   a.Projeto->Nome = "Loja";
@@ -540,7 +540,7 @@ TEST(Entrada, ExemploComUmAviso) {
             corpo + "- " + messagesPT.LevelWarning + ": Tabela sem campos\n\n");
 }
 
-TEST(Entrada, TituloEListaDeRevisao) {
+TEST(CompilerEntrada, TituloEListaDeRevisao) {
   ResultadoValidacao soOK;
   soOK.OK("tudo certo");
   ResultadoValidacao misto;
@@ -564,7 +564,7 @@ TEST(Entrada, TituloEListaDeRevisao) {
   EXPECT_TRUE(s.ends_with(lista)) << s;
 }
 
-TEST(Entrada, DescricaoPeloProprioFragmentoEAuditoriaNoFim) {
+TEST(CompilerEntrada, DescricaoPeloProprioFragmentoEAuditoriaNoFim) {
   ArquivoKovra a;
   a.Projeto = std::make_unique<Projeto>();
   a.Projeto->Nome = "Meus-Dados";
@@ -590,7 +590,7 @@ TEST(Entrada, DescricaoPeloProprioFragmentoEAuditoriaNoFim) {
 // ---------------------------------------------------------------------------
 // Modules
 
-TEST(Modulos, DadosExemplo) {
+TEST(CompilerModulos, DadosExemplo) {
   ArquivoKovra a;
   Entidade u;
   u.Nome = "usuarios";
@@ -620,7 +620,7 @@ TEST(Modulos, DadosExemplo) {
             "\n");
 }
 
-TEST(Modulos, ModsStr) {
+TEST(CompilerModulos, ModsStr) {
   struct Case {
     ListaTextos mods;
     std::string padrao, esperado;
@@ -634,7 +634,7 @@ TEST(Modulos, ModsStr) {
   for (const Case& c : casos) EXPECT_EQ(modsStr(c.mods, c.padrao), c.esperado);
 }
 
-TEST(Modulos, BlocosMinimos) {
+TEST(CompilerModulos, BlocosMinimos) {
   ResultadoValidacao val;
   {  // Stack holding only the agent, empty conventions, no skills.
     ArquivoKovra a;
@@ -685,12 +685,12 @@ TEST(Modulos, BlocosMinimos) {
 // ---------------------------------------------------------------------------
 // Writing
 
-struct Escrita : ::testing::Test {
+struct CompilerEscrita : ::testing::Test {
   std::string raiz = DirTemp();
-  ~Escrita() override { fs::remove_all(raiz); }
+  ~CompilerEscrita() override { fs::remove_all(raiz); }
 };
 
-TEST_F(Escrita, BomModosSubdiretorioESobrescrita) {
+TEST_F(CompilerEscrita, BomModosSubdiretorioESobrescrita) {
   const std::string pasta = raiz + "/a/b/saida";
   fs::create_directories(raiz + "/a");
   EscreverArquivo(raiz + "/a/outro.txt", "fica");
@@ -728,7 +728,7 @@ TEST_F(Escrita, BomModosSubdiretorioESobrescrita) {
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
-TEST_F(Escrita, FalhasParamNoPrimeiroErro) {
+TEST_F(CompilerEscrita, FalhasParamNoPrimeiroErro) {
   EscreverArquivo(raiz + "/arquivo", "x");
   const std::vector<ArquivoGerado> arquivos = {
       {"p-projeto.md", "a"}, {".cursor/rules", "b"}, {"p-dados.md", "c"}};
@@ -776,7 +776,7 @@ RelatorioSemantico relatorioCheio() {
   return r;
 }
 
-TEST(Relatorio, Markdown) {
+TEST(CompilerRelatorio, Markdown) {
   const std::string cabeca =
       "## Relatório do Auditor Semântico\n\n"
       "> Gerado automaticamente pelo kovracomp. Resolva os problemas antes de gerar código.\n\n";
@@ -810,7 +810,7 @@ TEST(Relatorio, Markdown) {
   EXPECT_EQ(RelatorioParaMD(&comErro), "");
 }
 
-TEST(Relatorio, Console) {
+TEST(CompilerRelatorio, Console) {
   RelatorioSemantico cheio = relatorioCheio();
   EXPECT_EQ(CapturarStdout([&] { ImprimirRelatorioSemantico(cheio); }),
             "\n  📋 SEMANTIC AUDIT REPORT\n"
@@ -840,7 +840,7 @@ TEST(Relatorio, Console) {
   EXPECT_EQ(CapturarStdout([] { imprimirCategoria("T", {}, cverde); }), "");
 }
 
-TEST(Relatorio, ConsoleEmTerminalColoreMarcadores) {
+TEST(CompilerRelatorio, ConsoleEmTerminalColoreMarcadores) {
   RelatorioSemantico r;
   r.Gaps = {"g"};
   r.EntidadesOrfas = {"o"};

@@ -7,76 +7,14 @@
 
 namespace {
 
-const std::string kAjudaEN =
-    "\n"
-    "  KOVRA Compiler v2.0.0 — zararudad developers\n"
-    "\n"
-    "  Usage:\n"
-    "    kovracomp new     <name>              Creates a .kovra file with all blocks\n"
-    "    kovracomp compile <file.kovra>        Compiles and generates module files\n"
-    "    kovracomp check   <file.kovra>        Validates without generating output\n"
-    "    kovracomp info    <file.kovra>        Displays file summary\n"
-    "    kovracomp --version                   Show version\n"
-    "    kovracomp --help                      This help\n"
-    "\n"
-    "  Compile options:\n"
-    "    --output <dir/>       Output directory (default: ./<project-name>/)\n"
-    "    --semantic            Run semantic audit via Claude API\n"
-    "\n"
-    "  Global option:\n"
-    "    --pt-br               Show messages in Portuguese\n"
-    "\n"
-    "  Examples:\n"
-    "    kovracomp new agenda\n"
-    "    kovracomp compile agenda.kovra\n"
-    "    kovracomp compile agenda.kovra --output dist/\n"
-    "    kovracomp compile agenda.kovra --semantic\n"
-    "    kovracomp check agenda.kovra\n"
-    "    kovracomp info agenda.kovra\n"
-    ;
-const std::string kAjudaPT =
-    "\n"
-    "  KOVRA Compiler v2.0.0 — zararudad developers\n"
-    "\n"
-    "  Uso:\n"
-    "    kovracomp new     <nome>             Cria arquivo .kovra com todos os blocos\n"
-    "    kovracomp compile <arquivo.kovra>    Compila e gera arquivos por módulo\n"
-    "    kovracomp check   <arquivo.kovra>    Valida sem gerar nada\n"
-    "    kovracomp info    <arquivo.kovra>    Exibe resumo do arquivo\n"
-    "    kovracomp --version                  Exibe a versão\n"
-    "    kovracomp --help                     Esta ajuda\n"
-    "\n"
-    "  Opções do compile:\n"
-    "    --output <pasta/>     Pasta de saída (padrão: ./<nome-do-projeto>/)\n"
-    "    --semantic            Executa auditoria semântica via API do Claude\n"
-    "\n"
-    "  Opção global:\n"
-    "    --pt-br               Exibe mensagens em português\n"
-    "\n"
-    "  Exemplos:\n"
-    "    kovracomp new agenda\n"
-    "    kovracomp compile agenda.kovra\n"
-    "    kovracomp compile agenda.kovra --output dist/\n"
-    "    kovracomp compile agenda.kovra --semantic\n"
-    "    kovracomp check agenda.kovra\n"
-    "    kovracomp info agenda.kovra\n"
-    ;
-
-const std::string kVersaoEN =
-    "\n"
-    "  KOVRA Compiler v2.0.0\n"
-    "  Author: zararudad developers\n"
-    "  Language: KOVRA (Knowledge-Oriented Vocabulary for Requirements Authoring)\n"
-    "  Syntax: hierarchical numbering (v2.0+)\n"
-    "\n";
-
-const std::string kVersaoPT =
-    "\n"
-    "  KOVRA Compiler v2.0.0\n"
-    "  Author: zararudad developers\n"
-    "  Linguagem: KOVRA (Knowledge-Oriented Vocabulary for Requirements Authoring)\n"
-    "  Sintaxe: numera\u00E7\u00E3o hier\u00E1rquica (v2.0+)\n"
-    "\n";
+// The help and version texts, byte for byte, kept as golden files.
+std::string Golden(const char* nome) {
+  return LerArquivo(CaminhoFonte(std::string("tests/golden/") + nome));
+}
+const std::string kAjudaEN = Golden("help_en.txt");
+const std::string kAjudaPT = Golden("help_pt.txt");
+const std::string kVersaoEN = Golden("version_en.txt");
+const std::string kVersaoPT = Golden("version_pt.txt");
 
 const std::string kDesconhecidoEN =
     "\u274C Unknown command: '%s'\n   Use --help to see available commands.\n";

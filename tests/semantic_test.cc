@@ -178,7 +178,7 @@ class Servidor {
 
 // The environment of one test: base address and key set in-process, English
 // messages, everything restored afterwards.
-class Auditoria : public ::testing::Test {
+class SemanticAuditoria : public ::testing::Test {
  protected:
   void SetUp() override {
     M = &messagesEN;
@@ -218,7 +218,7 @@ const std::string kRodando = "  \xF0\x9F\x94\x8D Running semantic audit";
 
 // ---------------------------------------------------------------------------
 
-TEST(Prompt, InstrucaoFixaSeguidaDoModelo) {
+TEST(SemanticPrompt, InstrucaoFixaSeguidaDoModelo) {
   std::string p = construirPromptAuditoria("");
   EXPECT_EQ(p.size(), 1476u);
   EXPECT_EQ(p.rfind("Você é um auditor semântico de especificações de software escritas em "
@@ -231,7 +231,7 @@ TEST(Prompt, InstrucaoFixaSeguidaDoModelo) {
   EXPECT_EQ(construirPromptAuditoria("{\"a\": 1}"), p + "{\"a\": 1}");
 }
 
-TEST(Serializar, ModeloVazio) {
+TEST(SemanticSerializar, ModeloVazio) {
   ArquivoKovra a;
   EXPECT_EQ(serializarAST(a),
             "{\n"
@@ -250,7 +250,7 @@ TEST(Serializar, ModeloVazio) {
 // Every kind of field once: present and absent records, filled and empty
 // lists, maps that always exist (empty and filled, keys in byte order) and
 // one that may be absent, flags, integers.
-TEST(Serializar, ModeloCompletoPorExtenso) {
+TEST(SemanticSerializar, ModeloCompletoPorExtenso) {
   ArquivoKovra a;
   a.Arquivo = "a.kovra";
   a.Projeto = std::make_unique<Projeto>();
@@ -451,7 +451,7 @@ TEST(Serializar, ModeloCompletoPorExtenso) {
 }
 
 // What a text becomes inside the JSON form.
-TEST(Serializar, EscapesDeTexto) {
+TEST(SemanticSerializar, EscapesDeTexto) {
   struct Caso {
     std::string entrada, json;
   } casos[] = {
@@ -480,7 +480,7 @@ TEST(Serializar, EscapesDeTexto) {
 
 // Whatever bytes the source held, the result is JSON that a strict reader
 // accepts, and valid UTF-8 texts survive the round trip.
-TEST(Serializar, QualquerByteDaJSONValido) {
+TEST(SemanticSerializar, QualquerByteDaJSONValido) {
   std::mt19937 rng(7);
   std::string todos;
   for (int b = 0; b < 256; ++b) todos += static_cast<char>(b);
@@ -508,7 +508,7 @@ TEST(Serializar, QualquerByteDaJSONValido) {
 
 // ---------------------------------------------------------------------------
 
-TEST(Relatorio, FormasDaResposta) {
+TEST(SemanticRelatorio, FormasDaResposta) {
   const std::string kSemJSON = "Auditor response does not contain valid JSON";
   const std::string kParse = "Could not parse auditor report: ";
   struct Caso {
@@ -551,7 +551,7 @@ TEST(Relatorio, FormasDaResposta) {
   }
 }
 
-TEST(Relatorio, CadaMembroNaSuaLista) {
+TEST(SemanticRelatorio, CadaMembroNaSuaLista) {
   RelatorioSemantico r = parsearRelatorio(
       R"({"sugestoes":["s"],"cobertura_buracos":["c1","c2"],"entidades_orfas":["e"],)"
       R"("refs_mortas":["r"],"contradicoes":["k"],"gaps":["g"]})");
@@ -566,7 +566,7 @@ TEST(Relatorio, CadaMembroNaSuaLista) {
 
 // ---------------------------------------------------------------------------
 
-TEST(Endereco, BasesAceitasERecusadas) {
+TEST(SemanticEndereco, BasesAceitasERecusadas) {
   struct Caso {
     std::string base;
     std::string url;  // empty: refused
@@ -609,7 +609,7 @@ TEST(Endereco, BasesAceitasERecusadas) {
 
 // ---------------------------------------------------------------------------
 
-TEST_F(Auditoria, PedidoExato) {
+TEST_F(SemanticAuditoria, PedidoExato) {
   Servidor s(200, respostaCom("pronto"));
   Apontar(s.base() + "/");
   RespostaAPI r = chamarAPI("sk-ant-123", "a\"b\\c\n<é>\u2028");
@@ -627,7 +627,7 @@ TEST_F(Auditoria, PedidoExato) {
             R"("role":"user"}],"model":"claude-haiku-4-5-20251001"})");
 }
 
-TEST_F(Auditoria, AuditoriaCompletaEnviaModeloEPreencheRelatorio) {
+TEST_F(SemanticAuditoria, AuditoriaCompletaEnviaModeloEPreencheRelatorio) {
   Servidor s(200, respostaCom("```json\n{\"gaps\":[\"sem regra\"],\"sugestoes\":[\"índice\"]}\n```"));
   Apontar(s.base(), "sk-ant-secreta");
   ArquivoKovra a;
@@ -656,7 +656,7 @@ TEST_F(Auditoria, AuditoriaCompletaEnviaModeloEPreencheRelatorio) {
   EXPECT_EQ(prompt, construirPromptAuditoria(json));
 }
 
-TEST_F(Auditoria, FonteDaChaveNomeadaQuandoNaoEOAmbiente) {
+TEST_F(SemanticAuditoria, FonteDaChaveNomeadaQuandoNaoEOAmbiente) {
   Servidor s(200, respostaCom("{}"));
   std::string home = DirTemp();
   EscreverArquivo(home + "/.kovra_api_key", "sk-ant-salva\n");
@@ -672,7 +672,7 @@ TEST_F(Auditoria, FonteDaChaveNomeadaQuandoNaoEOAmbiente) {
 }
 
 // Every way the service can answer, as the report's error.
-TEST_F(Auditoria, RespostasDoServico) {
+TEST_F(SemanticAuditoria, RespostasDoServico) {
   const std::string kFormato = "API error: unexpected response format";
   struct Caso {
     const char* nome;
@@ -716,7 +716,7 @@ TEST_F(Auditoria, RespostasDoServico) {
   }
 }
 
-TEST_F(Auditoria, ErroNaLinguaAtiva) {
+TEST_F(SemanticAuditoria, ErroNaLinguaAtiva) {
   Servidor s(429, "devagar");
   Apontar(s.base());
   M = &messagesPT;
@@ -728,7 +728,7 @@ TEST_F(Auditoria, ErroNaLinguaAtiva) {
 
 // Marks appear while the server keeps us waiting, on the running line, and
 // none after the call returned: the line break comes last.
-TEST_F(Auditoria, MarcasDeProgressoDuranteAEspera) {
+TEST_F(SemanticAuditoria, MarcasDeProgressoDuranteAEspera) {
   Servidor s(200, respostaCom("{}"), 1300ms);
   Apontar(s.base());
   RelatorioSemantico rel;
@@ -743,7 +743,7 @@ TEST_F(Auditoria, MarcasDeProgressoDuranteAEspera) {
   EXPECT_EQ(marcas.find_first_not_of('.'), std::string::npos) << saida;
 }
 
-TEST_F(Auditoria, PrazoEsgotado) {
+TEST_F(SemanticAuditoria, PrazoEsgotado) {
   Servidor s(200, respostaCom("{}"), 5000ms);
   Apontar(s.base());
   auto t0 = std::chrono::steady_clock::now();
@@ -757,7 +757,7 @@ TEST_F(Auditoria, PrazoEsgotado) {
 // Refused before any connection: a plain-http base off this machine, and a
 // key that would inject header lines. The listener proves nothing arrived
 // (0.0.0.0 would reach it if the base were let through).
-TEST_F(Auditoria, RecusadoSemConexao) {
+TEST_F(SemanticAuditoria, RecusadoSemConexao) {
   Servidor s(200, respostaCom("{}"));
   struct Caso {
     std::string base, chave, erro;
@@ -783,7 +783,7 @@ TEST_F(Auditoria, RecusadoSemConexao) {
 }
 
 // An https base speaks TLS: the plain server sees a handshake, not the key.
-TEST_F(Auditoria, BaseHttpsUsaTLS) {
+TEST_F(SemanticAuditoria, BaseHttpsUsaTLS) {
   Servidor s(200, respostaCom("{}"));
   Apontar("https://127.0.0.1:" + std::to_string(s.porta()), "sk-ant-tls");
   RespostaAPI r;
@@ -800,7 +800,7 @@ TEST_F(Auditoria, BaseHttpsUsaTLS) {
 
 // A missing library or one without curl's functions is a readable error, in
 // the active language, that names the library and the loader's reason.
-TEST(CurlDinamico, CargaFalhaComMotivo) {
+TEST(SemanticCurlLoader, CargaFalhaComMotivo) {
   struct Caso {
     const char* biblioteca;
     const Messages* lingua;

@@ -366,7 +366,7 @@ const std::vector<Caso>& Casos() {
   return casos;
 }
 
-TEST(Validar, TableOfModels) {
+TEST(ValidatorValidar, TableOfModels) {
   for (const Caso& c : Casos()) {
     SCOPED_TRACE(c.nome);
     ArquivoKovra a = c.modelo();
@@ -374,7 +374,7 @@ TEST(Validar, TableOfModels) {
   }
 }
 
-TEST(Validar, FollowsTheActiveLanguage) {
+TEST(ValidatorValidar, FollowsTheActiveLanguage) {
   const Messages* antes = M;
   M = &messagesPT;
   ArquivoKovra a = Base();
@@ -389,7 +389,7 @@ TEST(Validar, FollowsTheActiveLanguage) {
   EXPECT_EQ(icone, "❌ ERRO");
 }
 
-TEST(Validar, ArgumentsHoldingPlaceholdersStayAsTyped) {
+TEST(ValidatorValidar, ArgumentsHoldingPlaceholdersStayAsTyped) {
   // A name holding a placeholder must come out as typed, and must not shift
   // the second argument.
   ArquivoKovra a = Base();
@@ -403,7 +403,7 @@ TEST(Validar, ArgumentsHoldingPlaceholdersStayAsTyped) {
 
 // Every reference is resolved through the name sets; a scan of the rule list
 // per reference would take minutes here.
-TEST(Validar, ScalesLinearlyWithReferences) {
+TEST(ValidatorValidar, ScalesLinearlyWithReferences) {
   constexpr int kN = 100000;
   ArquivoKovra a = Base();
   a.Textos = std::make_unique<ArmazemTextos>();
@@ -432,7 +432,7 @@ TEST(Validar, ScalesLinearlyWithReferences) {
   EXPECT_TRUE(r.TemErros());
 }
 
-TEST(ResultadoValidacao, FiltersKeepInsertionOrder) {
+TEST(ValidatorResultadoValidacao, FiltersKeepInsertionOrder) {
   ResultadoValidacao vazio;
   EXPECT_FALSE(vazio.TemErros());
   EXPECT_TRUE(vazio.Erros().empty());
@@ -467,7 +467,7 @@ TEST(ResultadoValidacao, FiltersKeepInsertionOrder) {
   EXPECT_EQ(r.Diags.size(), 6u);  // filtering copies, never removes
 }
 
-TEST(Icone, LabelsFromTheActiveCatalogue) {
+TEST(ValidatorIcone, LabelsFromTheActiveCatalogue) {
   EXPECT_EQ(Icone(NivelErro), "❌ ERROR");
   EXPECT_EQ(Icone(NivelAviso), "⚠️  WARNING");
   EXPECT_EQ(Icone(NivelInfo), "ℹ️  INFO");
@@ -476,7 +476,7 @@ TEST(Icone, LabelsFromTheActiveCatalogue) {
   EXPECT_EQ(Icone(static_cast<NivelDiag>(-1)), "?");
 }
 
-TEST(ContainsAny, SubstringsAreCaseSensitive) {
+TEST(ValidatorContainsAny, SubstringsAreCaseSensitive) {
   EXPECT_TRUE(containsAny("GET /users/{id}", {"/{id}", "/{", "/id"}));
   EXPECT_TRUE(containsAny("a tabela por-tenant", {"global", "tenant"}));
   EXPECT_FALSE(containsAny("Post /x", {"POST", "post"}));

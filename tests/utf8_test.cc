@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "term.h"
-#include "test_util.h"
 #include "utf8.h"
 
 TEST(Utf8, LowerCasing) {
@@ -84,33 +82,4 @@ TEST(Utf8, DecodeRejectsMalformedSequences) {
     EXPECT_EQ(DecodificarUTF8(c.entrada, 0, &cp), c.tamanho) << c.entrada;
     EXPECT_EQ(cp, c.cp) << c.entrada;
   }
-}
-
-TEST(Term, NoEscapeOffATerminal) {
-  std::string s;
-  std::string saida = CapturarStdout([&] {
-    s = cvermelho("x") + cverde("y\n") + camarelo("") + ccinza("z") + negrito("w") +
-        cor("34", "v");
-  });
-  EXPECT_EQ(s, "xy\nzwv");
-  EXPECT_EQ(saida, "");
-}
-
-TEST(Term, EscapesOnlyOnATerminalWithoutNoColor) {
-  const std::string vermelho = "\x1b[31m\u274C Unknown command: 'build'\x1b[0m\n";
-  const std::string semCor = "   Use --help to see available commands.\n";
-
-  auto r = RodarBinario({"build", "x"}, {.pty = true});
-  EXPECT_EQ(r.saida, vermelho + semCor);
-
-  // An empty NO_COLOR does not count.
-  r = RodarBinario({"build", "x"}, {.env = {{"NO_COLOR", ""}}, .pty = true});
-  EXPECT_EQ(r.saida, vermelho + semCor);
-
-  r = RodarBinario({"build", "x"}, {.env = {{"NO_COLOR", "1"}}, .pty = true});
-  EXPECT_EQ(r.saida, "\u274C Unknown command: 'build'\n" + semCor);
-
-  // The hint label is yellow; the message after it is not coloured.
-  r = RodarBinario({"x.kovra"}, {.cwd = DirTemp(), .pty = true});
-  EXPECT_EQ(r.saida.substr(0, 20), "\x1b[33mHint:\x1b[0m Hint:") << r.saida;
 }
