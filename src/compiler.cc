@@ -22,8 +22,6 @@ const std::map<std::string, InfoAgente, std::less<>> agentes = {
 
 namespace {
 
-std::string_view txt(const char* s) { return s ? std::string_view(s) : std::string_view(); }
-
 // Replacements applied before lower-casing; only lower-case letters are
 // listed, so an upper-case accented letter keeps its accent.
 struct Troca {
@@ -106,10 +104,10 @@ std::string tabelaAgentes(std::string_view agenteAtual) {
   };
   std::string atual = dobrarCaixa(agenteAtual);
   std::string out = "\n";
-  out += ccinza(std::string("   ") + std::string(txt(M->AgentRenameHint)) + "\n");
+  out += ccinza(std::string("   ") + M->AgentRenameHint + "\n");
   out += ccinza("   ┌─────────────────┬──────────────────────────────────────┐\n");
-  out += ccinza("   │ " + padDir(txt(M->AgentTableColAgent), 15) + " │ " +
-                padDir(txt(M->AgentTableColFile), 36) + " │\n");
+  out += ccinza("   │ " + padDir(M->AgentTableColAgent, 15) + " │ " +
+                padDir(M->AgentTableColFile, 36) + " │\n");
   out += ccinza("   ├─────────────────┼──────────────────────────────────────┤\n");
   for (const Linha& l : kLinhas) {
     std::string linha =

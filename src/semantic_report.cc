@@ -8,8 +8,6 @@
 
 namespace {
 
-std::string_view txt(const char* s) { return s ? std::string_view(s) : std::string_view(); }
-
 std::string cazul(std::string_view s) { return cor("34", s); }
 
 // The six categories, in the order both renderings show them.
@@ -54,22 +52,22 @@ void imprimirCategoria(std::string_view titulo, const std::vector<std::string>& 
 
 void ImprimirRelatorioSemantico(const RelatorioSemantico& rel) {
   if (!rel.Erro.empty()) {
-    Escrever(Fmt("  %s %s: %s\n", camarelo(kIconeAviso), txt(M->SemanticAuditorLabel),
+    Escrever(Fmt("  %s %s: %s\n", camarelo(kIconeAviso), M->SemanticAuditorLabel,
                  rel.Erro));
     return;
   }
   if (vazio(rel)) {
-    Escrever("  " + cverde(txt(M->SemanticOK)) + "\n");
+    Escrever("  " + cverde(M->SemanticOK) + "\n");
     return;
   }
   std::string titulo = "  ";
-  titulo += txt(M->SemanticReport);
+  titulo += M->SemanticReport;
   std::string linha = "\n";
   linha += negrito(titulo);
   linha += '\n';
   Escrever(linha);
   for (const Categoria& c : kCategorias)
-    imprimirCategoria(txt(M->*c.tituloConsole), rel.*c.lista, c.corMarcador);
+    imprimirCategoria(M->*c.tituloConsole, rel.*c.lista, c.corMarcador);
 }
 
 std::string RelatorioParaMD(const RelatorioSemantico* rel) {
