@@ -61,22 +61,30 @@ class Nomes {
   std::vector<Slot> slots_;
 };
 
+// Adds a finding of `nivel`: the text of `chave` filled with `args`, the
+// text of `det` (none for nullptr), and the key, which names the finding.
+template <class... A>
+void achado(ResultadoValidacao& r, NivelDiag nivel, const char* Messages::*chave,
+            const char* Messages::*det, std::optional<Pos> pos, const A&... args) {
+  r.add(nivel, Fmt(M->*chave, args...), det ? std::string(M->*det) : std::string(), pos, chave);
+}
+
 void ValidarProjeto(const ArquivoKovra& ast, ResultadoValidacao& r) {
   const Projeto* p = ast.Projeto.get();
   if (!p) {
-    r.Erro(M->ValErrNoProject, M->ValErrNoProjectDet, std::nullopt);
+    achado(r, NivelErro, &Messages::ValErrNoProject, &Messages::ValErrNoProjectDet, std::nullopt);
     return;
   }
-  if (p->Nome.empty()) r.Aviso(M->ValWarnNoName, M->ValWarnNoNameDet, p->Pos);
+  if (p->Nome.empty()) achado(r, NivelAviso, &Messages::ValWarnNoName, &Messages::ValWarnNoNameDet, p->Pos);
   const Stack* s = p->Stack.get();
   if (!s) {
-    r.Aviso(M->ValWarnNoStack, M->ValWarnNoStackDet, p->Pos);
+    achado(r, NivelAviso, &Messages::ValWarnNoStack, &Messages::ValWarnNoStackDet, p->Pos);
     return;
   }
   // The stack has no position of its own; its findings point at the project.
-  if (s->Frontend.empty()) r.Info(M->ValInfoNoFrontend, M->ValInfoNoFrontendDet, p->Pos);
-  if (s->Backend.empty()) r.Info(M->ValInfoNoBackend, M->ValInfoNoBackendDet, p->Pos);
-  if (s->Banco.empty()) r.Info(M->ValInfoNoDB, M->ValInfoNoDBDet, p->Pos);
+  if (s->Frontend.empty()) achado(r, NivelInfo, &Messages::ValInfoNoFrontend, &Messages::ValInfoNoFrontendDet, p->Pos);
+  if (s->Backend.empty()) achado(r, NivelInfo, &Messages::ValInfoNoBackend, &Messages::ValInfoNoBackendDet, p->Pos);
+  if (s->Banco.empty()) achado(r, NivelInfo, &Messages::ValInfoNoDB, &Messages::ValInfoNoDBDet, p->Pos);
 }
 
 void ValidarEscopoHibrido(const ArquivoKovra& ast, ResultadoValidacao& r) {
@@ -89,14 +97,14 @@ void ValidarEscopoHibrido(const ArquivoKovra& ast, ResultadoValidacao& r) {
         break;
       }
     }
-    if (!temEscopo) r.Aviso(Fmt(M->ValWarnNoScope, e.Nome), M->ValWarnNoScopeDet, e.Pos);
+    if (!temEscopo) achado(r, NivelAviso, &Messages::ValWarnNoScope, &Messages::ValWarnNoScopeDet, e.Pos, e.Nome);
   }
 }
 
 void ValidarTabelas(const ArquivoKovra& ast, const Nomes& tabelas, ResultadoValidacao& r) {
   for (const Entidade& e : ast.Entidades) {
     if (e.Campos.empty() && !e.EstruturaRecomendar && e.Instrucoes.empty())
-      r.Aviso(Fmt(M->ValWarnNoCampos, e.Nome), M->ValWarnNoCamposDet, e.Pos);
+      achado(r, NivelAviso, &Messages::ValWarnNoCampos, &Messages::ValWarnNoCamposDet, e.Pos, e.Nome);
     if (!e.Campos.empty() && !e.EstruturaRecomendar) {
       bool temPK = false;
       for (const Campo& c : e.Campos) {
@@ -105,11 +113,11 @@ void ValidarTabelas(const ArquivoKovra& ast, const Nomes& tabelas, ResultadoVali
           break;
         }
       }
-      if (!temPK) r.Info(Fmt(M->ValInfoNoPK, e.Nome), M->ValInfoNoPKDet, e.Pos);
+      if (!temPK) achado(r, NivelInfo, &Messages::ValInfoNoPK, &Messages::ValInfoNoPKDet, e.Pos, e.Nome);
     }
     for (const Relacionamento& rel : e.Relacionamentos) {
       if (!tabelas.count(rel.EntidadeDestino))
-        r.Aviso(Fmt(M->ValWarnBadRel, e.Nome, rel.EntidadeDestino), M->ValWarnBadRelDet, rel.Pos);
+        achado(r, NivelAviso, &Messages::ValWarnBadRel, &Messages::ValWarnBadRelDet, rel.Pos, e.Nome, rel.EntidadeDestino);
     }
   }
 }
@@ -117,11 +125,11 @@ void ValidarTabelas(const ArquivoKovra& ast, const Nomes& tabelas, ResultadoVali
 void ValidarRegras(const ArquivoKovra& ast, ResultadoValidacao& r) {
   for (const Regra& g : ast.Regras) {
     if (g.Contexto.empty())
-      r.Aviso(Fmt(M->ValWarnRuleNoCtx, g.Nome), M->ValWarnRuleNoCtxDet, g.Pos);
+      achado(r, NivelAviso, &Messages::ValWarnRuleNoCtx, &Messages::ValWarnRuleNoCtxDet, g.Pos, g.Nome);
     if (g.Condicao.empty())
-      r.Aviso(Fmt(M->ValWarnRuleNoCond, g.Nome), M->ValWarnRuleNoCondDet, g.Pos);
+      achado(r, NivelAviso, &Messages::ValWarnRuleNoCond, &Messages::ValWarnRuleNoCondDet, g.Pos, g.Nome);
     if (g.Acoes.empty())
-      r.Aviso(Fmt(M->ValWarnRuleNoAction, g.Nome), M->ValWarnRuleNoActionDet, g.Pos);
+      achado(r, NivelAviso, &Messages::ValWarnRuleNoAction, &Messages::ValWarnRuleNoActionDet, g.Pos, g.Nome);
   }
 }
 
@@ -130,39 +138,39 @@ void ValidarEndpoints(const ArquivoKovra& ast, const Nomes& regras, ResultadoVal
     // Response codes are only tested for membership; keys compare whole.
     bool tem404 = ep.Respostas.count("404") > 0;
     bool tem400 = ep.Respostas.count("400") > 0 || ep.Respostas.count("422") > 0;
-    if (ep.Rota.empty()) r.Aviso(Fmt(M->ValWarnEpNoRoute, ep.Nome), M->ValWarnEpNoRouteDet, ep.Pos);
+    if (ep.Rota.empty()) achado(r, NivelAviso, &Messages::ValWarnEpNoRoute, &Messages::ValWarnEpNoRouteDet, ep.Pos, ep.Nome);
     for (std::string_view nome : ep.Regras) {
       if (!regras.count(nome))
-        r.Erro(Fmt(M->ValErrEpDeadRule, ep.Nome, nome), M->ValErrEpDeadRuleDet, ep.Pos);
+        achado(r, NivelErro, &Messages::ValErrEpDeadRule, &Messages::ValErrEpDeadRuleDet, ep.Pos, ep.Nome, nome);
     }
     if (containsAny(ep.Rota, {"/{id}", "/{", "/id"}) && !tem404)
-      r.Info(Fmt(M->ValInfoEpNo404, ep.Nome), M->ValInfoEpNo404Det, ep.Pos);
+      achado(r, NivelInfo, &Messages::ValInfoEpNo404, &Messages::ValInfoEpNo404Det, ep.Pos, ep.Nome);
     // The method is known only as a substring of the route.
     if (containsAny(ep.Rota, {"POST", "post"}) && !tem400 && !ep.Request.empty())
-      r.Info(Fmt(M->ValInfoEpNo400, ep.Nome), M->ValInfoEpNo400Det, ep.Pos);
+      achado(r, NivelInfo, &Messages::ValInfoEpNo400, &Messages::ValInfoEpNo400Det, ep.Pos, ep.Nome);
   }
 }
 
 void ValidarTelas(const ArquivoKovra& ast, ResultadoValidacao& r) {
   for (const Tela& t : ast.Telas) {
     if (t.Rota.empty())
-      r.Info(Fmt(M->ValInfoScreenNoRoute, t.Nome), M->ValInfoScreenNoRouteDet, t.Pos);
+      achado(r, NivelInfo, &Messages::ValInfoScreenNoRoute, &Messages::ValInfoScreenNoRouteDet, t.Pos, t.Nome);
     // "adaptar" lines alone do not describe a layout.
     if (t.Layout.empty() && t.Wireframes.empty() && t.Instrucoes.empty())
-      r.Info(Fmt(M->ValInfoScreenNoLayout, t.Nome), M->ValInfoScreenNoLayoutDet, t.Pos);
+      achado(r, NivelInfo, &Messages::ValInfoScreenNoLayout, &Messages::ValInfoScreenNoLayoutDet, t.Pos, t.Nome);
   }
 }
 
 void ValidarServicos(const ArquivoKovra& ast, const Nomes& regras, ResultadoValidacao& r) {
   for (const Servico& s : ast.Servicos) {
     if (s.Periodicidade.empty())
-      r.Aviso(Fmt(M->ValWarnSvcNoFreq, s.Nome), M->ValWarnSvcNoFreqDet, s.Pos);
+      achado(r, NivelAviso, &Messages::ValWarnSvcNoFreq, &Messages::ValWarnSvcNoFreqDet, s.Pos, s.Nome);
     if (s.Instrucoes.empty())
-      r.Aviso(Fmt(M->ValWarnSvcNoInst, s.Nome), M->ValWarnSvcNoInstDet, s.Pos);
+      achado(r, NivelAviso, &Messages::ValWarnSvcNoInst, &Messages::ValWarnSvcNoInstDet, s.Pos, s.Nome);
     // Unlike an endpoint, a service with a dead rule still compiles.
     for (std::string_view nome : s.Regras) {
       if (!regras.count(nome))
-        r.Aviso(Fmt(M->ValWarnSvcDeadRule, s.Nome, nome), std::string(), s.Pos);
+        achado(r, NivelAviso, &Messages::ValWarnSvcDeadRule, nullptr, s.Pos, s.Nome, nome);
     }
   }
 }
@@ -180,8 +188,8 @@ std::string Icone(NivelDiag n) {
 }
 
 void ResultadoValidacao::add(NivelDiag nivel, std::string msg, std::string detalhe,
-                             std::optional<::Pos> pos) {
-  Diags.push_back(Diagnostico{nivel, std::move(msg), std::move(detalhe), std::move(pos)});
+                             std::optional<::Pos> pos, const char* Messages::*chave) {
+  Diags.push_back(Diagnostico{nivel, std::move(msg), std::move(detalhe), std::move(pos), chave});
 }
 
 void ResultadoValidacao::Erro(std::string msg, std::string detalhe, std::optional<::Pos> pos) {
@@ -196,8 +204,8 @@ void ResultadoValidacao::Info(std::string msg, std::string detalhe, std::optiona
   add(NivelInfo, std::move(msg), std::move(detalhe), std::move(pos));
 }
 
-void ResultadoValidacao::OK(std::string msg) {
-  add(NivelOK, std::move(msg), std::string(), std::nullopt);
+void ResultadoValidacao::OK(std::string msg, const char* Messages::*chave) {
+  add(NivelOK, std::move(msg), std::string(), std::nullopt, chave);
 }
 
 bool ResultadoValidacao::TemErros() const { return TemNivel(Diags, NivelErro); }
@@ -229,6 +237,6 @@ ResultadoValidacao Validar(const ArquivoKovra& ast) {
   ValidarTelas(ast, r);
   ValidarServicos(ast, regras, r);
 
-  if (!r.TemErros() && !TemNivel(r.Diags, NivelAviso)) r.OK(M->ValAllOK);
+  if (!r.TemErros() && !TemNivel(r.Diags, NivelAviso)) r.OK(M->ValAllOK, &Messages::ValAllOK);
   return r;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ast.h"
+#include "i18n.h"
 
 enum NivelDiag : int {
   NivelErro = 0,
@@ -23,17 +24,20 @@ struct Diagnostico {
   std::string Msg;
   std::string Detalhe;
   std::optional<::Pos> Pos;  // none for findings about the whole file
+  // The catalogue key of the message: the finding's code, the same in every
+  // language (NomeDaChave gives its name). Null for findings made by hand.
+  const char* Messages::*Chave = nullptr;
 };
 
 struct ResultadoValidacao {
   std::vector<Diagnostico> Diags;
 
   void add(NivelDiag nivel, std::string msg, std::string detalhe,
-           std::optional<::Pos> pos);
+           std::optional<::Pos> pos, const char* Messages::*chave = nullptr);
   void Erro(std::string msg, std::string detalhe, std::optional<::Pos> pos);
   void Aviso(std::string msg, std::string detalhe, std::optional<::Pos> pos);
   void Info(std::string msg, std::string detalhe, std::optional<::Pos> pos);
-  void OK(std::string msg);
+  void OK(std::string msg, const char* Messages::*chave = nullptr);
 
   bool TemErros() const;
   std::vector<Diagnostico> Erros() const;

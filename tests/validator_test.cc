@@ -374,6 +374,28 @@ TEST(ValidatorValidar, TableOfModels) {
   }
 }
 
+// Every finding names its catalogue key, and the key's family agrees with
+// the level: tools match findings by that code in either language.
+TEST(ValidatorValidar, EveryFindingCarriesItsKey) {
+  const std::pair<const char*, NivelDiag> kFamilias[] = {
+      {"ValErr", NivelErro}, {"ValWarn", NivelAviso}, {"ValInfo", NivelInfo}, {"ValAllOK", NivelOK}};
+  size_t vistos = 0;
+  for (const Caso& c : Casos()) {
+    ArquivoKovra a = c.modelo();
+    for (const Diagnostico& d : Validar(a).Diags) {
+      const std::string_view codigo = NomeDaChave(d.Chave);
+      SCOPED_TRACE(c.nome + std::string(": ") + d.Msg);
+      ASSERT_FALSE(codigo.empty());
+      bool familia = false;
+      for (const auto& [prefixo, nivel] : kFamilias)
+        familia = familia || (codigo.starts_with(prefixo) && d.Nivel == nivel);
+      EXPECT_TRUE(familia) << codigo;
+      ++vistos;
+    }
+  }
+  EXPECT_GT(vistos, 20u);
+}
+
 TEST(ValidatorValidar, FollowsTheActiveLanguage) {
   const Messages* antes = M;
   M = &messagesPT;
