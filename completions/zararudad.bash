@@ -65,7 +65,8 @@ _zararudad_paths() {
   COMPREPLY+=($(compgen -d -- "$2"))
   [[ $1 == @kovra ]] || return 0
   for f in $(compgen -f -- "$2"); do
-    [[ -f $f && ${f,,} == *.kovra ]] && COMPREPLY+=("$f")
+    # compgen keeps a leading "~/" as typed.
+    [[ -f ${f/#~\//$HOME/} && ${f,,} == *.kovra ]] && COMPREPLY+=("$f")
   done
 }
 

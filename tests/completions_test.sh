@@ -18,7 +18,7 @@ trap 'rm -rf "$tmp"' EXIT
 export HOME=$tmp/home LC_ALL=C.UTF-8 NO_COLOR=1
 unset ANTHROPIC_API_KEY ANTHROPIC_BASE_URL
 mkdir -p "$HOME" "$tmp/w/sub/deeper" "$tmp/w/old.kovra"
-touch "$tmp/w/a.kovra" "$tmp/w/Loja.KOVRA" "$tmp/w/notes.txt" \
+touch "$HOME/h.kovra" "$tmp/w/a.kovra" "$tmp/w/Loja.KOVRA" "$tmp/w/notes.txt" \
       "$tmp/w/my notes.kovra" "$tmp/w/sub/c.kovra" "$tmp/w/sub/d.txt"
 cd "$tmp/w"
 
@@ -42,6 +42,7 @@ casos=(
   "zararudad compile |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
   "zararudad validar sub/|sub/c.kovra,sub/deeper"
   "zararudad info my|my notes.kovra"
+  "zararudad check ~/|~/h.kovra"
   "zararudad new |"
   "zararudad compile a.kovra |"
   "zararudad compile a.kovra -o |old.kovra,sub"
@@ -100,9 +101,11 @@ if command -v zsh >/dev/null; then
       oferecer() { local w; for w; do [[ $w == ${PREFIX}* ]] && print -r -- $w; done }
       compadd() { [[ $1 == -- ]] && shift; oferecer "$@" }
       _describe() { local e; for e in ${(P)4}; do oferecer "${${e%%:[^:]#}//\\:/:}"; done }
-      _files() {
-        oferecer ${~PREFIX}*(/)
-        [[ $1 == -g ]] && oferecer ${~PREFIX}${~2}
+      _files() {  # a leading "~/" stays as typed
+        local p=${PREFIX/#\~\//$HOME/}
+        local -a r=(${~p}*(/))
+        [[ $1 == -g ]] && r+=(${~p}${~2})
+        oferecer ${r/#$HOME\//\~/}
         return 0
       }
       _zararudad; true' _ "$comp" "${palavras_caso[@]}" 2>&1 | normalizar)
