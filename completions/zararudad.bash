@@ -1,0 +1,112 @@
+# bash completion for zararudad                            -*- shell-script -*-
+# Needs bash 4 or later; uses no helper of the bash-completion package.
+
+# Commands, one a line: "WORDS;ARGUMENT;DESCRIPTION". WORDS: the English word
+# first, then its aliases. ARGUMENT: @kovra (a .kovra file), @name (free
+# text) or - (none).
+_zararudad_commands=(
+  "new novo criar;@name;Create a .kovra file with all blocks"
+  "compile compilar;@kovra;Check and write the module files"
+  "check validar verificar;@kovra;Check without writing anything"
+  "info;@kovra;Print a summary of the file"
+)
+
+# Options, one a line: "COMMAND;SPELLINGS;VALUE;DESCRIPTION". COMMAND: the
+# English command word that uses it, or * for all. VALUE: empty for a flag,
+# @dir for a directory, @kovra for a .kovra file, else the fixed words it
+# takes. An option of one command with values of its own is one more line.
+_zararudad_options=(
+  "*;-h --help;;Show the help"
+  "*;-v --version;;Show the version"
+  "*;--pt-br;;Messages in Portuguese"
+  "compile;-o --output;@dir;Output directory"
+  "compile;--semantic;;Semantic audit through the Anthropic API"
+)
+
+# The line of _zararudad_commands for a typed command word (any case). A
+# first word ending in .kovra means compile with its argument already given,
+# "compile;-". Nothing for any other word.
+_zararudad_command_of() {
+  local linha palavra w=${1,,}
+  for linha in "${_zararudad_commands[@]}"; do
+    for palavra in ${linha%%;*}; do
+      [[ $palavra == "$w" ]] && { printf '%s' "$linha"; return; }
+    done
+  done
+  [[ $w == *.kovra ]] && printf 'compile;-'
+}
+
+# Prints what follows option $2 under command $1 (* when there is none yet)
+# and succeeds; fails when $2 takes no value. The program takes the next word
+# as the value whatever the command, so a line of another command counts too,
+# after a line of the command itself and a * line.
+_zararudad_value_of() {
+  local linha cmd opts valor melhor= nivel=0
+  for linha in "${_zararudad_options[@]}"; do
+    IFS=';' read -r cmd opts valor _ <<<"$linha"
+    [[ -n $valor && " $opts " == *" $2 "* ]] || continue
+    if [[ $cmd == "$1" ]]; then
+      printf '%s' "$valor"
+      return 0
+    elif [[ $cmd == '*' ]] && ((nivel < 2)); then
+      melhor=$valor nivel=2
+    elif ((nivel < 1)); then
+      melhor=$valor nivel=1
+    fi
+  done
+  ((nivel > 0)) && printf '%s' "$melhor"
+}
+
+# Adds to COMPREPLY the directories, and with $1 = @kovra the .kovra files
+# (any case) too, that begin with $2.
+_zararudad_paths() {
+  local IFS=$'\n' f
+  compopt -o filenames 2>/dev/null
+  COMPREPLY+=($(compgen -d -- "$2"))
+  [[ $1 == @kovra ]] || return 0
+  for f in $(compgen -f -- "$2"); do
+    # compgen keeps a leading "~/" as typed.
+    [[ -f ${f/#~\//$HOME/} && ${f,,} == *.kovra ]] && COMPREPLY+=("$f")
+  done
+}
+
+_zararudad() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local i w linha cmd opts valor comando= argumento= posicionais=0 palavras=
+  COMPREPLY=()
+
+  # The command and how many positional words stand before the cursor; the
+  # value of an option is not a positional word.
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    w=${COMP_WORDS[i]}
+    if _zararudad_value_of "${comando:-*}" "$w" >/dev/null; then
+      ((i++))
+    elif [[ $w != -* ]] && ((posicionais++ == 0)); then
+      IFS=';' read -r comando argumento _ <<<"$(_zararudad_command_of "$w")"
+      comando=${comando%% *}
+    fi
+  done
+
+  if valor=$(_zararudad_value_of "${comando:-*}" "$prev"); then
+    case $valor in
+      @dir | @kovra) _zararudad_paths "$valor" "$cur" ;;
+      *) COMPREPLY=($(compgen -W "$valor" -- "$cur")) ;;
+    esac
+  elif ((posicionais == 0)) && [[ $cur != -* ]]; then
+    for linha in "${_zararudad_commands[@]}"; do palavras+=" ${linha%%;*}"; done
+    COMPREPLY=($(compgen -W "$palavras" -- "$cur"))
+    _zararudad_paths @kovra "$cur"
+  elif [[ $cur != -* ]]; then
+    # The command's argument; nothing once it is given.
+    ((posicionais == 1)) && [[ $argumento == @kovra ]] && _zararudad_paths @kovra "$cur"
+  else
+    for linha in "${_zararudad_options[@]}"; do
+      IFS=';' read -r cmd opts _ <<<"$linha"
+      [[ -z $comando || $cmd == '*' || $cmd == "$comando" ]] && palavras+=" $opts"
+    done
+    COMPREPLY=($(compgen -W "$palavras" -- "$cur"))
+  fi
+  return 0
+}
+
+complete -F _zararudad zararudad

@@ -1,0 +1,146 @@
+# fish completion for zararudad
+
+# Commands: WORDS (the English word first, then its aliases), ARGUMENT
+# (@kovra: a .kovra file, @name: free text, -: none), DESCRIPTION.
+set -g __zararudad_commands
+function __zararudad_command -a words argument description
+    set -a __zararudad_commands "$words;$argument"
+    complete -c zararudad -n '__zararudad_state first' -a "$words" -d $description
+end
+
+# Options: COMMAND (the English command word that uses it, or '*' for all),
+# SPELLINGS, VALUE ('' for a flag, @dir: a directory, @kovra: a .kovra file,
+# else the fixed words it takes), DESCRIPTION.
+set -g __zararudad_options
+function __zararudad_option -a command spellings value description
+    set -a __zararudad_options "$command;$spellings;$value"
+    set -l args -c zararudad -d $description
+    test "$command" = '*'; or set -a args -n "__zararudad_offers $command"
+    # A one-letter option is an old-style one for fish: the program takes
+    # each option as a whole word, never letters run together.
+    for s in (string split ' ' -- $spellings)
+        switch $s
+            case '--*'
+                set -a args -l (string sub -s 3 -- $s)
+            case '*'
+                set -a args -o (string sub -s 2 -- $s)
+        end
+    end
+    complete $args
+end
+
+__zararudad_command 'new novo criar' @name 'Create a .kovra file with all blocks'
+__zararudad_command 'compile compilar' @kovra 'Check and write the module files'
+__zararudad_command 'check validar verificar' @kovra 'Check without writing anything'
+__zararudad_command info @kovra 'Print a summary of the file'
+
+__zararudad_option '*' '-h --help' '' 'Show the help'
+__zararudad_option '*' '-v --version' '' 'Show the version'
+__zararudad_option '*' --pt-br '' 'Messages in Portuguese'
+__zararudad_option compile '-o --output' @dir 'Output directory'
+__zararudad_option compile --semantic '' 'Semantic audit through the Anthropic API'
+
+# What follows option $argv[2] under command $argv[1] ('*' when there is none
+# yet); fails when it takes no value. The program takes the next word as the
+# value whatever the command, so a line of another command counts too, after
+# a line of the command itself and a '*' line.
+function __zararudad_value_of -a command option
+    set -l best
+    set -l level 0
+    for line in $__zararudad_options
+        set -l f (string split ';' -- $line)
+        test -n "$f[3]"; and contains -- $option (string split ' ' -- $f[2]); or continue
+        if test "$f[1]" = "$command"
+            echo $f[3]
+            return 0
+        else if test "$f[1]" = '*' -a $level -lt 2
+            set best $f[3]
+            set level 2
+        else if test $level -lt 1
+            set best $f[3]
+            set level 1
+        end
+    end
+    test $level -gt 0; and echo $best
+end
+
+# Reads the words before the cursor and prints: the command (or '*'), its
+# argument kind, the number of positional words, and the value kind expected
+# at the cursor (or '-').
+function __zararudad_scan
+    set -l tokens (commandline -opc)
+    set -l command '*'
+    set -l argument -
+    set -l count 0
+    set -l skip 0
+    for w in $tokens[2..-1]
+        if test $skip = 1
+            set skip 0
+        else if __zararudad_value_of $command $w >/dev/null
+            set skip 1
+        else if not string match -q -- '-*' $w
+            set count (math $count + 1)
+            test $count = 1; or continue
+            set -l lower (string lower -- $w)
+            for line in $__zararudad_commands
+                set -l f (string split ';' -- $line)
+                if contains -- $lower (string split ' ' -- $f[1])
+                    set command (string split ' ' -- $f[1])[1]
+                    set argument $f[2]
+                end
+            end
+            if test $command = '*'; and string match -q -- '*.kovra' $lower
+                set command compile
+            end
+        end
+    end
+    set -l value -
+    if test $skip = 1
+        set value (__zararudad_value_of $command $tokens[-1])
+    end
+    echo $command $argument $count $value
+end
+
+# Succeeds when the cursor is at: 'first' (the command word), 'argument'
+# (the command's argument), or 'value' (the value of an option).
+function __zararudad_state -a want
+    set -l s (string split ' ' -- (__zararudad_scan))
+    switch $want
+        case value
+            test "$s[4]" != -
+        case first
+            test "$s[4]" = -; and test $s[3] = 0
+        case argument
+            test "$s[4]" = -; and test $s[3] = 1; and test $s[2] = @kovra
+    end
+end
+
+# Succeeds when the options of command $argv[1] are offered at the cursor.
+function __zararudad_offers -a command
+    set -l s (string split ' ' -- (__zararudad_scan))
+    test "$s[4]" = -; and contains -- $s[1] '*' $command
+end
+
+# The .kovra files (any case) and the directories that complete the word at
+# the cursor.
+function __zararudad_paths -a kind
+    set -l files (complete -C "__fish_command_without_completions "(commandline -ct))
+    string match -r -- '^.*/$' $files
+    test $kind = @kovra; and string match -ri -- '^[^\t]*\.kovra(\t.*)?$' $files
+end
+
+# The values of the option before the cursor.
+function __zararudad_values
+    set -l value (string split ' ' -- (__zararudad_scan))[4]
+    switch $value
+        case @dir @kovra
+            __zararudad_paths $value
+        case '*'
+            string split ' ' -- $value
+    end
+end
+
+complete -c zararudad -f
+complete -c zararudad -n '__zararudad_state first' -a '(__zararudad_paths @kovra)'
+complete -c zararudad -n '__zararudad_state argument' -a '(__zararudad_paths @kovra)'
+complete -c zararudad -n '__zararudad_state value' -a '(__zararudad_values)'
