@@ -179,23 +179,15 @@ std::vector<ArquivoGerado> Compilador::GerarTodos() const {
 bool EscreverArquivosGerados(const std::string& pasta, const std::vector<ArquivoGerado>& arquivos,
                              std::string* err) {
   if (!CriarDiretorios(pasta, err)) return false;
-  const bool terminaEmBarra = !pasta.empty() && pasta.back() == '/';
   for (const ArquivoGerado& a : arquivos) {
-    std::string alvo = pasta;
-    if (!terminaEmBarra) alvo += '/';
-    alvo += a.Nome;
-    size_t barra = a.Nome.rfind('/');
-    if (barra != std::string::npos) {
-      std::string dir = alvo.substr(0, alvo.size() - (a.Nome.size() - barra));
-      if (std::string c; !CriarDiretorios(dir, &c)) {
-        *err = "erro ao criar diretório " + dir + ": " + c;
-        return false;
-      }
-    }
-    if (std::string c; !GravarArquivo(alvo, "\xEF\xBB\xBF", a.Conteudo, &c)) {
-      *err = "erro ao gravar " + a.Nome + ": " + c;
-      return false;
-    }
+    std::string causa, dir;
+    EtapaGravacao etapa;
+    if (GravarArquivo(pasta, a.Nome, "\xEF\xBB\xBF", a.Conteudo, &causa, &etapa, &dir)) continue;
+    if (etapa == EtapaGravacao::Diretorio && !dir.empty())
+      *err = "erro ao criar diretório " + dir + ": " + causa;
+    else
+      *err = "erro ao gravar " + a.Nome + ": " + causa;
+    return false;
   }
   return true;
 }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <cerrno>
 
 namespace {
@@ -121,10 +123,7 @@ bool CriarDiretorios(const std::string& dir, std::string* err) {
     if (i < dir.size() && dir[i] != '/') continue;
     if (dir[i - 1] == '/') continue;
     std::string parte = dir.substr(0, i);
-    if (mkdir(parte.c_str(), 0755) == 0) {
-      chmod(parte.c_str(), 0755);
-      continue;
-    }
+    if (mkdir(parte.c_str(), 0755) == 0) continue;
     int e = errno;
     if (e == EEXIST && stat(parte.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
     *err = ErroDeSistema("mkdir", parte, e == EEXIST ? ENOTDIR : e);
@@ -133,20 +132,91 @@ bool CriarDiretorios(const std::string& dir, std::string* err) {
   return true;
 }
 
-bool GravarArquivo(const std::string& caminho, std::string_view prefixo,
-                   std::string_view conteudo, std::string* err) {
-  int fd = open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *err = ErroDeSistema("open", caminho, errno);
-    return false;
+namespace {
+
+// A descriptor closed when it goes out of scope.
+struct Descritor {
+  int fd = -1;
+  explicit Descritor(int f) : fd(f) {}
+  ~Descritor() {
+    if (fd >= 0) close(fd);
   }
-  std::string erro;
-  if (fchmod(fd, 0644) != 0)
-    erro = ErroDeSistema("chmod", caminho, errno);
-  else if (!EscreverTudo(fd, prefixo) || !EscreverTudo(fd, conteudo))
-    erro = ErroDeSistema("write", caminho, errno);
-  if (close(fd) != 0 && erro.empty()) erro = ErroDeSistema("close", caminho, errno);
-  if (erro.empty()) return true;
-  *err = std::move(erro);
-  return false;
+  Descritor(const Descritor&) = delete;
+  Descritor& operator=(const Descritor&) = delete;
+  Descritor& operator=(Descritor&& o) noexcept {
+    std::swap(fd, o.fd);
+    return *this;
+  }
+};
+
+// The directory `nome` inside `pai`, made when missing; a symbolic link in
+// its place is refused (ELOOP), so nothing is written outside the tree.
+int abrirSubdiretorio(int pai, const std::string& nome) {
+  if (mkdirat(pai, nome.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+  int fd = openat(pai, nome.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ENOTDIR) {
+    // A link to a directory also fails with ENOTDIR under O_NOFOLLOW on some
+    // systems; tell the two apart for the message.
+    struct stat st;
+    if (fstatat(pai, nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+      errno = ELOOP;
+  }
+  return fd;
+}
+
+// A name for a temporary file that no other run of this program picks.
+std::string nomeTemporario() {
+  static unsigned contador = 0;
+  return ".zararudad-tmp-" + std::to_string(getpid()) + "-" + std::to_string(contador++);
+}
+
+}  // namespace
+
+bool GravarArquivo(const std::string& pasta, std::string_view relativo, std::string_view prefixo,
+                   std::string_view conteudo, std::string* err, EtapaGravacao* etapa,
+                   std::string* dirFalho) {
+  auto falhar = [&](EtapaGravacao e, std::string_view op, const std::string& onde, int codigo) {
+    *err = ErroDeSistema(op, onde, codigo);
+    if (etapa) *etapa = e;
+    return false;
+  };
+  Descritor dir(open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) return falhar(EtapaGravacao::Diretorio, "open", pasta, errno);
+
+  std::string caminho = pasta;  // for messages: the directory reached so far
+  size_t ini = 0;
+  for (size_t barra; (barra = relativo.find('/', ini)) != std::string_view::npos; ini = barra + 1) {
+    const std::string parte(relativo.substr(ini, barra - ini));
+    if (!caminho.empty() && caminho.back() != '/') caminho += '/';
+    caminho += parte;
+    Descritor sub(abrirSubdiretorio(dir.fd, parte));
+    if (sub.fd < 0) {
+      const int e = errno;
+      if (dirFalho) *dirFalho = caminho;
+      return falhar(EtapaGravacao::Diretorio, "mkdir", caminho, e == EEXIST ? ENOTDIR : e);
+    }
+    dir = std::move(sub);
+  }
+  const std::string nome(relativo.substr(ini));
+  if (!caminho.empty() && caminho.back() != '/') caminho += '/';
+  caminho += nome;
+
+  std::string temp;
+  int fd = -1;
+  for (int tentativa = 0; fd < 0 && tentativa < 100; ++tentativa) {
+    temp = nomeTemporario();
+    fd = openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return falhar(EtapaGravacao::Arquivo, "open", caminho, errno);
+  bool ok = EscreverTudo(fd, prefixo) && EscreverTudo(fd, conteudo);
+  int e = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  if (ok && renameat(dir.fd, temp.c_str(), dir.fd, nome.c_str()) == 0) return true;
+  if (ok) e = errno;
+  unlinkat(dir.fd, temp.c_str(), 0);
+  return falhar(EtapaGravacao::Arquivo, ok ? "rename" : "write", caminho, e);
 }

@@ -82,11 +82,23 @@ bool EscreverTudo(int fd, std::string_view dados);
 // "op caminho: message", the cause of a failed system call with error `err`.
 std::string ErroDeSistema(std::string_view op, std::string_view caminho, int err);
 
-// mkdir -p with mode 0755 on every directory it creates (umask aside). False
-// with the cause in `*err`.
+// mkdir -p: every missing directory of `dir` is made with mode 0755 less the
+// umask. False with the cause in `*err`.
 bool CriarDiretorios(const std::string& dir, std::string* err);
 
-// Writes `prefixo` then `conteudo` as the whole file `caminho`, mode exactly
-// 0644. False with the cause in `*err`.
-bool GravarArquivo(const std::string& caminho, std::string_view prefixo,
-                   std::string_view conteudo, std::string* err);
+// Where a generated file goes wrong: making a directory on its way, or the
+// file itself.
+enum class EtapaGravacao { Diretorio, Arquivo };
+
+// Writes `prefixo` then `conteudo` as the whole file `relativo` ("a.md",
+// ".github/x.md") under the existing directory `pasta`, making the
+// directories of `relativo` (mode 0755 less the umask) on the way. The bytes
+// go to a temporary file in the same directory (mode 0644 less the umask),
+// which then replaces the name at once: a failure, a full disk or a kill
+// leaves any previous file whole, and a symbolic link at the name, or in the
+// place of a directory of `relativo`, is replaced or refused, never
+// followed. False with the cause in `*err`, the failing step in `*etapa` and
+// the directory that failed in `*dirFalho` (for EtapaGravacao::Diretorio).
+bool GravarArquivo(const std::string& pasta, std::string_view relativo, std::string_view prefixo,
+                   std::string_view conteudo, std::string* err, EtapaGravacao* etapa = nullptr,
+                   std::string* dirFalho = nullptr);

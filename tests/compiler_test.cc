@@ -1,6 +1,8 @@
 // Module generation: base names, agents, the rendered output set, writing it
 // to disk, and the audit report in both of its forms.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -8,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -696,7 +699,8 @@ TEST_F(CompilerEscrita, BomModosSubdiretorioESobrescrita) {
   EscreverArquivo(raiz + "/a/outro.txt", "fica");
   const std::vector<ArquivoGerado> arquivos = {{"p-projeto.md", "# P\n"},
                                                {".cursor/rules", "regras"}};
-  mode_t antes = umask(077);  // the modes must not depend on the umask
+  // The modes are 0644 and 0755 less the umask, as for any file a user makes.
+  mode_t antes = umask(027);
   std::string erro = Gravar(pasta, arquivos);
   umask(antes);
   ASSERT_EQ(erro, "");
@@ -706,9 +710,9 @@ TEST_F(CompilerEscrita, BomModosSubdiretorioESobrescrita) {
     std::string caminho;
     mode_t modo;
   };
-  for (const Modo& m : {Modo{pasta + "/p-projeto.md", 0644}, Modo{pasta + "/.cursor/rules", 0644},
-                        Modo{pasta, 0755}, Modo{raiz + "/a/b", 0755},
-                        Modo{pasta + "/.cursor", 0755}}) {
+  for (const Modo& m : {Modo{pasta + "/p-projeto.md", 0640}, Modo{pasta + "/.cursor/rules", 0640},
+                        Modo{pasta, 0750}, Modo{raiz + "/a/b", 0750},
+                        Modo{pasta + "/.cursor", 0750}}) {
     struct stat st;
     ASSERT_EQ(stat(m.caminho.c_str(), &st), 0) << m.caminho;
     EXPECT_EQ(st.st_mode & 07777, m.modo) << m.caminho;
@@ -719,13 +723,76 @@ TEST_F(CompilerEscrita, BomModosSubdiretorioESobrescrita) {
   EscreverArquivo(pasta + "/p-projeto.md", "conteúdo antigo bem mais longo");
   chmod((pasta + "/p-projeto.md").c_str(), 0600);
   EscreverArquivo(pasta + "/meu.txt", "meu");
+  antes = umask(022);
   ASSERT_EQ(Gravar(pasta + "/", {{"p-projeto.md", "novo"}}), "");
+  umask(antes);
   EXPECT_EQ(LerArquivo(pasta + "/p-projeto.md"), "\xEF\xBB\xBFnovo");
   EXPECT_EQ(LerArquivo(pasta + "/meu.txt"), "meu");
   EXPECT_EQ(LerArquivo(raiz + "/a/outro.txt"), "fica");
   struct stat st;
   ASSERT_EQ(stat((pasta + "/p-projeto.md").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// Links planted in the output directory are replaced or refused, never
+// followed: nothing outside the directory is written, and a failed write
+// leaves the previous file whole with no temporary file behind.
+TEST_F(CompilerEscrita, LinksAreNeverFollowedAndFailuresKeepTheOldFile) {
+  const std::string pasta = raiz + "/saida";
+  const std::string fora = raiz + "/fora";
+  fs::create_directories(pasta);
+  fs::create_directories(fora);
+  EscreverArquivo(fora + "/privado.txt", "segredo");
+  chmod((fora + "/privado.txt").c_str(), 0600);
+
+  struct Caso {
+    const char* nome;
+    std::function<void()> preparar;
+    std::vector<ArquivoGerado> arquivos;
+    bool ok;
+  } casos[] = {
+      {"link to a file at a module's name",
+       [&] { fs::create_symlink(fora + "/privado.txt", pasta + "/CLAUDE.md"); },
+       {{"CLAUDE.md", "novo"}}, true},
+      {"dangling link at a module's name",
+       [&] { fs::create_symlink(fora + "/novo.txt", pasta + "/p-dados.md"); },
+       {{"p-dados.md", "novo"}}, true},
+      {"link in the place of a subdirectory",
+       [&] { fs::create_directory_symlink(fora, pasta + "/.github"); },
+       {{".github/copilot-instructions.md", "novo"}}, false},
+  };
+  for (Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    c.preparar();
+    EXPECT_EQ(Gravar(pasta, c.arquivos).empty(), c.ok);
+    const std::string alvo = pasta + "/" + c.arquivos[0].Nome;
+    if (c.ok) {
+      EXPECT_FALSE(fs::is_symlink(alvo));
+      EXPECT_EQ(LerArquivo(alvo), "\xEF\xBB\xBFnovo");
+    }
+  }
+  EXPECT_EQ(LerArquivo(fora + "/privado.txt"), "segredo");
+  struct stat st;
+  ASSERT_EQ(stat((fora + "/privado.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_FALSE(fs::exists(fora + "/novo.txt"));
+  EXPECT_FALSE(fs::exists(fora + "/copilot-instructions.md"));
+
+  // A file-size limit stands for a full disk: the write fails part way.
+  ASSERT_EQ(Gravar(pasta, {{"p-projeto.md", "versão boa"}}), "");
+  struct rlimit antes;
+  getrlimit(RLIMIT_FSIZE, &antes);
+  sighandler_t sinal = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit pequeno = antes;
+  pequeno.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &pequeno);
+  std::string erro = Gravar(pasta, {{"p-projeto.md", std::string(100000, 'x')}});
+  setrlimit(RLIMIT_FSIZE, &antes);
+  signal(SIGXFSZ, sinal);
+  EXPECT_TRUE(erro.starts_with("erro ao gravar p-projeto.md: ")) << erro;
+  EXPECT_EQ(LerArquivo(pasta + "/p-projeto.md"), "\xEF\xBB\xBFversão boa");
+  for (const auto& e : fs::directory_iterator(pasta))
+    EXPECT_EQ(e.path().filename().string().find("tmp"), std::string::npos) << e.path();
 }
 
 TEST_F(CompilerEscrita, FalhasParamNoPrimeiroErro) {
