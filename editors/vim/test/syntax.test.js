@@ -126,16 +126,16 @@ test('the Vim syntax file colours each kind of line', { skip: !hasVim && 'vim no
   }
 });
 
-test('ftdetect gives .kovra files the kovra file type', { skip: !hasVim && 'vim not installed' }, () => {
+test('.kovra files get the kovra file type and // comments', { skip: !hasVim && 'vim not installed' }, () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kovra-vim-'));
   try {
     const out = path.join(dir, 'ft.txt');
     const r = spawnSync('vim', ['-u', 'NONE', '-i', 'NONE', '-N', '-es',
-      '--cmd', `set rtp^=${vimDir}`, '-c', 'filetype on',
-      '-c', `edit ${path.join(dir, 'a.kovra')}`, '-c', `call writefile([&filetype], '${out}')`, '-c', 'qa!'],
+      '--cmd', `set rtp^=${vimDir}`, '-c', 'filetype plugin on',
+      '-c', `edit ${path.join(dir, 'a.kovra')}`, '-c', `call writefile([&filetype, &commentstring], '${out}')`, '-c', 'qa!'],
       { env: { ...process.env, HOME: dir }, encoding: 'utf8', timeout: 30000 });
     assert.equal(r.status, 0, r.stderr);
-    assert.equal(fs.readFileSync(out, 'utf8').trim(), 'kovra');
+    assert.deepEqual(fs.readFileSync(out, 'utf8').trim().split('\n'), ['kovra', '// %s']);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
