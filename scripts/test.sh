@@ -21,6 +21,9 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 # Install tree, man page, shell completions and the Debian package.
 bash scripts/test-install.sh
 
+# Editor kit: grammar tests, the extension's manifest, the .vsix packaging.
+bash scripts/test-editors.sh
+
 if [ "${FUZZ_SECONDS:-60}" != 0 ]; then
   bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 fi

@@ -1,0 +1,2 @@
+" KOVRA system descriptions.
+autocmd BufNewFile,BufRead *.kovra setfiletype kovra
