@@ -1,5 +1,7 @@
 #include "cmd_compile.h"
 
+#include <sys/stat.h>
+
 #include <string_view>
 #include <vector>
 
@@ -37,6 +39,31 @@ std::string limparCaminho(std::string_view caminho) {
   }
   if (out.empty()) out.push_back('.');
   return out;
+}
+
+// `pasta` and a name inside it, with one separator between them.
+std::string juntarCaminho(std::string_view pasta, std::string_view nome) {
+  std::string s(pasta);
+  if (!s.empty() && s.back() != '/') s += '/';
+  s += nome;
+  return s;
+}
+
+// The generated file that would take the source's place, if any: the write
+// replaces the name, so the source would be lost. A link at the name is
+// replaced itself, and is no threat.
+const ArquivoGerado* alvoQueEhAFonte(const std::string& caminhoKovra, const std::string& pasta,
+                                     const std::vector<ArquivoGerado>& arquivos) {
+  struct stat fonte;
+  if (stat(caminhoKovra.c_str(), &fonte) != 0) return nullptr;
+  for (const ArquivoGerado& a : arquivos) {
+    struct stat alvo;
+    const std::string caminho = juntarCaminho(pasta, a.Nome);
+    if (lstat(caminho.c_str(), &alvo) == 0 && alvo.st_dev == fonte.st_dev &&
+        alvo.st_ino == fonte.st_ino)
+      return &a;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -95,6 +122,10 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
   const std::string pasta = output.empty() ? pastaSaidaPadrao(caminhoKovra) : output;
 
   const std::vector<ArquivoGerado> arquivos = comp.GerarTodos();
+  if (const ArquivoGerado* a = alvoQueEhAFonte(caminhoKovra, pasta, arquivos)) {
+    ImprimirFalha(Fmt(M->ErrOutputIsSource, juntarCaminho(pasta, a->Nome)));
+    return 1;
+  }
   if (std::string erro; !EscreverArquivosGerados(pasta, arquivos, &erro)) {
     ImprimirFalha(erro);
     return 1;

@@ -141,9 +141,8 @@ int criarExclusivo(const std::string& destino, std::string_view conteudo) {
   // appeared after the existence test is never overwritten or followed.
   int fd = ::open(destino.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
-  // The umask must not narrow the mode of the skeleton.
   int e = 0;
-  if (::fchmod(fd, 0644) != 0 || !EscreverTudo(fd, conteudo)) e = errno;
+  if (!EscreverTudo(fd, conteudo)) e = errno;
   if (::close(fd) != 0 && e == 0) e = errno;
   if (e != 0) {
     // The file is ours and incomplete; leaving it would block the next run.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "file_io.h"
@@ -60,6 +61,18 @@ std::string dobrarCaixa(std::string_view s) {
 }
 
 }  // namespace
+
+std::string cortarNomeBase(std::string base) {
+  // The longest name made from the base: "-seguranca.md" and "-endpoints.md".
+  constexpr size_t kSufixoMaisLongo = 13;
+  constexpr size_t kMaximo = NAME_MAX - kSufixoMaisLongo;
+  if (base.size() <= kMaximo) return base;
+  size_t fim = kMaximo;
+  // Back to the first byte of a character: never half a UTF-8 sequence.
+  while (fim > 0 && (static_cast<unsigned char>(base[fim]) & 0xC0) == 0x80) --fim;
+  base.resize(fim);
+  return base;
+}
 
 std::string normalizarNomeArquivo(std::string_view nome) {
   std::string trocado;
@@ -138,6 +151,7 @@ Compilador NovoCompilador(const ArquivoKovra& ast, const ResultadoValidacao& val
   } else {
     c.baseNome = "projeto";
   }
+  c.baseNome = cortarNomeBase(std::move(c.baseNome));
   c.skills = AnalisarSkills(ast);
   return c;
 }

@@ -67,6 +67,10 @@ std::string tabelaAgentes(std::string_view agenteAtual);
 // become "-", so a module name never leaves the output directory.
 std::string normalizarNomeArquivo(std::string_view nome);
 
+// `base` cut, at a character boundary, so that the longest module name made
+// from it fits the file system's limit for one name (NAME_MAX bytes).
+std::string cortarNomeBase(std::string base);
+
 // `s` padded with spaces, or cut, to exactly `n` bytes.
 std::string padDir(std::string_view s, size_t n);
 

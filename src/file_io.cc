@@ -47,6 +47,10 @@ bool LeitorArquivo::Abrir(const std::string& caminho, bool soRegular, std::strin
 }
 
 bool LeitorArquivo::ler(size_t usado, size_t* n, std::string* err) {
+  if (tamanho_ > limite_ || lidos_ > limite_) {
+    *err = std::strerror(EFBIG);
+    return false;
+  }
   if (!buf_) {
     // One byte over the size, so the read that finds the end needs no room.
     cap_ = tamanho_ > 0 ? std::min(tamanho_, kBloco) + 1 : kBlocoSemTamanho;
@@ -62,6 +66,11 @@ bool LeitorArquivo::ler(size_t usado, size_t* n, std::string* err) {
     ssize_t r = read(fd_, buf_.get() + usado, cap_ - usado);
     if (r >= 0) {
       *n = static_cast<size_t>(r);
+      lidos_ += *n;
+      if (lidos_ > limite_) {
+        *err = std::strerror(EFBIG);
+        return false;
+      }
       return true;
     }
     if (errno != EINTR) {
@@ -77,8 +86,10 @@ bool LeitorArquivo::LerTudo(std::string* conteudo, std::string* err) {
   return LerLinhas([conteudo](std::string_view p, bool) { conteudo->append(p); }, err);
 }
 
-bool LerArquivoInteiro(const std::string& caminho, std::string* conteudo, std::string* err) {
+bool LerArquivoInteiro(const std::string& caminho, std::string* conteudo, std::string* err,
+                       size_t limite) {
   LeitorArquivo leitor;
+  leitor.Limitar(limite);
   return leitor.Abrir(caminho, /*soRegular=*/true, err) && leitor.LerTudo(conteudo, err);
 }
 

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -27,6 +28,10 @@ class LeitorArquivo {
   // The size the file had when opened; 0 for anything but a regular file.
   size_t Tamanho() const { return tamanho_; }
 
+  // Refuses, with "File too large", a file or stream of more than `bytes`:
+  // no input, however endless, makes the reader hold more than that.
+  void Limitar(size_t bytes) { limite_ = bytes; }
+
   // Reads to the end, handing the text to `pedaco(texto, ultimo)` in pieces
   // that end just after a line break; the last piece (`ultimo` true) holds
   // what follows the last line break, possibly nothing. A line longer than
@@ -46,6 +51,8 @@ class LeitorArquivo {
 
   int fd_ = -1;
   size_t tamanho_ = 0;
+  size_t limite_ = SIZE_MAX;
+  size_t lidos_ = 0;
   std::unique_ptr<char[]> buf_;  // never zero-filled: only read bytes are used
   size_t cap_ = 0;
 };
@@ -71,9 +78,11 @@ bool LeitorArquivo::LerLinhas(F&& pedaco, std::string* err) {
   return true;
 }
 
-// Reads a whole regular file (see LeitorArquivo::Abrir with `soRegular`).
-// False with the system's message in `*err`.
-bool LerArquivoInteiro(const std::string& caminho, std::string* conteudo, std::string* err);
+// Reads a whole regular file of at most `limite` bytes (see
+// LeitorArquivo::Abrir with `soRegular`). False with the system's message in
+// `*err`.
+bool LerArquivoInteiro(const std::string& caminho, std::string* conteudo, std::string* err,
+                       size_t limite = SIZE_MAX);
 
 // Writes all of `dados` to `fd`, going on after interrupted and short writes.
 // On failure returns false with errno set.

@@ -12,8 +12,10 @@ const Messages messagesEN = {
     .ErrFileNotFound = "file not found: %s",
     .WarnExtNotKovra = "file '%s' does not have .kovra extension",
     .ErrReadFile = "error reading file: %v",
+    .ErrOutOfMemory = "out of memory: the source is too large for this machine",
     // Compile
     .ErrCompileAborted = "❌ Compilation aborted — fix the errors below:",
+    .ErrOutputIsSource = "%s would replace the source file itself: choose another output directory (nothing was written)",
     .InfoUsingSource = "Using %s",
     .SemanticRunning = "🔍 Running semantic audit",
     .CompileSuccess = "✅ %s compiled successfully → %s/",
@@ -185,8 +187,10 @@ const Messages messagesPT = {
     .ErrFileNotFound = "arquivo não encontrado: %s",
     .WarnExtNotKovra = "O arquivo '%s' não tem extensão .kovra",
     .ErrReadFile = "erro ao ler o arquivo: %v",
+    .ErrOutOfMemory = "memória insuficiente: o fonte é grande demais para esta máquina",
     // Compile
     .ErrCompileAborted = "❌ Compilação abortada — corrija os erros abaixo:",
+    .ErrOutputIsSource = "%s substituiria o próprio arquivo-fonte: escolha outra pasta de saída (nada foi gravado)",
     .InfoUsingSource = "Usando %s",
     .SemanticRunning = "🔍 Executando auditoria semântica",
     .CompileSuccess = "✅ %s compilado com sucesso → %s/",

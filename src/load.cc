@@ -20,6 +20,15 @@ std::string extensaoDe(const std::string& caminho) {
   return std::string();
 }
 
+namespace {
+
+// Far above any description a person writes (the largest real ones are a few
+// megabytes), and low enough that its model fits in memory: /dev/zero or an
+// endless line is refused instead of growing until the process dies.
+constexpr size_t kLimiteFonte = size_t{1} << 30;
+
+}  // namespace
+
 bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::string* err) {
   // Only "does not exist" is decided here; any other trouble shows in the read.
   struct stat st;
@@ -32,6 +41,7 @@ bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::stri
     Escrever(camarelo(kIconeAviso) + " " + Fmt(M->WarnExtNotKovra, caminhoKovra) + "\n");
 
   LeitorArquivo leitor;
+  leitor.Limitar(kLimiteFonte);
   std::string erro;
   if (!leitor.Abrir(caminhoKovra, /*soRegular=*/false, &erro)) {
     *err = Fmt(M->ErrReadFile, erro);

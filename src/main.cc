@@ -1,5 +1,7 @@
 // The entry point: language selection, help and version, option collection
 // and dispatch to one command. Everything is printed to standard output.
+#include <csignal>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,8 +65,9 @@ int chamar(Comando c, const std::string& arquivo, const std::string& output,
   switch (c) {
     case Comando::New: return cmdNew(arquivo);
     case Comando::Compile: return cmdCompile(arquivo, output, semantic);
-    case Comando::Check: return cmdCheck(arquivo);
-    case Comando::Info: return cmdInfo(arquivo);
+    // The report is all that check and info make: unwritten, they failed.
+    case Comando::Check: return cmdCheck(arquivo) == 0 && SaidaCompleta() ? 0 : 1;
+    case Comando::Info: return cmdInfo(arquivo) == 0 && SaidaCompleta() ? 0 : 1;
   }
   return 1;
 }
@@ -140,8 +143,18 @@ int executar(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args;
-  args.reserve(argc > 0 ? static_cast<size_t>(argc - 1) : 0);
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return executar(args);
+  // A closed standard output or a file-size limit must not kill the process
+  // half way: the write fails instead, and the command reports or goes on.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    std::vector<std::string> args;
+    args.reserve(argc > 0 ? static_cast<size_t>(argc - 1) : 0);
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return executar(args);
+  } catch (const std::bad_alloc&) {
+    // The model, the largest user of memory, is gone by now.
+    ImprimirFalha(M->ErrOutOfMemory);
+    return 1;
+  }
 }

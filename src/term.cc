@@ -38,7 +38,13 @@ std::string cverde(std::string_view s) { return cor("32", s); }
 std::string camarelo(std::string_view s) { return cor("33", s); }
 std::string ccinza(std::string_view s) { return cor("90", s); }
 
-void Escrever(std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+// Once a write has failed (a closed pipe, a full disk), nothing more is
+// printed: the rest would fail too, and the commands' other work goes on.
+void Escrever(std::string_view s) {
+  if (!std::ferror(stdout)) std::fwrite(s.data(), 1, s.size(), stdout);
+}
+
+bool SaidaCompleta() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
 void ImprimirFalha(std::string_view texto) {
   constexpr std::string_view kIconeFalha = "\xE2\x9D\x8C ";  // U+274C and a space

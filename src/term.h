@@ -21,7 +21,11 @@ std::string ccinza(std::string_view s);     // 90
 inline constexpr const char* kIconeAviso = "\xE2\x9A\xA0\xEF\xB8\x8F";
 
 // Writes `s` to standard output as it is (all console output goes there).
+// Does nothing once a write to standard output has failed.
 void Escrever(std::string_view s);
+
+// Flushes standard output; false when anything printed could not be written.
+bool SaidaCompleta();
 
 // The failure line of a command: "❌ " and `texto` in red, then a line break
 // outside the colour. Catalogue texts that already begin with "❌ " keep theirs.

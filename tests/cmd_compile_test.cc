@@ -338,3 +338,74 @@ TEST(CmdCompileLanguageGuide, EveryKovraBlockCompiles) {
     EXPECT_FALSE(Contem(e.saida, "linha não reconhecida")) << bloco << "\n" << e.saida;
   }
 }
+
+// ---------------------------------------------------------------------------
+// The program under hostile conditions: run through a shell that sets them
+// up. Each case names what it checks after the run.
+
+namespace {
+
+struct Robustez {
+  const char* nome;
+  std::string script;  // bash; $BIN is the program, the current directory is fresh
+  int codigo;
+  std::vector<std::string> saidaTem;   // parts of standard output
+  std::vector<std::string> existem;    // files present afterwards
+  std::vector<std::string> ausentes;   // files absent afterwards
+};
+
+const char* kPequeno = "1. Projeto\n   nome: Loja\n\n2. Banco de Dados\n\n2.1. Tabela Pedidos\n"
+                       "   id: inteiro, chave-primaria\n";
+
+}  // namespace
+
+TEST(CmdCompile, SignalsLimitsAndTheSourceItself) {
+  const std::string bin = ZR_BIN;
+  const std::string nomeLongo = [] {
+    std::string s;
+    for (int i = 0; i < 300; ++i) s += "\xD0\xB6";  // a Cyrillic letter, 2 bytes
+    return s;
+  }();
+  const Robustez casos[] = {
+      {"a closed pipe on standard output: every file still written",
+       "$BIN compile loja.kovra -o out | head -c 0; exit ${PIPESTATUS[0]}", 0, {},
+       {"out/loja-projeto.md", "out/loja-dados.md", "out/CLAUDE.md"}, {}},
+      {"a full standard output: compile's product is its files",
+       "$BIN compile loja.kovra -o out > /dev/full", 0, {}, {"out/CLAUDE.md"}, {}},
+      {"a full standard output: check's product is its report",
+       "$BIN check loja.kovra > /dev/full", 1, {}, {}, {}},
+      {"a full standard output: so is info's", "$BIN info loja.kovra > /dev/full", 1, {}, {}, {}},
+      {"a file-size limit: the failure is reported, not a silent death",
+       "ulimit -f 1; $BIN compile grande.kovra -o out", 1,
+       {"\xE2\x9D\x8C erro ao gravar loja-dados.md: "}, {}, {}},
+      {"a file-size limit on new: reported, and nothing left to block the next run",
+       "ulimit -f 1; $BIN new agenda; rc=$?; ls agenda.kovra 2>/dev/null; exit $rc", 1,
+       {"\xE2\x9D\x8C "}, {}, {"agenda.kovra"}},
+      {"a source larger than the limit is refused without reading it",
+       "truncate -s 4G enorme.kovra; $BIN check enorme.kovra", 1,
+       {"\xE2\x9D\x8C error reading file: File too large"}, {}, {}},
+      {"the output would replace the source: nothing is written",
+       "cp loja.kovra CLAUDE.md; $BIN compile CLAUDE.md -o .", 1,
+       {"./CLAUDE.md would replace the source file itself"}, {}, {"claude-projeto.md"}},
+      {"a project name longer than a file name allows",
+       "printf '1. Projeto\\n   nome: " + nomeLongo + "\\n' > longo.kovra; $BIN compile longo.kovra -o out"
+       " && for f in out/*; do [ ${#f} -le $((255 + 4)) ] || exit 9; done", 0, {}, {"out/CLAUDE.md"}, {}},
+  };
+  for (const Robustez& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string dir = DirTemp();
+    EscreverArquivo(dir + "/loja.kovra", kPequeno);
+    std::string grande = kPequeno;
+    for (int i = 0; i < 200; ++i) grande += "   campo" + std::to_string(i) + ": texto, obrigatorio\n";
+    EscreverArquivo(dir + "/grande.kovra", grande);
+    OpcoesExecucao op;
+    op.cwd = dir;
+    op.env["NO_COLOR"] = "1";
+    Execucao ex = RodarComando({"bash", "-c", "BIN=" + bin + "; " + c.script}, op);
+    EXPECT_EQ(ex.codigo, c.codigo) << ex.saida << ex.erro;
+    for (const std::string& parte : c.saidaTem) EXPECT_TRUE(Contem(ex.saida, parte)) << ex.saida;
+    for (const std::string& f : c.existem) EXPECT_TRUE(Existe(dir + "/" + f)) << f;
+    for (const std::string& f : c.ausentes) EXPECT_FALSE(Existe(dir + "/" + f)) << f;
+    EXPECT_EQ(LerArquivo(dir + "/loja.kovra"), kPequeno);
+  }
+}

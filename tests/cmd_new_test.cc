@@ -44,9 +44,10 @@ mode_t modoDe(const std::string& caminho) {
   return st.st_mode & 07777;
 }
 
-// A narrow umask in the test process is inherited by the binary.
+// A narrow umask in the test process is inherited by the binary, which
+// creates the skeleton 0644 less the umask, as any program would.
 struct UmaskEstreita {
-  mode_t antiga = umask(077);
+  mode_t antiga = umask(027);
   ~UmaskEstreita() { umask(antiga); }
 };
 
@@ -72,7 +73,7 @@ TEST(CmdNew, WritesTheSkeletonInEitherLanguage) {
     std::string conteudo = LerArquivo(dir + "/agenda.kovra");
     ASSERT_EQ(conteudo.substr(0, 3), kBOM);
     compararComGolden(conteudo, c.golden);
-    EXPECT_EQ(modoDe(dir + "/agenda.kovra"), 0644u);
+    EXPECT_EQ(modoDe(dir + "/agenda.kovra"), 0640u);
   }
 }
 

@@ -53,9 +53,9 @@ void AplicarEnv(const OpcoesExecucao& op) {
   }
 }
 
-std::vector<char*> Argv(const std::vector<std::string>& args) {
+std::vector<char*> Argv(const char* programa, const std::vector<std::string>& args) {
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(ZR_BIN));
+  argv.push_back(const_cast<char*>(programa));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   return argv;
@@ -75,9 +75,11 @@ int Esperar(pid_t pid) {
 
 }  // namespace
 
-Execucao RodarBinario(const std::vector<std::string>& args, const OpcoesExecucao& op) {
+// Runs `programa` (looked up in PATH) with `args`.
+Execucao Rodar(const char* programa, const std::vector<std::string>& args,
+               const OpcoesExecucao& op) {
   Execucao ex;
-  std::vector<char*> argv = Argv(args);
+  std::vector<char*> argv = Argv(programa, args);
   if (op.pty) {
     int master = -1;
     struct termios tio{};
@@ -89,7 +91,7 @@ Execucao RodarBinario(const std::vector<std::string>& args, const OpcoesExecucao
     if (pid == 0) {
       if (!op.cwd.empty() && chdir(op.cwd.c_str()) != 0) _exit(127);
       AplicarEnv(op);
-      execv(ZR_BIN, argv.data());
+      execvp(programa, argv.data());
       _exit(127);
     }
     if (!op.entrada.empty()) {
@@ -112,7 +114,7 @@ Execucao RodarBinario(const std::vector<std::string>& args, const OpcoesExecucao
     close(in[0]); close(in[1]); close(out[0]); close(out[1]); close(err[0]); close(err[1]);
     if (!op.cwd.empty() && chdir(op.cwd.c_str()) != 0) _exit(127);
     AplicarEnv(op);
-    execv(ZR_BIN, argv.data());
+    execvp(programa, argv.data());
     _exit(127);
   }
   close(in[0]); close(out[1]); close(err[1]);
@@ -126,6 +128,14 @@ Execucao RodarBinario(const std::vector<std::string>& args, const OpcoesExecucao
   close(out[0]); close(err[0]);
   ex.codigo = Esperar(pid);
   return ex;
+}
+
+Execucao RodarBinario(const std::vector<std::string>& args, const OpcoesExecucao& op) {
+  return Rodar(ZR_BIN, args, op);
+}
+
+Execucao RodarComando(const std::vector<std::string>& comando, const OpcoesExecucao& op) {
+  return Rodar(comando.at(0).c_str(), {comando.begin() + 1, comando.end()}, op);
 }
 
 std::string CapturarStdout(const std::function<void()>& fn) {

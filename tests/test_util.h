@@ -26,6 +26,11 @@ struct OpcoesExecucao {
 Execucao RodarBinario(const std::vector<std::string>& args,
                       const OpcoesExecucao& op = {});
 
+// Runs any program: `comando[0]`, looked up in PATH, with the rest as its
+// arguments (a shell for tests that set up pipes, limits or devices).
+Execucao RodarComando(const std::vector<std::string>& comando,
+                      const OpcoesExecucao& op = {});
+
 // Runs `fn` with file descriptor 1 redirected; returns what it wrote.
 std::string CapturarStdout(const std::function<void()>& fn);
 
