@@ -9,7 +9,7 @@
 
 #include "ast.h"
 #include "lexer.h"
-#include "nomes.h"
+#include "parser_names.h"
 
 struct ResultadoParse {
   ArquivoKovra Arquivo;

@@ -1,4 +1,4 @@
-#include "nomes.h"
+#include "parser_names.h"
 
 #include <array>
 #include <bit>
