@@ -19,7 +19,7 @@ namespace {
 // arrives, so the source is never held in memory at once (a line longer than
 // a block grows the buffer). On failure returns false with the system's
 // message.
-bool LerEParsear(const std::string& caminho, ParserIncremental* p, std::string* erro) {
+bool LerEParsear(const std::string& caminho, Parser* p, std::string* erro) {
   int fd;
   do {
     fd = open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
@@ -85,7 +85,7 @@ Carregado carregarEParsear(const std::string& caminhoKovra) {
   ResultadoParse r;
   {
     HeapParaModelo heap(temStat && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0);
-    ParserIncremental p(caminhoKovra);
+    Parser p(caminhoKovra);
     if (!LerEParsear(caminhoKovra, &p, &erro)) {
       out.err = Fmt(M->ErrReadFile, erro);
       return out;

@@ -40,42 +40,65 @@ std::string dobrado(std::string_view nome) {
   return out;
 }
 
-// One row of a name table: the first row whose test holds gives the result.
-struct RegraNome {
-  bool exato;  // whole name equals one of `textos`; else contains one
-  std::array<std::string_view, 4> textos;  // unused slots stay empty
-  std::string_view resultado;
+constexpr RegraNome<BlocoRaiz> kRaizes[] = {
+    {true, {"projeto", "project"}, BlocoRaiz::Projeto},
+    {false, {"banco", "database", "dados"}, BlocoRaiz::BancoDeDados},
+    {false, {"regra", "rule", "negocio"}, BlocoRaiz::RegrasDeNegocio},
+    {false, {"endpoint", "api"}, BlocoRaiz::Endpoints},
+    {true, {"telas", "tela", "screens", "screen"}, BlocoRaiz::Telas},
+    {false, {"seguranca", "security"}, BlocoRaiz::Seguranca},
+    {false, {"servico", "service"}, BlocoRaiz::Servicos},
+    {false, {"configuracao", "config"}, BlocoRaiz::Configuracao},
 };
 
-constexpr RegraNome kRaizes[] = {
-    {true, {"projeto", "project"}, "projeto"},
-    {false, {"banco", "database", "dados"}, "banco-de-dados"},
-    {false, {"regra", "rule", "negocio"}, "regras-de-negocio"},
-    {false, {"endpoint", "api"}, "endpoints"},
-    {true, {"telas", "tela", "screens", "screen"}, "telas"},
-    {false, {"seguranca", "security"}, "seguranca"},
-    {false, {"servico", "service"}, "servicos"},
-    {false, {"configuracao", "config"}, "configuracao"},
+constexpr RegraNome<SubItem> kSubItens[] = {
+    {false, {"relacionamento"}, SubItem::Relacionamentos},
+    {false, {"wireframe"}, SubItem::Wireframes},
+    {false, {"entrada", "input", "request"}, SubItem::DadosDeEntrada},
+    {false, {"resposta", "response"}, SubItem::Respostas},
 };
 
-constexpr RegraNome kSubItens[] = {
-    {false, {"relacionamento"}, "relacionamentos"},
-    {false, {"wireframe"}, "wireframes"},
-    {false, {"entrada", "input", "request"}, "dados-de-entrada"},
-    {false, {"resposta", "response"}, "respostas"},
+// Block words are matched in canonical form; accented spellings open only
+// where they are listed.
+constexpr PalavraBloco kPalavrasBloco[] = {
+    {"stack", BlocoRaiz::Projeto, Bloco::Stack, true},
+    {"skills", BlocoRaiz::Projeto, Bloco::Skills, true},
+    {"convencao", BlocoRaiz::Projeto, Bloco::Convencoes, false},
+    {"convencoes", BlocoRaiz::Projeto, Bloco::Convencoes, true},
+    {"conventions", BlocoRaiz::Projeto, Bloco::Convencoes, false},
+    {"convenção", BlocoRaiz::Projeto, Bloco::Convencoes, false},
+    {"convenções", BlocoRaiz::Projeto, Bloco::Convencoes, false},
+    {"configuracao", BlocoRaiz::BancoDeDados, Bloco::ConfigDB, false},
+    {"config", BlocoRaiz::BancoDeDados, Bloco::ConfigDB, false},
+    {"configdb", BlocoRaiz::Nenhuma, Bloco::ConfigDB, true},
+    {"tabela", BlocoRaiz::BancoDeDados, Bloco::Tabela, true},
+    {"table", BlocoRaiz::BancoDeDados, Bloco::Tabela, false},
+    {"regra", BlocoRaiz::RegrasDeNegocio, Bloco::Regra, true},
+    {"rule", BlocoRaiz::RegrasDeNegocio, Bloco::Regra, false},
+    {"endpoint", BlocoRaiz::Endpoints, Bloco::Endpoint, true},
+    {"tela", BlocoRaiz::Telas, Bloco::Tela, true},
+    {"screen", BlocoRaiz::Telas, Bloco::Tela, false},
+    {"servico", BlocoRaiz::Servicos, Bloco::Servico, true},
+    {"serviço", BlocoRaiz::Servicos, Bloco::Servico, false},
+    {"service", BlocoRaiz::Servicos, Bloco::Servico, false},
 };
 
-template <size_t N>
-std::string resolver(const RegraNome (&tabela)[N], std::string_view nome) {
+template <class R, size_t N>
+R resolver(const RegraNome<R> (&tabela)[N], std::string_view nome, R nenhum) {
   std::string d = dobrado(nome);
-  for (const RegraNome& r : tabela) {
+  for (const RegraNome<R>& r : tabela) {
     for (std::string_view t : r.textos) {
       if (t.empty()) break;
-      if (r.exato ? d == t : d.find(t) != std::string::npos)
-        return std::string(r.resultado);
+      if (r.exato ? d == t : d.find(t) != std::string::npos) return r.resultado;
     }
   }
-  return d;
+  return nenhum;
+}
+
+// "2.0" numbers the database configuration whatever its word.
+bool numeroDeConfiguracao(std::string_view numero) {
+  size_t ponto = numero.rfind('.');
+  return numero.substr(ponto == std::string_view::npos ? 0 : ponto + 1) == "0";
 }
 
 }  // namespace
@@ -114,13 +137,44 @@ std::string canonico(std::string_view s) {
   return std::string(v);
 }
 
-std::string nomeParaBlocoRaiz(std::string_view nome) { return resolver(kRaizes, nome); }
-
-std::string nomeParaSubItem(std::string_view nome) { return resolver(kSubItens, nome); }
-
-SubBloco nomeParaSubBloco(std::string_view nome) {
-  std::string_view n = Aparar(nome);
-  size_t sp = n.find(' ');
-  if (sp == std::string_view::npos) return {Minusculas(n), std::string()};
-  return {Minusculas(n.substr(0, sp)), std::string(Aparar(n.substr(sp + 1)))};
+BlocoRaiz raizDoTitulo(std::string_view nome) {
+  return resolver(kRaizes, nome, BlocoRaiz::Nenhuma);
 }
+
+SubItem subItemDoTitulo(std::string_view nome) {
+  return resolver(kSubItens, nome, SubItem::Outro);
+}
+
+TituloNivel2 lerTituloNivel2(BlocoRaiz raiz, std::string_view numero, std::string_view nome,
+                             std::string* buf) {
+  const std::string_view n = Aparar(nome);
+  const size_t sp = n.find(' ');
+  TituloNivel2 t{VistaMinusculas(n.substr(0, sp), buf), {}, Bloco::Nenhum, false};
+  if (sp != std::string_view::npos) t.nome = Aparar(n.substr(sp + 1));
+  if (raiz == BlocoRaiz::BancoDeDados && numeroDeConfiguracao(numero)) {
+    t.bloco = Bloco::ConfigDB;
+    t.abre = true;
+    return t;
+  }
+  std::string bufCanonico;
+  const std::string_view canonica = canonicoVista(t.palavra, &bufCanonico);
+  for (const PalavraBloco& p : kPalavrasBloco) {
+    if (p.palavra != canonica) continue;
+    if (p.raiz == raiz && raiz != BlocoRaiz::Nenhuma) {
+      t.bloco = p.bloco;
+      t.abre = true;
+    } else if (p.nomeia && t.palavra == p.palavra) {
+      // Only the name itself, as written: white space around the word or
+      // a synonym opens under the right root but names nothing elsewhere.
+      t.bloco = p.bloco;
+    }
+    break;
+  }
+  return t;
+}
+
+std::span<const RegraNome<BlocoRaiz>> palavrasNivel1() { return kRaizes; }
+
+std::span<const PalavraBloco> palavrasNivel2() { return kPalavrasBloco; }
+
+std::span<const RegraNome<SubItem>> palavrasNivel3() { return kSubItens; }
