@@ -402,6 +402,7 @@ struct TabelaAtrib {
   std::span<const std::span<const std::string_view>> chaves;
 };
 
+// Applies an attribute line by `tabela` to the record of the table's type.
 template <auto& tabela>
 Efeito aplicarEm(Montador& mo, std::string_view chave, std::string_view v) {
   using R = typename std::remove_cvref_t<decltype(tabela[0])>::Registro;
@@ -426,28 +427,30 @@ constexpr auto kChavesDe = [] {
 template <auto& tabela>
 constexpr TabelaAtrib kTabela{aplicarEm<tabela>, kChavesDe<tabela>};
 
+// The instruction list `lista` of its block's record; null while the record
+// is absent.
 template <auto lista>
 ListaTextos* instrucoesEm(Montador& mo) {
   auto* r = mo.registro<Dono<lista>>();
   return r ? &(r->*lista) : nullptr;
 }
 
+// How the lines of one block are routed. A block without attributes (or
+// instructions) of its own leaves them to its root's row; a block with them
+// keeps them even while its record is absent, and then they drop.
 struct Rota {
-  Bloco bloco;
+  Bloco bloco;  // the row's own block: the rows follow the enumeration
   // Makes or opens the block's record at its heading.
   void (*abrir)(Montador&, std::string_view nome, int64_t linha);
-  // Empty when the block has no attributes of its own: its root takes them.
   TabelaAtrib atributos;
-  // An attribute the table does not list; null drops it.
+  // What becomes of an attribute the table does not list; null drops it.
   void (Montador::*naoListado)(const ItemVista&, std::string_view chave, std::string_view v);
-  // The list an instruction joins (null when the record is absent). Null when
-  // the block has no instructions of its own: its root takes them.
   ListaTextos* (*instrucoes)(Montador&);
-  bool semInstrucoesEmRespostas;
+  bool semInstrucoesEmRespostas;  // instructions under the responses sub-item drop
 };
 
-// A record's lines never go to the root, even when the record is absent: a
-// sub-block with attributes of its own keeps them.
+// Columns: block, heading, attribute table, keys it does not list,
+// instructions, whether the responses sub-item drops instructions.
 constexpr Rota kRotas[] = {
     {Bloco::Nenhum, nullptr, {}, nullptr, nullptr, false},
     {Bloco::Stack, criarParte<&Projeto::Stack>, kTabela<kAtribStack>, &Montador::extra,

@@ -101,10 +101,6 @@ bool numeroDeConfiguracao(std::string_view numero) {
   return numero.substr(ponto == std::string_view::npos ? 0 : ponto + 1) == "0";
 }
 
-}  // namespace
-
-namespace {
-
 // For each first byte, the rows of `sinonimos` whose written form starts
 // with it, as a bit set: most keys meet no row or one.
 constexpr auto kSinonimosPorByte = [] {
@@ -164,8 +160,8 @@ TituloNivel2 lerTituloNivel2(BlocoRaiz raiz, std::string_view numero, std::strin
       t.bloco = p.bloco;
       t.abre = true;
     } else if (p.nomeia && t.palavra == p.palavra) {
-      // Only the name itself, as written: white space around the word or
-      // a synonym opens under the right root but names nothing elsewhere.
+      // Only the name exactly as written names: a word that matches once
+      // trimmed opens under its root but names nothing elsewhere.
       t.bloco = p.bloco;
     }
     break;
