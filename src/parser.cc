@@ -525,8 +525,8 @@ void Montador::titulo2(const ItemVista& it) {
   despejar();
   const TituloNivel2 t = lerTituloNivel2(raiz, it.Numero, it.Nome, &buf);
   if (t.abre) rotaDe(t.bloco).abrir(*this, t.nome, it.Linha);
-  // A word that opens nothing may still name the sub-block, whose lines
-  // then drop instead of reaching the root.
+  // A word that opens nothing may still name a sub-block: that block's row,
+  // not the root's, then routes the lines.
   bloco = t.bloco;
   subItem = SubItem::Outro;
 }
