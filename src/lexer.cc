@@ -244,23 +244,6 @@ bool Lexer::Proximo(ItemVista* it, std::vector<std::string>* erros) {
   return false;
 }
 
-ResultadoLexico Tokenizar(std::string_view fonte, std::string_view arquivo) {
-  ResultadoLexico r;
-  Lexer lx = NovoLexer(fonte, arquivo);
-  ItemVista v;
-  while (lx.Proximo(&v, &r.Erros)) {
-    Item it;
-    it.Tipo = v.Tipo;
-    it.Numero = v.Numero;
-    it.Nome = v.Nome;
-    it.Chave = v.Chave;
-    it.Valor = v.Valor;
-    it.Linha = v.Linha;
-    r.Itens.push_back(std::move(it));
-  }
-  return r;
-}
-
 std::string formatarErroLexico(std::string_view arquivo, int64_t linha,
                                std::string_view conteudo) {
   constexpr size_t kMax = 60;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+// The kind of line an item stands for.
 enum TipoItem : int {
   ItemNivel1 = 0,
   ItemNivel2 = 1,
@@ -14,15 +15,6 @@ enum TipoItem : int {
   ItemInst = 4,
   ItemRel = 5,
   ItemAdaptar = 6,
-};
-
-struct Item {
-  TipoItem Tipo = ItemNivel1;
-  std::string Numero;
-  std::string Nome;
-  std::string Chave;
-  std::string Valor;
-  int64_t Linha = 0;
 };
 
 // An item whose texts are views into the source text, except an attribute's
@@ -38,7 +30,8 @@ struct ItemVista {
 };
 
 // Reads a source one item at a time, so no list of all items is ever built.
-// The source text and the path must outlive the lexer.
+// The text in `resto` and the path must outlive their use by the lexer; a
+// text that arrives in pieces is handed over a piece at a time (`parcial`).
 struct Lexer {
   std::string_view resto;    // the text not read yet
   std::string_view arquivo;  // for error texts
@@ -55,15 +48,6 @@ struct Lexer {
 
 // A lexer at the first line of `fonte` (a leading byte-order mark skipped).
 Lexer NovoLexer(std::string_view fonte, std::string_view arquivo);
-
-struct ResultadoLexico {
-  std::vector<Item> Itens;
-  std::vector<std::string> Erros;
-};
-
-// Splits `fonte` into lines and classifies each one. Never fails: lines that
-// match no form become error texts (see formatarErroLexico).
-ResultadoLexico Tokenizar(std::string_view fonte, std::string_view arquivo);
 
 // "arquivo:linha: linha não reconhecida: conteúdo" (conteúdo cut to 60 bytes).
 std::string formatarErroLexico(std::string_view arquivo, int64_t linha,

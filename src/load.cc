@@ -50,7 +50,7 @@ bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::stri
   // The lines of each block are parsed as it arrives, so the source is never
   // held in memory at once.
   HeapParaModelo heap(leitor.Tamanho());
-  ParserIncremental p(caminhoKovra);
+  Parser p(caminhoKovra);
   if (!leitor.LerLinhas([&p](std::string_view pedaco, bool ultimo) { p.Alimentar(pedaco, ultimo); },
                         &erro)) {
     *err = Fmt(M->ErrReadFile, erro);

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
-#include <optional>
+#include <span>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "utf8.h"
@@ -51,6 +53,7 @@ constexpr Chaves kChavesRegras = {"regras", "rules"};
 
 template <class R>
 struct Atrib {
+  using Registro = R;
   Chaves chaves;
   void (*aplicar)(R&, std::string_view v, const Guarda& g);
 };
@@ -71,7 +74,7 @@ bool aplicar(const Atrib<R> (&tabela)[N], R& r, std::string_view chave,
   return false;
 }
 
-const Atrib<Tela> kAtribTela[] = {
+constexpr Atrib<Tela> kAtribTela[] = {
     {kChavesAuth,
      [](Tela& t, std::string_view v, const Guarda& g) { t.Autenticacao = g.canonicoSemAspas(v); }},
     {kChavesRota, [](Tela& t, std::string_view v, const Guarda& g) { t.Rota = g.escrito(v); }},
@@ -81,7 +84,7 @@ const Atrib<Tela> kAtribTela[] = {
      }},
 };
 
-const Atrib<Regra> kAtribRegra[] = {
+constexpr Atrib<Regra> kAtribRegra[] = {
     {{"contexto", "context"},
      [](Regra& r, std::string_view v, const Guarda& g) { r.Contexto = g.escrito(v); }},
     {{"condicao", "condição", "condition"},
@@ -97,7 +100,7 @@ const Atrib<Regra> kAtribRegra[] = {
      [](Regra& r, std::string_view v, const Guarda& g) { r.Motivo = g.escrito(v); }},
 };
 
-const Atrib<Stack> kAtribStack[] = {
+constexpr Atrib<Stack> kAtribStack[] = {
     {{"frontend"},
      [](Stack& s, std::string_view v, const Guarda& g) { s.Frontend = g.escrito(v); }},
     {{"backend"}, [](Stack& s, std::string_view v, const Guarda& g) { s.Backend = g.escrito(v); }},
@@ -109,14 +112,14 @@ const Atrib<Stack> kAtribStack[] = {
      [](Stack& s, std::string_view v, const Guarda& g) { s.Agente = g.canonico(v); }},
 };
 
-const Atrib<Entidade> kAtribEntidade[] = {
+constexpr Atrib<Entidade> kAtribEntidade[] = {
     {{"estrutura"},
      [](Entidade& e, std::string_view v, const Guarda&) {
        e.EstruturaRecomendar = canonicoIgual(v, "recomendar");
      }},
 };
 
-const Atrib<Servico> kAtribServico[] = {
+constexpr Atrib<Servico> kAtribServico[] = {
     {{"periodicidade", "periodicity"},
      [](Servico& s, std::string_view v, const Guarda& g) { s.Periodicidade = g.escrito(v); }},
     {{"horario", "horário", "time", "schedule"},
@@ -125,7 +128,7 @@ const Atrib<Servico> kAtribServico[] = {
      [](Servico& s, std::string_view v, const Guarda& g) { s.Regras.push_back(g.escrito(v)); }},
 };
 
-const Atrib<ConfigDB> kAtribConfigDB[] = {
+constexpr Atrib<ConfigDB> kAtribConfigDB[] = {
     {{"multitenancy", "multi-tenancy"},
      [](ConfigDB& c, std::string_view v, const Guarda& g) { c.Multitenancy = g.canonico(v); }},
     {{"escopo", "scope"},
@@ -134,7 +137,7 @@ const Atrib<ConfigDB> kAtribConfigDB[] = {
      [](ConfigDB& c, std::string_view v, const Guarda& g) { c.Migracao = g.escrito(v); }},
 };
 
-const Atrib<Endpoint> kAtribEndpoint[] = {
+constexpr Atrib<Endpoint> kAtribEndpoint[] = {
     {kChavesAuth, [](Endpoint& e, std::string_view v,
                      const Guarda& g) { e.Autenticacao = g.canonicoSemAspas(v); }},
     {kChavesRota, [](Endpoint& e, std::string_view v, const Guarda& g) { e.Rota = g.escrito(v); }},
@@ -142,12 +145,12 @@ const Atrib<Endpoint> kAtribEndpoint[] = {
      [](Endpoint& e, std::string_view v, const Guarda& g) { e.Regras.push_back(g.escrito(v)); }},
 };
 
-const Atrib<Convencoes> kAtribConvencoes[] = {
+constexpr Atrib<Convencoes> kAtribConvencoes[] = {
     {{"idioma", "language", "idioma-do-codigo"},
      [](Convencoes& c, std::string_view v, const Guarda& g) { c.IdiomaDoCodigo = g.escrito(v); }},
 };
 
-const Atrib<Projeto> kAtribProjeto[] = {
+constexpr Atrib<Projeto> kAtribProjeto[] = {
     {{"nome", "name"},
      [](Projeto& p, std::string_view v, const Guarda& g) { p.Nome = g.escrito(v); }},
     {{"versao", "versão", "version"},
@@ -156,56 +159,15 @@ const Atrib<Projeto> kAtribProjeto[] = {
      [](Projeto& p, std::string_view v, const Guarda& g) { p.Descricao = g.escrito(v); }},
 };
 
-const Atrib<Seguranca> kAtribSeguranca[] = {
+constexpr Atrib<Seguranca> kAtribSeguranca[] = {
     {{"acesso", "access"},
      [](Seguranca& s, std::string_view v, const Guarda& g) { s.Acesso = g.escrito(v); }},
 };
 
-// ---------------------------------------------------------------------------
-// Level-2 block words: under which root a canonical word opens which
-// sub-block identity.
-
-struct PalavraBloco {
-  std::string_view raiz, palavra, identidade;
-};
-
-constexpr PalavraBloco kPalavrasBloco[] = {
-    {"projeto", "stack", "stack"},
-    {"projeto", "skills", "skills"},
-    {"projeto", "convencao", "convencoes"},
-    {"projeto", "convencoes", "convencoes"},
-    {"projeto", "conventions", "convencoes"},
-    {"projeto", "convenção", "convencoes"},
-    {"projeto", "convenções", "convencoes"},
-    {"banco-de-dados", "configuracao", "configdb"},
-    {"banco-de-dados", "config", "configdb"},
-    {"banco-de-dados", "tabela", "tabela"},
-    {"banco-de-dados", "table", "tabela"},
-    {"regras-de-negocio", "regra", "regra"},
-    {"regras-de-negocio", "rule", "regra"},
-    {"endpoints", "endpoint", "endpoint"},
-    {"telas", "tela", "tela"},
-    {"telas", "screen", "tela"},
-    {"servicos", "servico", "servico"},
-    {"servicos", "serviço", "servico"},
-    {"servicos", "service", "servico"},
-};
-
-std::string_view identidadeDoBloco(std::string_view raiz, std::string_view palavra) {
-  for (const PalavraBloco& p : kPalavrasBloco)
-    if (p.raiz == raiz && p.palavra == palavra) return p.identidade;
-  return {};
-}
-
-// "2.0" numbers the database configuration whatever its word.
-bool numeroDeConfiguracao(std::string_view numero) {
-  size_t ponto = numero.rfind('.');
-  return numero.substr(ponto == std::string_view::npos ? 0 : ponto + 1) == "0";
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Field declarations.
 
 namespace {
 
@@ -287,42 +249,11 @@ ValorCampo parsearValorCampo(std::string_view valor) {
   return std::move(saida.r);
 }
 
-namespace {
+// ---------------------------------------------------------------------------
+// The builder: items in, model out, one item at a time.
 
-// The words the heading context is compared with; Outra for any other text.
-enum class Palavra : uint8_t {
-  Outra, Projeto, Seguranca, BancoDeDados, Tela, Regra, Stack, Tabela, Servico,
-  ConfigDB, Endpoint, Convencoes, Skills, Wireframes, DadosDeEntrada, Respostas,
-  Relacionamentos,
-};
-
-Palavra palavra(std::string_view s) {
-  static constexpr std::pair<std::string_view, Palavra> kPalavras[] = {
-      {"projeto", Palavra::Projeto},
-      {"seguranca", Palavra::Seguranca},
-      {"banco-de-dados", Palavra::BancoDeDados},
-      {"tela", Palavra::Tela},
-      {"regra", Palavra::Regra},
-      {"stack", Palavra::Stack},
-      {"tabela", Palavra::Tabela},
-      {"servico", Palavra::Servico},
-      {"configdb", Palavra::ConfigDB},
-      {"endpoint", Palavra::Endpoint},
-      {"convencoes", Palavra::Convencoes},
-      {"skills", Palavra::Skills},
-      {"wireframes", Palavra::Wireframes},
-      {"dados-de-entrada", Palavra::DadosDeEntrada},
-      {"respostas", Palavra::Respostas},
-      {"relacionamentos", Palavra::Relacionamentos},
-  };
-  for (const auto& [texto, p] : kPalavras)
-    if (texto == s) return p;
-  return Palavra::Outra;
-}
-
-}  // namespace
-
-// Builds the model from items fed one at a time, keeping the heading context.
+// Keeps the heading context and the open record while items arrive, and
+// builds the model.
 struct Montador {
   explicit Montador(std::string_view caminho) {
     m.Textos = std::make_unique<ArmazemTextos>();
@@ -332,33 +263,55 @@ struct Montador {
 
   // Feeds one item.
   void item(const ItemVista& it);
-  // Closes the open sub-block; the model is complete.
+  // Closes the open record; the model is complete.
   void terminar();
 
+  // The record a line of a block of type R goes to; null when it is absent,
+  // and the line then drops.
+  template <class R>
+  R* registro();
+  ::Pos pos(int64_t linha) const { return ::Pos{linha, 0, m.Arquivo}; }
+
+  // What becomes of an attribute that its block's table does not list.
+  void campo(const ItemVista& it, std::string_view chave, std::string_view v);
+  void extra(const ItemVista& it, std::string_view chave, std::string_view v);
+  void wireframe(const ItemVista& it, std::string_view chave, std::string_view v);
+  void entradaOuResposta(const ItemVista& it, std::string_view chave, std::string_view v);
+
   ArquivoKovra m;
+  Guarda g;
+  // The heading context: which root, the row of kRotas that takes its lines
+  // (Nenhum when it takes none), the sub-block and its sub-item.
+  BlocoRaiz raiz = BlocoRaiz::Nenhuma;
+  Bloco blocoDaRaiz = Bloco::Nenhum;
+  Bloco bloco = Bloco::Nenhum;
+  SubItem subItem = SubItem::Outro;
+  // The record of the open sub-block, when its heading makes one. It joins
+  // its list only when the block ends, so the lists keep heading order.
+  std::variant<std::monostate, Entidade, Regra, Endpoint, Tela, Servico> aberto;
 
  private:
-  ::Pos pos(int64_t linha) const { return ::Pos{linha, 0, m.Arquivo}; }
+  void titulo1(const ItemVista& it);
+  void titulo2(const ItemVista& it);
+  void atributo(const ItemVista& it);
+  void instrucao(const ItemVista& it);
+  void relacao(const ItemVista& it);
+  void adaptar();
+  // Moves the open record, if any, into its list of the model.
   void despejar();
-  void processarAtrib(const ItemVista& item);
-  void processarInst(const ItemVista& item);
+  void fechar(std::monostate&) {}
+  void fechar(Entidade& e);
+  void fechar(Regra& r);
+  void fechar(Endpoint& e);
+  void fechar(Tela& t);
+  void fechar(Servico& s);
   template <class... L>
   void guardarListas(L&... listas);
   // A field declaration value into a record's fields, texts stored.
-  void lerCampo(std::string_view v, std::string_view* tipo,
-                ListaTextos* mods, std::string_view* padrao);
+  void lerCampo(std::string_view v, std::string_view* tipo, ListaTextos* mods,
+                std::string_view* padrao);
 
-  std::string raiz, subBloco, subItem;
-  // Which known word each of the three is, so a line compares no text.
-  Palavra cRaiz = Palavra::Outra, cSub = Palavra::Outra, cItem = Palavra::Outra;
-  // The record of the open sub-block; at most one is set. It joins its list
-  // only when the block ends, so the lists keep heading order.
-  std::optional<Entidade> ent;
-  std::optional<Regra> regra;
-  std::optional<Endpoint> ep;
-  std::optional<Tela> tela;
-  std::optional<Servico> svc;
-  std::string buf;       // scratch space for canonical keys
+  std::string buf;       // scratch space for block words
   std::string bufValor;  // the same for values, so a key outlives them
   std::vector<std::string_view> modsLidos;  // a field's modifiers before they are stored
   // The open record's fields and relations grow here, in room kept from one
@@ -370,11 +323,276 @@ struct Montador {
   // Likewise the pairs of a map, which becomes one sorted list when it is
   // complete; the stack's extras can come from any stack block of the file.
   std::vector<ParTextos> respostas, wireframes, extras;
-  Guarda g;
 };
 
-void Montador::lerCampo(std::string_view v, std::string_view* tipo,
-                        ListaTextos* mods, std::string_view* padrao) {
+// The blocks that make a record per heading write to the open record; the
+// others to the one record the model or its project holds.
+template <class R>
+R* Montador::registro() {
+  return std::get_if<R>(&aberto);
+}
+template <>
+ArquivoKovra* Montador::registro() {
+  return &m;
+}
+template <>
+Projeto* Montador::registro() {
+  return m.Projeto.get();
+}
+template <>
+Seguranca* Montador::registro() {
+  return m.Seguranca.get();
+}
+template <>
+ConfigDB* Montador::registro() {
+  return m.ConfigDB.get();
+}
+template <>
+Stack* Montador::registro() {
+  return m.Projeto ? m.Projeto->Stack.get() : nullptr;
+}
+template <>
+Skills* Montador::registro() {
+  return m.Projeto ? m.Projeto->Skills.get() : nullptr;
+}
+template <>
+Convencoes* Montador::registro() {
+  return m.Projeto ? m.Projeto->Convencoes.get() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Routing: one row per block says how its heading makes its record, which
+// attribute table it takes, what becomes of the attributes the table does not
+// list, and where its instructions go.
+
+namespace {
+
+// The class a pointer to member belongs to.
+template <class R, class T>
+R donoDe(T R::*);
+template <auto membro>
+using Dono = decltype(donoDe(membro));
+
+// A new open record, for a block that makes one per heading.
+template <class R>
+void abrirRegistro(Montador& mo, std::string_view nome, int64_t linha) {
+  R& r = mo.aberto.emplace<R>();
+  r.Nome = mo.g.texto(nome);
+  r.Pos = mo.pos(linha);
+}
+
+// A part of the model or of its project, made at its first heading; later
+// headings reuse it. A project part needs the project.
+template <auto parte>
+void criarParte(Montador& mo, std::string_view, int64_t linha) {
+  auto* dono = mo.registro<Dono<parte>>();
+  if (!dono || dono->*parte) return;
+  auto& p = dono->*parte;
+  p = std::make_unique<typename std::remove_reference_t<decltype(p)>::element_type>();
+  if constexpr (requires { p->Pos; }) p->Pos = mo.pos(linha);
+}
+
+// The outcome of an attribute line for its block's record.
+enum class Efeito : uint8_t { SemRegistro, Aplicado, NaoListado };
+
+// An attribute table with its record type left behind, so that the rows of
+// all blocks fit one table; its keys are kept for completion.
+struct TabelaAtrib {
+  Efeito (*aplicar)(Montador&, std::string_view chave, std::string_view v) = nullptr;
+  std::span<const std::span<const std::string_view>> chaves;
+};
+
+// Applies an attribute line by `tabela` to the record of the table's type.
+template <auto& tabela>
+Efeito aplicarEm(Montador& mo, std::string_view chave, std::string_view v) {
+  using R = typename std::remove_cvref_t<decltype(tabela[0])>::Registro;
+  R* r = mo.registro<R>();
+  if (!r) return Efeito::SemRegistro;
+  return aplicar(tabela, *r, chave, v, mo.g) ? Efeito::Aplicado : Efeito::NaoListado;
+}
+
+// Each row's spellings, without the empty slots.
+template <auto& tabela>
+constexpr auto kChavesDe = [] {
+  std::array<std::span<const std::string_view>, std::size(tabela)> r{};
+  for (size_t i = 0; i < r.size(); ++i) {
+    const Chaves& c = tabela[i].chaves;
+    size_t n = 0;
+    while (n < c.size() && !c[n].empty()) ++n;
+    r[i] = std::span<const std::string_view>(c.data(), n);
+  }
+  return r;
+}();
+
+template <auto& tabela>
+constexpr TabelaAtrib kTabela{aplicarEm<tabela>, kChavesDe<tabela>};
+
+// The instruction list `lista` of its block's record; null while the record
+// is absent.
+template <auto lista>
+ListaTextos* instrucoesEm(Montador& mo) {
+  auto* r = mo.registro<Dono<lista>>();
+  return r ? &(r->*lista) : nullptr;
+}
+
+// How the lines of one block are routed. A block without attributes (or
+// instructions) of its own leaves them to its root's row; a block with them
+// keeps them even while its record is absent, and then they drop.
+struct Rota {
+  Bloco bloco;  // the row's own block: the rows follow the enumeration
+  // Makes or opens the block's record at its heading.
+  void (*abrir)(Montador&, std::string_view nome, int64_t linha);
+  TabelaAtrib atributos;
+  // What becomes of an attribute the table does not list; null drops it.
+  void (Montador::*naoListado)(const ItemVista&, std::string_view chave, std::string_view v);
+  ListaTextos* (*instrucoes)(Montador&);
+  bool semInstrucoesEmRespostas;  // instructions under the responses sub-item drop
+};
+
+// Columns: block, heading, attribute table, keys it does not list,
+// instructions, whether the responses sub-item drops instructions.
+constexpr Rota kRotas[] = {
+    {Bloco::Nenhum, nullptr, {}, nullptr, nullptr, false},
+    {Bloco::Stack, criarParte<&Projeto::Stack>, kTabela<kAtribStack>, &Montador::extra,
+     nullptr, false},
+    {Bloco::Skills, criarParte<&Projeto::Skills>, {}, nullptr,
+     instrucoesEm<&Skills::Declaradas>, false},
+    {Bloco::Convencoes, criarParte<&Projeto::Convencoes>, kTabela<kAtribConvencoes>, nullptr,
+     instrucoesEm<&Convencoes::Instrucoes>, false},
+    {Bloco::ConfigDB, criarParte<&ArquivoKovra::ConfigDB>, kTabela<kAtribConfigDB>, nullptr,
+     instrucoesEm<&ConfigDB::Instrucoes>, false},
+    {Bloco::Tabela, abrirRegistro<Entidade>, kTabela<kAtribEntidade>, &Montador::campo,
+     instrucoesEm<&Entidade::Instrucoes>, false},
+    {Bloco::Regra, abrirRegistro<Regra>, kTabela<kAtribRegra>, nullptr,
+     instrucoesEm<&Regra::Instrucoes>, false},
+    {Bloco::Endpoint, abrirRegistro<Endpoint>, kTabela<kAtribEndpoint>,
+     &Montador::entradaOuResposta, instrucoesEm<&Endpoint::Instrucoes>, true},
+    {Bloco::Tela, abrirRegistro<Tela>, kTabela<kAtribTela>, &Montador::wireframe,
+     instrucoesEm<&Tela::Instrucoes>, false},
+    {Bloco::Servico, abrirRegistro<Servico>, kTabela<kAtribServico>, nullptr,
+     instrucoesEm<&Servico::Instrucoes>, false},
+    {Bloco::Projeto, criarParte<&ArquivoKovra::Projeto>, kTabela<kAtribProjeto>, nullptr,
+     instrucoesEm<&Projeto::Instrucoes>, false},
+    {Bloco::Seguranca, criarParte<&ArquivoKovra::Seguranca>, kTabela<kAtribSeguranca>, nullptr,
+     instrucoesEm<&Seguranca::Instrucoes>, false},
+};
+static_assert(std::size(kRotas) == kNumBlocos);
+static_assert([] {
+  for (size_t i = 0; i < std::size(kRotas); ++i)
+    if (static_cast<size_t>(kRotas[i].bloco) != i) return false;
+  return true;
+}());
+
+const Rota& rotaDe(Bloco b) { return kRotas[static_cast<size_t>(b)]; }
+
+// Moves the records of `de` into the empty `para` at its exact size and
+// leaves `de` empty with its room.
+template <class T>
+void moverExato(std::vector<T>& de, std::vector<T>* para) {
+  para->assign(std::make_move_iterator(de.begin()), std::make_move_iterator(de.end()));
+  de.clear();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void Montador::item(const ItemVista& it) {
+  switch (it.Tipo) {
+    case ItemNivel1: titulo1(it); break;
+    case ItemNivel2: titulo2(it); break;
+    case ItemNivel3: subItem = subItemDoTitulo(it.Nome); break;
+    case ItemAtrib: atributo(it); break;
+    case ItemInst: instrucao(it); break;
+    case ItemRel: relacao(it); break;
+    case ItemAdaptar: adaptar(); break;
+  }
+}
+
+void Montador::titulo1(const ItemVista& it) {
+  despejar();
+  raiz = raizDoTitulo(it.Nome);
+  // Only these two roots hold lines of their own.
+  blocoDaRaiz = raiz == BlocoRaiz::Projeto     ? Bloco::Projeto
+                : raiz == BlocoRaiz::Seguranca ? Bloco::Seguranca
+                                               : Bloco::Nenhum;
+  if (auto abrir = rotaDe(blocoDaRaiz).abrir) abrir(*this, {}, it.Linha);
+  bloco = Bloco::Nenhum;
+  subItem = SubItem::Outro;
+}
+
+void Montador::titulo2(const ItemVista& it) {
+  despejar();
+  const TituloNivel2 t = lerTituloNivel2(raiz, it.Numero, it.Nome, &buf);
+  if (t.abre) rotaDe(t.bloco).abrir(*this, t.nome, it.Linha);
+  // A word that opens nothing may still name a sub-block: that block's row,
+  // not the root's, then routes the lines.
+  bloco = t.bloco;
+  subItem = SubItem::Outro;
+}
+
+void Montador::atributo(const ItemVista& it) {
+  const Rota* r = &rotaDe(bloco);
+  if (!r->atributos.aplicar) r = &rotaDe(blocoDaRaiz);
+  if (!r->atributos.aplicar) return;
+  const std::string_view chave = canonicoDeMinusculo(it.Chave);
+  const std::string_view v = Aparar(it.Valor);
+  if (r->atributos.aplicar(*this, chave, v) == Efeito::NaoListado && r->naoListado)
+    (this->*r->naoListado)(it, chave, v);
+}
+
+void Montador::instrucao(const ItemVista& it) {
+  const Rota* r = &rotaDe(bloco);
+  if (!r->instrucoes) r = &rotaDe(blocoDaRaiz);
+  if (!r->instrucoes) return;
+  if (r->semInstrucoesEmRespostas && subItem == SubItem::Respostas) return;
+  if (ListaTextos* lista = r->instrucoes(*this)) lista->push_back(g.texto(Aparar(it.Valor)));
+}
+
+void Montador::relacao(const ItemVista& it) {
+  if (subItem != SubItem::Relacionamentos || !registro<Entidade>()) return;
+  const size_t ponto = it.Valor.find('.');
+  relacoes.push_back(Relacionamento{
+      g.texto(it.Chave), g.texto(it.Valor.substr(0, ponto)),
+      ponto == std::string_view::npos ? std::string_view() : g.texto(it.Valor.substr(ponto + 1)),
+      pos(it.Linha)});
+}
+
+void Montador::adaptar() {
+  if (Tela* t = registro<Tela>())
+    (subItem == SubItem::Wireframes ? t->WireframeAdaptar : t->LayoutAdaptar) = true;
+}
+
+void Montador::campo(const ItemVista& it, std::string_view, std::string_view v) {
+  Campo& c = campos.emplace_back();
+  c.Nome = g.texto(it.Chave);
+  lerCampo(v, &c.Tipo, &c.Modificadores, &c.ValorPadrao);
+  if (c.Tipo.empty()) c.Tipo = g.canonico(v);
+  c.Pos = pos(it.Linha);
+}
+
+void Montador::extra(const ItemVista&, std::string_view chave, std::string_view v) {
+  extras.push_back(ParTextos{g.texto(chave), g.escrito(v)});
+}
+
+void Montador::wireframe(const ItemVista& it, std::string_view, std::string_view v) {
+  if (subItem == SubItem::Wireframes)
+    wireframes.push_back(ParTextos{g.texto(it.Chave), g.escrito(v)});
+}
+
+void Montador::entradaOuResposta(const ItemVista& it, std::string_view, std::string_view v) {
+  if (subItem == SubItem::DadosDeEntrada) {
+    CampoHTTP& c = entrada.emplace_back();
+    c.Nome = g.texto(it.Chave);
+    lerCampo(v, &c.Tipo, &c.Modificadores, nullptr);
+    c.Pos = pos(it.Linha);
+  } else if (subItem == SubItem::Respostas) {
+    respostas.push_back(ParTextos{g.texto(it.Chave), g.escrito(v)});
+  }
+}
+
+void Montador::lerCampo(std::string_view v, std::string_view* tipo, ListaTextos* mods,
+                        std::string_view* padrao) {
   struct Saida {
     const Guarda& g;
     std::string_view* tipo_;
@@ -391,18 +609,6 @@ void Montador::lerCampo(std::string_view v, std::string_view* tipo,
   *mods = ListaTextos::Guardada(m.Textos.get(), modsLidos.data(), modsLidos.size());
 }
 
-namespace {
-
-// Moves the records of `de` into the empty `para` at its exact size and
-// leaves `de` empty with its room.
-template <class T>
-void moverExato(std::vector<T>& de, std::vector<T>* para) {
-  para->assign(std::make_move_iterator(de.begin()), std::make_move_iterator(de.end()));
-  de.clear();
-}
-
-}  // namespace
-
 // Lists of texts move from the heap, where they grew, into the store at
 // their final size; the heap blocks they leave serve the next record.
 template <class... L>
@@ -410,270 +616,54 @@ void Montador::guardarListas(L&... listas) {
   ((listas = ListaTextos::Guardada(m.Textos.get(), listas.begin(), listas.size())), ...);
 }
 
+void Montador::fechar(Entidade& e) {
+  moverExato(campos, &e.Campos);
+  moverExato(relacoes, &e.Relacionamentos);
+  guardarListas(e.Instrucoes);
+  m.Entidades.push_back(std::move(e));
+}
+
+void Montador::fechar(Regra& r) {
+  guardarListas(r.Acoes, r.Instrucoes);
+  m.Regras.push_back(std::move(r));
+}
+
+void Montador::fechar(Endpoint& e) {
+  moverExato(entrada, &e.Request);
+  e.Respostas = MapaTexto::Guardado(m.Textos.get(), &respostas);
+  guardarListas(e.Acoes, e.Regras, e.Instrucoes);
+  m.Endpoints.push_back(std::move(e));
+}
+
+void Montador::fechar(Tela& t) {
+  t.Wireframes = MapaTexto::Guardado(m.Textos.get(), &wireframes);
+  guardarListas(t.Instrucoes);
+  m.Telas.push_back(std::move(t));
+}
+
+void Montador::fechar(Servico& s) {
+  guardarListas(s.Acoes, s.Regras, s.Instrucoes);
+  m.Servicos.push_back(std::move(s));
+}
+
 void Montador::despejar() {
-  if (ent) {
-    moverExato(campos, &ent->Campos);
-    moverExato(relacoes, &ent->Relacionamentos);
-    guardarListas(ent->Instrucoes);
-    m.Entidades.push_back(std::move(*ent));
-  }
-  if (regra) {
-    guardarListas(regra->Acoes, regra->Instrucoes);
-    m.Regras.push_back(std::move(*regra));
-  }
-  if (ep) {
-    moverExato(entrada, &ep->Request);
-    ep->Respostas = MapaTexto::Guardado(m.Textos.get(), &respostas);
-    guardarListas(ep->Acoes, ep->Regras, ep->Instrucoes);
-    m.Endpoints.push_back(std::move(*ep));
-  }
-  if (tela) {
-    tela->Wireframes = MapaTexto::Guardado(m.Textos.get(), &wireframes);
-    guardarListas(tela->Instrucoes);
-    m.Telas.push_back(std::move(*tela));
-  }
-  if (svc) {
-    guardarListas(svc->Acoes, svc->Regras, svc->Instrucoes);
-    m.Servicos.push_back(std::move(*svc));
-  }
-  ent.reset();
-  regra.reset();
-  ep.reset();
-  tela.reset();
-  svc.reset();
+  std::visit([this](auto& r) { fechar(r); }, aberto);
+  aberto.emplace<std::monostate>();
 }
 
 void Montador::terminar() {
   despejar();
-  if (m.Projeto && m.Projeto->Stack)
-    m.Projeto->Stack->Extras = MapaTexto::Guardado(m.Textos.get(), &extras);
+  if (Stack* s = registro<Stack>()) s->Extras = MapaTexto::Guardado(m.Textos.get(), &extras);
 }
 
-// Routes one attribute to the current sub-block's record, or to the root when
-// the sub-block has no attributes of its own; drops it when it has no place.
-void Montador::processarAtrib(const ItemVista& item) {
-  const std::string_view chave = canonicoDeMinusculo(item.Chave);
-  const std::string_view v = Aparar(item.Valor);
-  Projeto* proj = m.Projeto.get();
+// ---------------------------------------------------------------------------
 
-  // A sub-block with attributes of its own keeps its lines, even when its
-  // record is absent: they never fall through to the root.
-  if (cSub == Palavra::Tela) {
-    if (tela && !aplicar(kAtribTela, *tela, chave, v, g) && cItem == Palavra::Wireframes)
-      wireframes.push_back(ParTextos{g.texto(item.Chave), g.escrito(v)});
-  } else if (cSub == Palavra::Regra) {
-    if (regra) aplicar(kAtribRegra, *regra, chave, v, g);
-  } else if (cSub == Palavra::Stack) {
-    Stack* s = proj ? proj->Stack.get() : nullptr;
-    if (s && !aplicar(kAtribStack, *s, chave, v, g))
-      extras.push_back(ParTextos{g.texto(chave), g.escrito(v)});
-  } else if (cSub == Palavra::Tabela) {
-    if (ent && !aplicar(kAtribEntidade, *ent, chave, v, g)) {
-      Campo& c = campos.emplace_back();
-      c.Nome = g.texto(item.Chave);
-      lerCampo(v, &c.Tipo, &c.Modificadores, &c.ValorPadrao);
-      if (c.Tipo.empty()) c.Tipo = g.canonico(v);
-      c.Pos = pos(item.Linha);
-    }
-  } else if (cSub == Palavra::Servico) {
-    if (svc) aplicar(kAtribServico, *svc, chave, v, g);
-  } else if (cSub == Palavra::ConfigDB) {
-    if (m.ConfigDB) aplicar(kAtribConfigDB, *m.ConfigDB, chave, v, g);
-  } else if (cSub == Palavra::Endpoint) {
-    if (!ep || aplicar(kAtribEndpoint, *ep, chave, v, g)) return;
-    if (cItem == Palavra::DadosDeEntrada) {
-      CampoHTTP& c = entrada.emplace_back();
-      c.Nome = g.texto(item.Chave);
-      lerCampo(v, &c.Tipo, &c.Modificadores, nullptr);
-      c.Pos = pos(item.Linha);
-    } else if (cItem == Palavra::Respostas) {
-      respostas.push_back(ParTextos{g.texto(item.Chave), g.escrito(v)});
-    }
-  } else if (cSub == Palavra::Convencoes) {
-    if (proj && proj->Convencoes) aplicar(kAtribConvencoes, *proj->Convencoes, chave, v, g);
-  } else if (cRaiz == Palavra::Projeto) {
-    if (proj) aplicar(kAtribProjeto, *proj, chave, v, g);
-  } else if (cRaiz == Palavra::Seguranca) {
-    if (m.Seguranca) aplicar(kAtribSeguranca, *m.Seguranca, chave, v, g);
-  }
-}
-
-// Routes one instruction the same way.
-void Montador::processarInst(const ItemVista& item) {
-  Projeto* proj = m.Projeto.get();
-  ListaTextos* destino = nullptr;
-  if (cSub == Palavra::Tela) {
-    if (tela) destino = &tela->Instrucoes;
-  } else if (cSub == Palavra::Regra) {
-    if (regra) destino = &regra->Instrucoes;
-  } else if (cSub == Palavra::Skills) {
-    if (proj && proj->Skills) destino = &proj->Skills->Declaradas;
-  } else if (cSub == Palavra::Tabela) {
-    if (ent) destino = &ent->Instrucoes;
-  } else if (cSub == Palavra::Servico) {
-    if (svc) destino = &svc->Instrucoes;
-  } else if (cSub == Palavra::ConfigDB) {
-    if (m.ConfigDB) destino = &m.ConfigDB->Instrucoes;
-  } else if (cSub == Palavra::Endpoint) {
-    if (ep && cItem != Palavra::Respostas) destino = &ep->Instrucoes;
-  } else if (cSub == Palavra::Convencoes) {
-    if (proj && proj->Convencoes) destino = &proj->Convencoes->Instrucoes;
-  } else if (cRaiz == Palavra::Projeto) {
-    if (proj) destino = &proj->Instrucoes;
-  } else if (cRaiz == Palavra::Seguranca) {
-    if (m.Seguranca) destino = &m.Seguranca->Instrucoes;
-  }
-  if (destino) destino->push_back(g.texto(Aparar(item.Valor)));
-}
-
-void Montador::item(const ItemVista& it) {
-  switch (it.Tipo) {
-    case ItemNivel1:
-      despejar();
-      raiz = nomeParaBlocoRaiz(it.Nome);
-      cRaiz = palavra(raiz);
-      if (cRaiz == Palavra::Projeto && !m.Projeto) {
-        m.Projeto = std::make_unique<Projeto>();
-        m.Projeto->Pos = pos(it.Linha);
-      } else if (cRaiz == Palavra::Seguranca && !m.Seguranca) {
-        m.Seguranca = std::make_unique<Seguranca>();
-        m.Seguranca->Pos = pos(it.Linha);
-      }
-      subBloco.clear();
-      subItem.clear();
-      cSub = cItem = Palavra::Outra;
-      break;
-
-    case ItemNivel2: {
-      despejar();
-      SubBloco sb = nomeParaSubBloco(it.Nome);
-      std::string_view id = identidadeDoBloco(raiz, canonicoVista(sb.tipo, &buf));
-      if (cRaiz == Palavra::BancoDeDados && numeroDeConfiguracao(it.Numero)) id = "configdb";
-      Projeto* proj = m.Projeto.get();
-      if (id == "stack") {
-        if (proj && !proj->Stack) proj->Stack = std::make_unique<Stack>();
-      } else if (id == "skills") {
-        if (proj && !proj->Skills) {
-          proj->Skills = std::make_unique<Skills>();
-          proj->Skills->Pos = pos(it.Linha);
-        }
-      } else if (id == "convencoes") {
-        if (proj && !proj->Convencoes) {
-          proj->Convencoes = std::make_unique<Convencoes>();
-          proj->Convencoes->Pos = pos(it.Linha);
-        }
-      } else if (id == "configdb") {
-        if (!m.ConfigDB) {
-          m.ConfigDB = std::make_unique<ConfigDB>();
-          m.ConfigDB->Pos = pos(it.Linha);
-        }
-      } else if (id == "tabela") {
-        ent.emplace();
-        ent->Nome = g.texto(sb.subNome);
-        ent->Pos = pos(it.Linha);
-      } else if (id == "regra") {
-        regra.emplace();
-        regra->Nome = g.texto(sb.subNome);
-        regra->Pos = pos(it.Linha);
-      } else if (id == "endpoint") {
-        ep.emplace();
-        ep->Nome = g.texto(sb.subNome);
-        ep->Pos = pos(it.Linha);
-      } else if (id == "tela") {
-        tela.emplace();
-        tela->Nome = g.texto(sb.subNome);
-        tela->Pos = pos(it.Linha);
-      } else if (id == "servico") {
-        svc.emplace();
-        svc->Nome = g.texto(sb.subNome);
-        svc->Pos = pos(it.Linha);
-      }
-      // A word that opens nothing still names the sub-block.
-      if (id.empty())
-        subBloco = std::move(sb.tipo);
-      else
-        subBloco = id;
-      cSub = palavra(subBloco);
-      subItem.clear();
-      cItem = Palavra::Outra;
-      break;
-    }
-
-    case ItemNivel3:
-      subItem = nomeParaSubItem(it.Nome);
-      cItem = palavra(subItem);
-      break;
-
-    case ItemAtrib:
-      processarAtrib(it);
-      break;
-
-    case ItemInst:
-      processarInst(it);
-      break;
-
-    case ItemRel:
-      if (cItem == Palavra::Relacionamentos && ent) {
-        size_t ponto = it.Valor.find('.');
-        relacoes.push_back(Relacionamento{
-            g.texto(it.Chave), g.texto(it.Valor.substr(0, ponto)),
-            ponto == std::string_view::npos ? std::string_view()
-                                            : g.texto(it.Valor.substr(ponto + 1)),
-            pos(it.Linha)});
-      }
-      break;
-
-    case ItemAdaptar:
-      if (tela) (cItem == Palavra::Wireframes ? tela->WireframeAdaptar : tela->LayoutAdaptar) = true;
-      break;
-  }
-}
-
-Parser NovoParser(std::vector<Item> items, std::string_view arquivo,
-                  std::vector<std::string> errosLexico) {
-  Parser p;
-  p.items = std::move(items);
-  p.arquivo = arquivo;
-  p.erros = std::move(errosLexico);
-  return p;
-}
-
-bool Parser::fim() const { return pos >= items.size(); }
-
-const Item& Parser::t() const {
-  static const Item kFim{static_cast<TipoItem>(-1), {}, {}, {}, {}, 0};
-  return fim() ? kFim : items[pos];
-}
-
-const Item& Parser::av() {
-  const Item& it = t();
-  if (!fim()) ++pos;
-  return it;
-}
-
-ResultadoParse Parser::Parse() {
-  Montador mo(arquivo);
-  std::string chave;
-  while (!fim()) {
-    const Item& it = av();
-    ItemVista v{it.Tipo, it.Numero, it.Nome, it.Chave, it.Valor, it.Linha};
-    // Items made by hand may not hold the lexer's form of a key.
-    if (v.Tipo == ItemAtrib) v.Chave = VistaMinusculas(Aparar(v.Chave), &chave);
-    mo.item(v);
-  }
-  mo.terminar();
-  ResultadoParse r;
-  r.Arquivo = std::move(mo.m);
-  r.Erros = std::move(erros);
-  return r;
-}
-
-ParserIncremental::ParserIncremental(std::string_view arquivo)
+Parser::Parser(std::string_view arquivo)
     : arquivo_(arquivo), montador_(std::make_unique<Montador>(arquivo)) {}
 
-ParserIncremental::~ParserIncremental() = default;
+Parser::~Parser() = default;
 
-void ParserIncremental::Alimentar(std::string_view pedaco, bool ultimo) {
+void Parser::Alimentar(std::string_view pedaco, bool ultimo) {
   if (primeiro_) {
     // Line numbers and the byte-order mark belong to the whole text.
     lexer_ = NovoLexer(pedaco, arquivo_);
@@ -682,12 +672,11 @@ void ParserIncremental::Alimentar(std::string_view pedaco, bool ultimo) {
     lexer_.resto = pedaco;
   }
   lexer_.parcial = !ultimo;
-  // Each line is classified and applied before the next is read.
   ItemVista it;
   while (lexer_.Proximo(&it, &erros_)) montador_->item(it);
 }
 
-ResultadoParse ParserIncremental::Terminar() {
+ResultadoParse Parser::Terminar() {
   montador_->terminar();
   ResultadoParse r;
   r.Arquivo = std::move(montador_->m);
@@ -696,7 +685,11 @@ ResultadoParse ParserIncremental::Terminar() {
 }
 
 ResultadoParse ParsearArquivo(std::string_view conteudo, std::string_view arquivo) {
-  ParserIncremental p(arquivo);
+  Parser p(arquivo);
   p.Alimentar(conteudo, true);
   return p.Terminar();
+}
+
+std::span<const std::span<const std::string_view>> chavesDeAtributo(Bloco b) {
+  return rotaDe(b).atributos.chaves;
 }

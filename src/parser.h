@@ -1,35 +1,36 @@
 // The block parser: lexer items become the source model.
 #pragma once
 
-#include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ast.h"
 #include "lexer.h"
-#include "nomes.h"
+#include "parser_names.h"
 
 struct ResultadoParse {
   ArquivoKovra Arquivo;
   std::vector<std::string> Erros;  // the lexical problem lines, in line order
 };
 
-// Tokenizes and parses a whole source text. Never fails.
+// Parses a whole source text. Never fails.
 ResultadoParse ParsearArquivo(std::string_view conteudo, std::string_view arquivo);
 
 struct Montador;
 
-// ParsearArquivo for a text that arrives in pieces, so that the whole text
-// never has to be in memory at once. The same pieces joined give the same
-// result as ParsearArquivo over the joined text.
-class ParserIncremental {
+// Parses a source text that arrives in pieces, so that the whole text never
+// has to be in memory at once: each line is classified and applied as it is
+// read. The same pieces joined give the same result as ParsearArquivo over
+// the joined text. A parser serves one file.
+class Parser {
  public:
-  explicit ParserIncremental(std::string_view arquivo);
-  ~ParserIncremental();
-  ParserIncremental(const ParserIncremental&) = delete;  // the lexer refers to arquivo_
-  ParserIncremental& operator=(const ParserIncremental&) = delete;
+  explicit Parser(std::string_view arquivo);
+  ~Parser();
+  Parser(const Parser&) = delete;  // the lexer refers to arquivo_
+  Parser& operator=(const Parser&) = delete;
 
   // Parses the lines of `pedaco`. Every piece but the last must end with a
   // line break; `ultimo` marks the last one. Nothing refers to `pedaco`
@@ -67,24 +68,13 @@ ValorCampo parsearValorCampo(std::string_view valor);
 // untrimmed; there is always at least one.
 std::vector<std::string_view> splitVirgula(std::string_view s);
 
-// Walks the items once, keeping the heading context, and builds the model.
-// A parser serves one file and one run of Parse.
-struct Parser {
-  std::vector<Item> items;
-  size_t pos = 0;
-  std::string arquivo;
-  std::vector<std::string> erros;
+// Completion reads the parser's own vocabulary: the heading words of each
+// level (palavrasNivel1/2/3, parser_names.h), the synonyms (`sinonimos`),
+// the modifiers (`modificadoresCampo`) and the attribute keys below. A field's
+// type is any word: the parser keeps no list of types.
 
-  // The model, with the lexical errors handed over unchanged (moved out).
-  ResultadoParse Parse();
-  // True once every item has been read.
-  bool fim() const;
-  // The item at `pos`; past the end, an item of kind -1 and line 0.
-  const Item& t() const;
-  // The item at `pos`, then steps past it (never beyond the end).
-  const Item& av();
-};
-
-// A parser at the first item.
-Parser NovoParser(std::vector<Item> items, std::string_view arquivo,
-                  std::vector<std::string> errosLexico);
+// The attribute keys `b` knows of its own, in its table's order: one entry
+// per attribute, the spellings of its key with the canonical one first. Keys
+// the block stores under any name (fields, extras, wireframes, responses)
+// and those it leaves to its root are not listed. Valid for the whole run.
+std::span<const std::span<const std::string_view>> chavesDeAtributo(Bloco b);

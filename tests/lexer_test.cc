@@ -4,39 +4,76 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
+// Reads `fonte` with the lexer the parser uses, as the parser does: the whole
+// text at once, or in pieces that end at line breaks.
+template <class F>
+std::vector<std::string> Ler(std::string_view fonte, F&& porItem, bool emPedacos = false) {
+  std::vector<std::string> erros;
+  ItemVista it;
+  if (!emPedacos) {
+    Lexer lx = NovoLexer(fonte, "f.kovra");
+    while (lx.Proximo(&it, &erros)) porItem(it);
+    return erros;
+  }
+  // One line per piece; only the first starts the text.
+  Lexer lx;
+  for (bool primeiro = true, ultimo = false; !ultimo; primeiro = false) {
+    const size_t lf = fonte.find('\n');
+    ultimo = lf == std::string_view::npos;
+    const std::string pedaco(fonte.substr(0, ultimo ? lf : lf + 1));
+    fonte.remove_prefix(pedaco.size());
+    if (primeiro)
+      lx = NovoLexer(pedaco, "f.kovra");
+    else
+      lx.resto = pedaco;
+    lx.parcial = !ultimo;
+    while (lx.Proximo(&it, &erros)) porItem(it);
+  }
+  return erros;
+}
+
 // One line per item ("N2 1.1|Stack @4", "A chave|valor @2", ...) followed by
 // one line per error ("E texto"), so a whole result compares as one string.
-std::string Dump(const ResultadoLexico& r) {
+std::string Dump(std::string_view fonte, bool emPedacos) {
   static const char* const kTipos[] = {"N1", "N2", "N3", "A", "I", "R", "AD"};
   std::string out;
-  for (const Item& it : r.Itens) {
-    out += kTipos[it.Tipo];
-    switch (it.Tipo) {
-      case ItemNivel1:
-      case ItemNivel2:
-      case ItemNivel3:
-        out += " " + it.Numero + "|" + it.Nome;
-        break;
-      case ItemAtrib:
-      case ItemRel:
-        out += " " + it.Chave + "|" + it.Valor;
-        break;
-      case ItemInst:
-        out += " " + it.Valor;
-        break;
-      case ItemAdaptar:
-        break;
-    }
-    out += " @" + std::to_string(it.Linha) + "\n";
-  }
-  for (const std::string& e : r.Erros) out += "E " + e + "\n";
+  std::vector<std::string> erros = Ler(
+      fonte,
+      [&](const ItemVista& it) {
+        out += kTipos[it.Tipo];
+        switch (it.Tipo) {
+          case ItemNivel1:
+          case ItemNivel2:
+          case ItemNivel3:
+            out += " " + std::string(it.Numero) + "|" + std::string(it.Nome);
+            break;
+          case ItemAtrib:
+          case ItemRel:
+            out += " " + std::string(it.Chave) + "|" + std::string(it.Valor);
+            break;
+          case ItemInst:
+            out += " " + std::string(it.Valor);
+            break;
+          case ItemAdaptar:
+            break;
+        }
+        out += " @" + std::to_string(it.Linha) + "\n";
+      },
+      emPedacos);
+  for (const std::string& e : erros) out += "E " + e + "\n";
   return out;
 }
 
-std::string Lex(std::string_view fonte) { return Dump(Tokenizar(fonte, "f.kovra")); }
+// The dump of `fonte`, which must not depend on where the text was cut.
+std::string Lex(std::string_view fonte) {
+  std::string inteiro = Dump(fonte, false);
+  EXPECT_EQ(Dump(fonte, true), inteiro) << "in pieces: " << fonte;
+  return inteiro;
+}
 
 std::string Erro(std::string_view conteudo) {
   return "E f.kovra:1: linha não reconhecida: " + std::string(conteudo) + "\n";
@@ -171,33 +208,40 @@ TEST(Lexer, ErrorText) {
 TEST(Lexer, SurvivesLargeAndHostileInput) {
   {
     std::string longa = "   chave: " + std::string(10 << 20, 'x');
-    ResultadoLexico r = Tokenizar(longa, "f");
-    ASSERT_EQ(r.Itens.size(), 1u);
-    EXPECT_EQ(r.Itens[0].Valor.size(), size_t{10 << 20});
+    std::vector<size_t> valores;
+    Ler(longa, [&](const ItemVista& it) { valores.push_back(it.Valor.size()); });
+    EXPECT_EQ(valores, std::vector<size_t>{size_t{10 << 20}});
   }
   {
     std::string longa(10 << 20, ' ');
     longa += "\xE2\x82\xAC";
     longa += std::string(10 << 20, '\xE2');
-    ResultadoLexico r = Tokenizar(longa, "f");
-    ASSERT_EQ(r.Erros.size(), 1u);
-    EXPECT_EQ(r.Erros[0], "f:1: linha não reconhecida: \xE2\x82\xAC" + std::string(57, '\xE2') + "...");
+    std::vector<std::string> erros = Ler(longa, [](const ItemVista&) {});
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_EQ(erros[0], "f.kovra:1: linha não reconhecida: \xE2\x82\xAC" + std::string(57, '\xE2') + "...");
   }
   {
     std::string muitas;
     for (int i = 0; i < 1000000; ++i) muitas += (i % 2) ? "   - x\n" : "z\n";
-    ResultadoLexico r = Tokenizar(muitas, "f");
-    EXPECT_EQ(r.Itens.size(), 500000u);
-    EXPECT_EQ(r.Erros.size(), 500000u);
-    EXPECT_EQ(r.Itens.back().Linha, 1000000);
+    size_t itens = 0;
+    int64_t ultima = 0;
+    std::vector<std::string> erros = Ler(muitas, [&](const ItemVista& it) {
+      ++itens;
+      ultima = it.Linha;
+    });
+    EXPECT_EQ(itens, 500000u);
+    EXPECT_EQ(erros.size(), 500000u);
+    EXPECT_EQ(ultima, 1000000);
   }
   {
     std::mt19937 gen(42);
     std::string lixo(4 << 20, '\0');
     for (char& c : lixo) c = static_cast<char>(gen());
-    ResultadoLexico r = Tokenizar(lixo, "f");
-    for (const Item& it : r.Itens) EXPECT_GE(it.Linha, 1);
-    for (const std::string& e : r.Erros) EXPECT_LE(e.size(), 60u + 40u);
+    std::vector<std::string> erros =
+        Ler(lixo, [](const ItemVista& it) { EXPECT_GE(it.Linha, 1); });
+    // The content is cut to 60 bytes and "...", after the place and line.
+    const size_t maximo = std::string("f.kovra:4194304: linha não reconhecida: ").size() + 63;
+    for (const std::string& e : erros) EXPECT_LE(e.size(), maximo);
   }
 }
 

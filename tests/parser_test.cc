@@ -188,28 +188,11 @@ TEST(Parser, EmptyAndHeadinglessSources) {
   }
 }
 
-TEST(Parser, Cursor) {
-  Item a, b;
-  a.Tipo = ItemNivel1, a.Linha = 1;
-  b.Tipo = ItemInst, b.Linha = 2;
-  Parser p = NovoParser({a, b}, "x", {"e"});
-  EXPECT_EQ(p.t().Linha, 1);
-  EXPECT_EQ(p.av().Linha, 1);
-  EXPECT_FALSE(p.fim());
-  EXPECT_EQ(p.av().Tipo, ItemInst);
-  EXPECT_TRUE(p.fim());
-  EXPECT_EQ(p.t().Tipo, static_cast<TipoItem>(-1));
-  EXPECT_EQ(p.av().Linha, 0);
-  EXPECT_EQ(p.pos, 2u);
-  ResultadoParse r = p.Parse();
-  EXPECT_EQ(r.Erros, std::vector<std::string>{"e"});
-}
-
-// The streaming paths build what the item list builds: ParsearArquivo over the
-// whole text, and the same text fed in pieces that end at line breaks. The
-// text mixes CR LF, a lone CR, a byte-order mark, invalid UTF-8, keys that
-// lower-casing changes (the lexer's own buffer) and problem lines.
-TEST(Parser, StreamingMatchesItemList) {
+// The text fed in pieces that end at line breaks builds what the whole text
+// builds, and both build the model written out here. The text mixes CR LF, a
+// lone CR, a byte-order mark, invalid UTF-8, keys that lower-casing changes
+// (held in the lexer's own buffer) and problem lines.
+TEST(Parser, PiecesBuildWhatTheWholeTextBuilds) {
   const std::string fonte =
       "\xEF\xBB\xBF// gerado\r\n"
       "1. Projeto\r\n"
@@ -238,20 +221,28 @@ TEST(Parser, StreamingMatchesItemList) {
       "5.1. Tela Painel\n"
       "   adaptar\n"
       "   - fim sem quebra\r";
-
-  ResultadoLexico lex = Tokenizar(fonte, "m.kovra");
-  ResultadoParse lista =
-      NovoParser(std::move(lex.Itens), "m.kovra", std::move(lex.Erros)).Parse();
-  const std::string esperado = Dump(lista.Arquivo);
-  ASSERT_EQ(lista.Erros.size(), 1u);
+  const std::string esperado =
+      "arquivo m.kovra\n"
+      "projeto @2 Nome=\"Loja \xFF\" Instrucoes[instrução\r   com CR]\n"
+      " stack Frontend=\"React\" Extras{área-extra=sim}\n"
+      "tabela @10 Nome=\"Pedido\"\n"
+      " campo @11 Nome=\"id\" Tipo=\"integer\" Mods[chave-primaria|auto-incremento]\n"
+      " campo @12 Nome=\"valor\" Tipo=\"decimal(10,2)\" Mods[obrigatorio] Padrao=\"0\"\n"
+      " campo @13 Nome=\"situação\" Tipo=\"enum(A, B)\" Mods[opcional]\n"
+      " rel @15 cliente_id->Cliente.id\n"
+      "endpoint @18 Nome=\"Criar\" Rota=\"POST /x\" Respostas{201=ok}\n"
+      " request @21 Nome=\"nome\" Tipo=\"texto\" Mods[obrigatorio]\n"
+      "tela @25 Nome=\"Painel\" LayoutAdaptar Instrucoes[fim sem quebra]\n";
+  const std::vector<std::string> erros = {"m.kovra:5: linha não reconhecida: lixo \xC3"};
 
   ResultadoParse inteiro = ParsearArquivo(fonte, "m.kovra");
   EXPECT_EQ(Dump(inteiro.Arquivo), esperado);
-  EXPECT_EQ(inteiro.Erros, lista.Erros);
+  EXPECT_EQ(inteiro.Erros, erros);
 
-  // Pieces of 1, 2 or 3 lines; the last piece holds the rest.
+  // Pieces of 1, 2 or 3 lines; the last piece holds the rest. Each piece
+  // dies right after the call that reads it.
   for (size_t linhas : {1, 2, 3}) {
-    ParserIncremental p("m.kovra");
+    Parser p("m.kovra");
     size_t ini = 0, n = 0;
     for (size_t i = 0; i < fonte.size(); ++i) {
       if (fonte[i] == '\n' && ++n % linhas == 0) {
@@ -262,7 +253,7 @@ TEST(Parser, StreamingMatchesItemList) {
     p.Alimentar(std::string(fonte.substr(ini)), true);
     ResultadoParse r = p.Terminar();
     EXPECT_EQ(Dump(r.Arquivo), esperado) << linhas;
-    EXPECT_EQ(r.Erros, lista.Erros) << linhas;
+    EXPECT_EQ(r.Erros, erros) << linhas;
   }
 }
 
@@ -288,63 +279,51 @@ TEST(Parser, ModelOwnsItsTexts) {
 
 // ---------------------------------------------------------------------------
 
-TEST(Nomes, RootsSubItemsAndCanonicalForms) {
+TEST(ParserNames, RootsSubItemsAndCanonicalForms) {
   struct {
     const char* nome;
-    const char* raiz;
+    BlocoRaiz raiz;
   } raizes[] = {
-      {"Projeto", "projeto"},
-      {"  PROJECT ", "projeto"},
-      {"Projeto Exemplo", "projeto exemplo"},
-      {"Regras de Negócio", "regras-de-negocio"},
-      {"Business Rules", "regras-de-negocio"},
-      {"REGRAS", "regras-de-negocio"},
-      {"Regras de dados", "banco-de-dados"},
-      {"Banco de Dados", "banco-de-dados"},
-      {"Terapias", "endpoints"},
-      {"Telas", "telas"},
-      {"Telas do Sistema", "telas do sistema"},
-      {"SCREEN", "telas"},
-      {"Configuração de Segurança", "seguranca"},
-      {"SERVIÇOS", "servicos"},
-      {"Configurações", "configuracao"},
-      {"Ações Õtimas", "acões õtimas"},
-      {"ÁÉÍÓÚÊÃÇÂ", "aeioueacâ"},
+      {"Projeto", BlocoRaiz::Projeto},
+      {"  PROJECT ", BlocoRaiz::Projeto},
+      {"Projeto Exemplo", BlocoRaiz::Nenhuma},
+      {"Regras de Negócio", BlocoRaiz::RegrasDeNegocio},
+      {"Business Rules", BlocoRaiz::RegrasDeNegocio},
+      {"REGRAS", BlocoRaiz::RegrasDeNegocio},
+      {"NEGÓCIO", BlocoRaiz::RegrasDeNegocio},
+      {"Regras de dados", BlocoRaiz::BancoDeDados},
+      {"Banco de Dados", BlocoRaiz::BancoDeDados},
+      {"Terapias", BlocoRaiz::Endpoints},
+      {"ÁPI", BlocoRaiz::Endpoints},
+      {"Telas", BlocoRaiz::Telas},
+      {"Telas do Sistema", BlocoRaiz::Nenhuma},
+      {"SCREEN", BlocoRaiz::Telas},
+      {"Configuração de Segurança", BlocoRaiz::Seguranca},
+      {"SERVIÇOS", BlocoRaiz::Servicos},
+      {"Configurações", BlocoRaiz::Configuracao},
+      // Only eight accented letters fold: not õ, not â.
+      {"Cõnfig", BlocoRaiz::Nenhuma},
+      {"Bânco", BlocoRaiz::Nenhuma},
+      {"", BlocoRaiz::Nenhuma},
   };
-  for (const auto& c : raizes) EXPECT_EQ(nomeParaBlocoRaiz(c.nome), c.raiz) << c.nome;
+  for (const auto& c : raizes) EXPECT_EQ(raizDoTitulo(c.nome), c.raiz) << c.nome;
 
   struct {
     const char* nome;
-    const char* item;
+    SubItem item;
   } subItens[] = {
-      {"Relacionamentos", "relacionamentos"},
-      {"Wireframes", "wireframes"},
-      {"Dados de Entrada", "dados-de-entrada"},
-      {"Request Body", "dados-de-entrada"},
-      {"Input", "dados-de-entrada"},
-      {"Respostas", "respostas"},
-      {"Responses", "respostas"},
-      {"Respostas de entrada", "dados-de-entrada"},
-      {" Observações ", "observacões"},
+      {"Relacionamentos", SubItem::Relacionamentos},
+      {"RELACIONAMÉNTO", SubItem::Relacionamentos},
+      {"Wireframes", SubItem::Wireframes},
+      {"Dados de Entrada", SubItem::DadosDeEntrada},
+      {"Request Body", SubItem::DadosDeEntrada},
+      {"Input", SubItem::DadosDeEntrada},
+      {"Respostas", SubItem::Respostas},
+      {"Responses", SubItem::Respostas},
+      {"Respostas de entrada", SubItem::DadosDeEntrada},
+      {" Observações ", SubItem::Outro},
   };
-  for (const auto& c : subItens) EXPECT_EQ(nomeParaSubItem(c.nome), c.item) << c.nome;
-
-  struct {
-    const char* nome;
-    const char* tipo;
-    const char* subNome;
-  } subBlocos[] = {
-      {"Tabela Clientes", "tabela", "Clientes"},
-      {"Tabela  Clientes Ativos ", "tabela", "Clientes Ativos"},
-      {"Tabela", "tabela", ""},
-      {"SERVIÇO Limpeza", "serviço", "Limpeza"},
-      {"Tabela\tX", "tabela\tx", ""},
-  };
-  for (const auto& c : subBlocos) {
-    SubBloco sb = nomeParaSubBloco(c.nome);
-    EXPECT_EQ(sb.tipo, c.tipo) << c.nome;
-    EXPECT_EQ(sb.subNome, c.subNome) << c.nome;
-  }
+  for (const auto& c : subItens) EXPECT_EQ(subItemDoTitulo(c.nome), c.item) << c.nome;
 
   struct {
     const char* s;
@@ -355,6 +334,116 @@ TEST(Nomes, RootsSubItemsAndCanonicalForms) {
       {"\"yes\"", "\"yes\""},            {"\xC2\xA0Yes\t", "sim"},       {"", ""},
   };
   for (const auto& c : canonicos) EXPECT_EQ(canonico(c.s), c.c) << c.s;
+}
+
+// A level-2 heading splits at its first space into word and record name; the
+// word opens a block only under its root, and a block's own name names it
+// (without opening it) under any other.
+TEST(ParserNames, LevelTwoHeadings) {
+  using R = BlocoRaiz;
+  struct {
+    BlocoRaiz raiz;
+    const char* numero;
+    const char* nome;
+    const char* palavra;
+    const char* registro;
+    Bloco bloco;
+    bool abre;
+  } casos[] = {
+      {R::BancoDeDados, "2.1", "Tabela Clientes", "tabela", "Clientes", Bloco::Tabela, true},
+      {R::BancoDeDados, "2.1", "Tabela  Clientes Ativos ", "tabela", "Clientes Ativos",
+       Bloco::Tabela, true},
+      {R::BancoDeDados, "2.1", "Tabela", "tabela", "", Bloco::Tabela, true},
+      {R::BancoDeDados, "2.1", "TABLE X", "table", "X", Bloco::Tabela, true},
+      {R::Servicos, "7.1", "SERVIÇO Limpeza", "serviço", "Limpeza", Bloco::Servico, true},
+      {R::Telas, "5.1", "Screen Home", "screen", "Home", Bloco::Tela, true},
+      {R::Projeto, "1.2", "Convenções", "convenções", "", Bloco::Convencoes, true},
+      // Only a space splits; the word is matched trimmed.
+      {R::BancoDeDados, "2.1", "Tabela\tX", "tabela\tx", "", Bloco::Nenhum, false},
+      {R::BancoDeDados, "2.1", "Tabela\xC2\xA0 X", "tabela\xC2\xA0", "X", Bloco::Tabela, true},
+      // The database configuration: its words, or any word numbered ".0".
+      {R::BancoDeDados, "2.0", "Tabela X", "tabela", "X", Bloco::ConfigDB, true},
+      {R::BancoDeDados, "2.10", "Config", "config", "", Bloco::ConfigDB, true},
+      {R::BancoDeDados, "2.1", "Configuração", "configuração", "", Bloco::Nenhum, false},
+      {R::Endpoints, "4.0", "Endpoint E", "endpoint", "E", Bloco::Endpoint, true},
+      // Names without opening: the block's own name, exactly, under any root.
+      {R::BancoDeDados, "2.1", "configdb", "configdb", "", Bloco::ConfigDB, false},
+      {R::Nenhuma, "9.1", "ConfigDB", "configdb", "", Bloco::ConfigDB, false},
+      {R::Projeto, "1.1", "Tabela X", "tabela", "X", Bloco::Tabela, false},
+      {R::Seguranca, "6.1", "Stack", "stack", "", Bloco::Stack, false},
+      {R::Projeto, "1.1", "Tabela\xC2\xA0 X", "tabela\xC2\xA0", "X", Bloco::Nenhum, false},
+      {R::Projeto, "1.1", "Table X", "table", "X", Bloco::Nenhum, false},
+      {R::Seguranca, "6.2", "Convenções", "convenções", "", Bloco::Nenhum, false},
+      {R::Projeto, "1.1", "Projeto", "projeto", "", Bloco::Nenhum, false},
+  };
+  std::string buf;
+  for (const auto& c : casos) {
+    TituloNivel2 t = lerTituloNivel2(c.raiz, c.numero, c.nome, &buf);
+    EXPECT_EQ(t.palavra, c.palavra) << c.nome;
+    EXPECT_EQ(t.nome, c.registro) << c.nome;
+    EXPECT_EQ(t.bloco, c.bloco) << c.nome;
+    EXPECT_EQ(t.abre, c.abre) << c.nome;
+  }
+}
+
+// What completion is offered is what the parser accepts: every word of each
+// heading level selects its own row, and every attribute key listed for a
+// block sets a value of that block's record.
+TEST(ParserNames, VocabularyIsWhatTheParserReads) {
+  for (const RegraNome<BlocoRaiz>& r : palavrasNivel1()) {
+    for (std::string_view t : r.textos) {
+      if (!t.empty()) {
+        EXPECT_EQ(raizDoTitulo(t), r.resultado) << t;
+      }
+    }
+  }
+  for (const RegraNome<SubItem>& r : palavrasNivel3()) {
+    for (std::string_view t : r.textos) {
+      if (!t.empty()) {
+        EXPECT_EQ(subItemDoTitulo(t), r.resultado) << t;
+      }
+    }
+  }
+  std::string buf;
+  for (const PalavraBloco& p : palavrasNivel2()) {
+    if (p.raiz == BlocoRaiz::Nenhuma) continue;
+    TituloNivel2 t = lerTituloNivel2(p.raiz, "1.1", std::string(p.palavra) + " X", &buf);
+    EXPECT_EQ(t.bloco, p.bloco) << p.palavra;
+    EXPECT_TRUE(t.abre) << p.palavra;
+  }
+}
+
+// Completion offers the keys chavesDeAtributo lists: each of them, under its
+// block, must set a value of the block's record, not become a field or an
+// extra.
+TEST(Parser, ListedAttributeKeysSetTheirRecord) {
+  const std::pair<Bloco, std::string> titulos[] = {
+      {Bloco::Stack, "1. Projeto\n1.1. Stack\n"},
+      {Bloco::Convencoes, "1. Projeto\n1.2. Convenções\n"},
+      {Bloco::ConfigDB, "2. Banco\n2.0. Configuração\n"},
+      {Bloco::Tabela, "2. Banco\n2.1. Tabela T\n"},
+      {Bloco::Regra, "3. Regras\n3.1. Regra R\n"},
+      {Bloco::Endpoint, "4. Endpoints\n4.1. Endpoint E\n4.1.1. Dados de Entrada\n"},
+      {Bloco::Tela, "5. Telas\n5.1. Tela T\n5.1.1. Wireframes\n"},
+      {Bloco::Servico, "7. Serviços\n7.1. Serviço S\n"},
+      {Bloco::Projeto, "1. Projeto\n"},
+      {Bloco::Seguranca, "6. Segurança\n"},
+  };
+  for (const auto& [bloco, titulo] : titulos) {
+    ASSERT_FALSE(chavesDeAtributo(bloco).empty()) << titulo;
+    const std::string semLinha = Modelo(titulo);
+    for (std::span<const std::string_view> grafias : chavesDeAtributo(bloco)) {
+      ASSERT_FALSE(grafias.empty()) << titulo;
+      for (std::string_view chave : grafias) {
+        const std::string m = Modelo(titulo + "   " + std::string(chave) + ": recomendar\n");
+        EXPECT_NE(m, semLinha) << chave;
+        for (const char* sobra : {" campo", " request", "Extras", "Wireframes"})
+          EXPECT_EQ(m.find(sobra), std::string::npos) << chave << "\n" << m;
+      }
+    }
+  }
+  EXPECT_TRUE(chavesDeAtributo(Bloco::Nenhum).empty());
+  EXPECT_TRUE(chavesDeAtributo(Bloco::Skills).empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -408,6 +497,13 @@ TEST(Parser, BlocksAndContext) {
        "seguranca @1 Acesso=\"Final\" Instrucoes[i1|i2]\n"},
       {"lines before the first heading are dropped",
        "   nome: X\n   - i\n   adaptar\n1. Projeto\n", "projeto @4\n"},
+      {"a block's name under another root keeps its lines from the root",
+       "1. Projeto\n   nome: P\n1.1. Tabela X\n   nome: N\n   - i\n", "projeto @1 Nome=\"P\"\n"},
+      {"a named block writes to the record that exists, opened elsewhere",
+       "1. Projeto\n1.1. Stack\n2. Banco\n2.0. C\n"
+       "6. Segurança\n6.1. Stack\n   fila: f\n   - i\n3. Regras\n3.1. configdb\n   escopo: e\n",
+       "projeto @1\n stack Extras{fila=f}\nconfigdb @4 Escopo=\"e\"\n"
+       "seguranca @5 Instrucoes[i]\n"},
   };
   ConferirModelos(casos, std::size(casos));
 }
@@ -500,7 +596,7 @@ TEST(Parser, RulesServicesEndpointsScreens) {
   ConferirModelos(casos, std::size(casos));
 }
 
-TEST(Campos, SplitAndDeclarations) {
+TEST(ParserFields, SplitAndDeclarations) {
   struct {
     const char* s;
     std::vector<std::string_view> partes;
