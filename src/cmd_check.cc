@@ -3,20 +3,29 @@
 #include "term.h"
 
 int cmdCheck(const std::string& caminhoKovra) {
+  // The heading goes out before the first lexical problem, which is printed
+  // as it is read: a source of junk never piles up in memory.
+  bool cabecalho = false;
+  auto imprimirCabecalho = [&] {
+    if (cabecalho) return;
+    cabecalho = true;
+    Escrever("\n  " + Fmt(M->CheckValidating, negrito(caminhoKovra)) + "\n");
+  };
   Carregado c;
-  if (std::string err; !carregarEParsear(caminhoKovra, &c, &err)) {
+  std::string err;
+  const bool lido = carregarEParsear(caminhoKovra, &c, &err, [&](const ProblemaLexico& p) {
+    imprimirCabecalho();
+    // Shown but never counted: they do not block a compile.
+    Escrever(linhaProblema(caminhoKovra, p));
+  });
+  if (!lido) {
     ImprimirFalha(err);
     return 1;
   }
 
   ResultadoValidacao resultado = Validar(c.ast);
-
-  std::string out = "\n  " + Fmt(M->CheckValidating, negrito(caminhoKovra)) + "\n";
-  // Lexical problems are shown but never counted: they do not block a compile.
-  for (const std::string& p : c.problemas)
-    out += "  " + camarelo(kIconeAviso) + " " + ccinza(p) + "\n";
-  out += "\n";
-  Escrever(out);
+  imprimirCabecalho();
+  Escrever("\n");
 
   imprimirDiagnosticos(resultado);
 

@@ -88,18 +88,17 @@ std::string agenteLabel(std::string_view agente) {
 }
 
 int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool semantic) {
+  // Lexical problems are warnings only: shown as they are read, never
+  // counted, never blocking.
   Carregado c;
-  if (std::string err; !carregarEParsear(caminhoKovra, &c, &err)) {
+  std::string err;
+  if (!carregarEParsear(caminhoKovra, &c, &err, [&](const ProblemaLexico& p) {
+        Escrever(linhaProblema(caminhoKovra, p));
+      })) {
     ImprimirFalha(err);
     return 1;
   }
   const ArquivoKovra& ast = c.ast;
-
-  // Lexical problems are warnings only: shown, never counted, never blocking.
-  std::string problemas;
-  for (const std::string& p : c.problemas)
-    problemas += "  " + camarelo(kIconeAviso) + " " + ccinza(p) + "\n";
-  Escrever(problemas);
 
   const ResultadoValidacao resultado = Validar(ast);
   if (resultado.TemErros()) {

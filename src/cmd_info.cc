@@ -96,8 +96,9 @@ std::string resumoConteudo(const ArquivoKovra& ast) {
 }  // namespace
 
 int cmdInfo(const std::string& caminhoKovra) {
+  // The summary does not show lexical problems: they are dropped as read.
   Carregado c;
-  if (std::string err; !carregarEParsear(caminhoKovra, &c, &err)) {
+  if (std::string err; !carregarEParsear(caminhoKovra, &c, &err, [](const ProblemaLexico&) {})) {
     ImprimirFalha(err);
     return 1;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ast.h"
+#include "lexer.h"
 #include "validator.h"
 
 int cmdNew(const std::string& nome);
@@ -19,8 +20,14 @@ struct Carregado {
 };
 
 // Tests existence and extension, reads the whole file and parses it into
-// `*out`. False with the message for the failure line in `*err`.
-bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::string* err);
+// `*out`. With `problema`, the lexical problem lines go there as they are
+// read instead of into `out->problemas`. False with the message for the
+// failure line in `*err`.
+bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::string* err,
+                      ReceptorProblemas problema = nullptr);
+
+// The console line of one lexical problem: warning icon and grey text.
+std::string linhaProblema(std::string_view arquivo, const ProblemaLexico& p);
 
 // The extension by the path rule: from the last "." with no separator after
 // it; empty when there is none.

@@ -214,7 +214,7 @@ Lexer NovoLexer(std::string_view fonte, std::string_view arquivo) {
   return lx;
 }
 
-bool Lexer::Proximo(ItemVista* it, std::vector<std::string>* erros) {
+bool Lexer::Proximo(ItemVista* it, const ReceptorProblemas& problema) {
   while (!acabou) {
     if (parcial && resto.empty()) return false;
     size_t lf = acharLF(resto);
@@ -237,38 +237,40 @@ bool Lexer::Proximo(ItemVista* it, std::vector<std::string>* erros) {
         it->Linha = linha;
         return true;
       case Classe::Erro:
-        erros->push_back(formatarErroLexico(arquivo, linha, l));
+        problema(ProblemaLexico{linha, l});
         break;
     }
   }
   return false;
 }
 
-std::string formatarErroLexico(std::string_view arquivo, int64_t linha,
-                               std::string_view conteudo) {
+std::string trechoProblema(std::string_view conteudo) {
   constexpr size_t kMax = 60;
   std::string_view c = Aparar(conteudo);
-  bool cortado = c.size() > kMax;
-  if (cortado) {
-    // Cut at a character boundary so the text stays valid UTF-8.
-    size_t i = 0;
-    while (i < kMax) {
-      int32_t cp;
-      size_t n = DecodificarUTF8(c, i, &cp);
-      if (i + n > kMax) break;
-      i += n;
-    }
-    c = c.substr(0, i);
+  if (c.size() <= kMax) return std::string(c);
+  // Cut at a character boundary so the text stays valid UTF-8.
+  size_t i = 0;
+  while (i < kMax) {
+    int32_t cp;
+    size_t n = DecodificarUTF8(c, i, &cp);
+    if (i + n > kMax) break;
+    i += n;
   }
+  std::string out(c.substr(0, i));
+  out += "...";
+  return out;
+}
+
+std::string formatarErroLexico(std::string_view arquivo, int64_t linha,
+                               std::string_view conteudo) {
   std::string out;
-  out.reserve(arquivo.size() + c.size() + 48);
+  out.reserve(arquivo.size() + 112);
   if (!arquivo.empty()) {
     out.append(arquivo);
     out += ':';
   }
   out += std::to_string(linha);
   out += ": linha não reconhecida: ";
-  out.append(c);
-  if (cortado) out += "...";
+  out += trechoProblema(conteudo);
   return out;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,17 @@ struct ItemVista {
   int64_t Linha = 0;
 };
 
+// A line that matches no form: its number and its text without the line
+// break, a view that lasts only as long as the call that receives it.
+struct ProblemaLexico {
+  int64_t Linha = 0;
+  std::string_view Conteudo;
+};
+
+// Where the lexer hands its problem lines as it meets them, so that a
+// command can print them at once and a source of junk costs no memory.
+using ReceptorProblemas = std::function<void(const ProblemaLexico&)>;
+
 // Reads a source one item at a time, so no list of all items is ever built.
 // The text in `resto` and the path must outlive their use by the lexer; a
 // text that arrives in pieces is handed over a piece at a time (`parcial`).
@@ -42,13 +54,17 @@ struct Lexer {
 
   // Reads lines until one is an item and stores it in `*it`; false once the
   // text is exhausted (or, when `parcial`, once `resto` is). Lines that match
-  // no form add their error text to `*erros` on the way.
-  bool Proximo(ItemVista* it, std::vector<std::string>* erros);
+  // no form go to `problema` on the way.
+  bool Proximo(ItemVista* it, const ReceptorProblemas& problema);
 };
 
 // A lexer at the first line of `fonte` (a leading byte-order mark skipped).
 Lexer NovoLexer(std::string_view fonte, std::string_view arquivo);
 
-// "arquivo:linha: linha não reconhecida: conteúdo" (conteúdo cut to 60 bytes).
+// The excerpt of a problem line that reports show: trimmed, cut at a
+// character boundary to 60 bytes, "..." after a cut one.
+std::string trechoProblema(std::string_view conteudo);
+
+// "arquivo:linha: linha não reconhecida: trecho" (see trechoProblema).
 std::string formatarErroLexico(std::string_view arquivo, int64_t linha,
                                std::string_view conteudo);

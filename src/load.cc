@@ -29,7 +29,8 @@ constexpr size_t kLimiteFonte = size_t{1} << 30;
 
 }  // namespace
 
-bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::string* err) {
+bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::string* err,
+                      ReceptorProblemas problema) {
   // Only "does not exist" is decided here; any other trouble shows in the read.
   struct stat st;
   if (stat(caminhoKovra.c_str(), &st) != 0 && errno == ENOENT) {
@@ -50,7 +51,7 @@ bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::stri
   // The lines of each block are parsed as it arrives, so the source is never
   // held in memory at once.
   HeapParaModelo heap(leitor.Tamanho());
-  Parser p(caminhoKovra);
+  Parser p(caminhoKovra, std::move(problema));
   if (!leitor.LerLinhas([&p](std::string_view pedaco, bool ultimo) { p.Alimentar(pedaco, ultimo); },
                         &erro)) {
     *err = Fmt(M->ErrReadFile, erro);
@@ -60,6 +61,11 @@ bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::stri
   out->ast = std::move(r.Arquivo);
   out->problemas = std::move(r.Erros);
   return true;
+}
+
+std::string linhaProblema(std::string_view arquivo, const ProblemaLexico& p) {
+  return "  " + camarelo(kIconeAviso) + " " +
+         ccinza(formatarErroLexico(arquivo, p.Linha, p.Conteudo)) + "\n";
 }
 
 void imprimirDiagnosticos(const ResultadoValidacao& r) {

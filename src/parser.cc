@@ -658,8 +658,15 @@ void Montador::terminar() {
 
 // ---------------------------------------------------------------------------
 
-Parser::Parser(std::string_view arquivo)
-    : arquivo_(arquivo), montador_(std::make_unique<Montador>(arquivo)) {}
+Parser::Parser(std::string_view arquivo, ReceptorProblemas problema)
+    : arquivo_(arquivo), montador_(std::make_unique<Montador>(arquivo)),
+      problema_(std::move(problema)) {
+  if (!problema_) {
+    problema_ = [this](const ProblemaLexico& p) {
+      erros_.push_back(formatarErroLexico(arquivo_, p.Linha, p.Conteudo));
+    };
+  }
+}
 
 Parser::~Parser() = default;
 
@@ -673,7 +680,7 @@ void Parser::Alimentar(std::string_view pedaco, bool ultimo) {
   }
   lexer_.parcial = !ultimo;
   ItemVista it;
-  while (lexer_.Proximo(&it, &erros_)) montador_->item(it);
+  while (lexer_.Proximo(&it, problema_)) montador_->item(it);
 }
 
 ResultadoParse Parser::Terminar() {

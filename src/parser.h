@@ -27,7 +27,9 @@ struct Montador;
 // the joined text. A parser serves one file.
 class Parser {
  public:
-  explicit Parser(std::string_view arquivo);
+  // With `problema`, the lexical problem lines go there as they are met and
+  // the result's Erros stays empty; without it they are collected there.
+  explicit Parser(std::string_view arquivo, ReceptorProblemas problema = nullptr);
   ~Parser();
   Parser(const Parser&) = delete;  // the lexer refers to arquivo_
   Parser& operator=(const Parser&) = delete;
@@ -45,6 +47,7 @@ class Parser {
   Lexer lexer_;
   bool primeiro_ = true;
   std::vector<std::string> erros_;
+  ReceptorProblemas problema_;
 };
 
 // The modifier words of field declarations. Declarations are not filtered by

@@ -13,10 +13,13 @@ namespace {
 template <class F>
 std::vector<std::string> Ler(std::string_view fonte, F&& porItem, bool emPedacos = false) {
   std::vector<std::string> erros;
+  const ReceptorProblemas guardar = [&erros](const ProblemaLexico& p) {
+    erros.push_back(formatarErroLexico("f.kovra", p.Linha, p.Conteudo));
+  };
   ItemVista it;
   if (!emPedacos) {
     Lexer lx = NovoLexer(fonte, "f.kovra");
-    while (lx.Proximo(&it, &erros)) porItem(it);
+    while (lx.Proximo(&it, guardar)) porItem(it);
     return erros;
   }
   // One line per piece; only the first starts the text.
@@ -31,7 +34,7 @@ std::vector<std::string> Ler(std::string_view fonte, F&& porItem, bool emPedacos
     else
       lx.resto = pedaco;
     lx.parcial = !ultimo;
-    while (lx.Proximo(&it, &erros)) porItem(it);
+    while (lx.Proximo(&it, guardar)) porItem(it);
   }
   return erros;
 }
