@@ -126,9 +126,27 @@ def bloco_servico(i):
 """
 
 
+def lixo(alvo, caminho):
+    """A source that is nearly all unrecognised lines, short and long: every
+    line is a lexical problem, the worst case for what a run keeps."""
+    partes = [HEAD.format(name="lixo")]
+    tamanho = len(partes[0].encode())
+    i = 0
+    while tamanho < alvo:
+        linha = f"x{i}\n" if i % 4 else f"lixo {i} " + "ç" * (i % 90) + "\n"
+        partes.append(linha)
+        tamanho += len(linha.encode())
+        i += 1
+    with open(caminho, "w", encoding="utf-8") as f:
+        f.write("".join(partes))
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--junk":
+        lixo(int(float(sys.argv[2]) * 1024 * 1024), sys.argv[3])
+        return
     if len(sys.argv) != 3:
-        sys.exit("usage: gen.py SIZE_MB OUTPUT")
+        sys.exit("usage: gen.py [--junk] SIZE_MB OUTPUT")
     alvo = int(float(sys.argv[1]) * 1024 * 1024)
     partes = [HEAD.format(name="bench")]
     tamanho = len(partes[0].encode())

@@ -121,6 +121,16 @@ def main():
                 if r > alvo:
                     falhas.append(f"{mb:g} MB: {nome} {r:.3f} > {alvo}")
         shutil.rmtree(saida, ignore_errors=True)
+        # A source of junk: every line a lexical problem, printed as read.
+        lixo = os.path.join(trabalho, f"lixo{mb:g}.kovra")
+        subprocess.run([sys.executable, os.path.join(AQUI, "gen.py"), "--junk", str(mb), lixo],
+                       check=True)
+        t_lixo = statistics.median(rodar([binario, "check", lixo]) for _ in range(ROUNDS))
+        m_lixo = pico([binario, "check", lixo], trabalho) / os.path.getsize(lixo)
+        print(f"  junk source: check {t_lixo*1000:9.1f} ms   peak memory/input {m_lixo:6.2f}"
+              "  (target <= 4)")
+        if mb >= 10 and m_lixo > 4:
+            falhas.append(f"{mb:g} MB junk: memory/input {m_lixo:.2f} > 4")
     if 10 in medias and 100 in medias:
         for nome in ("check", "compile"):
             r = medias[100][nome] / medias[10][nome]
