@@ -37,6 +37,10 @@ struct ProblemaLexico {
   std::string_view Conteudo;
 };
 
+// The code that names a lexical problem in machine-readable reports, beside
+// the catalogue keys that name the validator's findings.
+inline constexpr std::string_view kCodigoProblemaLexico = "LexUnrecognizedLine";
+
 // Where the lexer hands its problem lines as it meets them, so that a
 // command can print them at once and a source of junk costs no memory.
 using ReceptorProblemas = std::function<void(const ProblemaLexico&)>;
