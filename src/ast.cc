@@ -124,11 +124,11 @@ std::string_view ArmazemTextos::GuardarRepetido(std::string_view s) {
 MapaTexto::MapaTexto(std::initializer_list<ParTextos> l) {
   for (const ParTextos& p : l) {
     size_t i = limite(p.Chave);
-    if (i == pares_.size() || pares_[i].Chave != p.Chave) pares_.inserir(i, p);
+    if (i == pares_.size() || pares_[i].Chave != p.Chave) pares_.insert(i, p);
   }
 }
 
-MapaTexto MapaTexto::Guardado(ArmazemTextos* armazem, std::vector<ParTextos>* pares) {
+MapaTexto MapaTexto::stored(ArmazemTextos* armazem, std::vector<ParTextos>* pares) {
   auto antes = [](const ParTextos& a, const ParTextos& b) { return a.Chave < b.Chave; };
   std::vector<ParTextos>& v = *pares;
   // Stable, so the pairs of one key keep their order and the last is known.
@@ -145,7 +145,7 @@ MapaTexto MapaTexto::Guardado(ArmazemTextos* armazem, std::vector<ParTextos>* pa
     v[n++] = v[i];
   }
   MapaTexto m;
-  m.pares_ = ListaCompacta<ParTextos>::Guardada(armazem, v.data(), n);
+  m.pares_ = ListaCompacta<ParTextos>::stored(armazem, v.data(), n);
   v.clear();
   return m;
 }
@@ -159,8 +159,8 @@ size_t MapaTexto::limite(std::string_view chave) const {
 
 std::string_view& MapaTexto::operator[](std::string_view chave) {
   size_t i = limite(chave);
-  if (i == pares_.size() || pares_[i].Chave != chave) pares_.inserir(i, ParTextos{chave, {}});
-  return pares_.mutavel(i).Valor;
+  if (i == pares_.size() || pares_[i].Chave != chave) pares_.insert(i, ParTextos{chave, {}});
+  return pares_[i].Valor;
 }
 
 MapaTexto::const_iterator MapaTexto::find(std::string_view chave) const {

@@ -99,7 +99,7 @@ class ListaCompacta {
   ~ListaCompacta() { liberar(); }
 
   // A list of the `n` values at `ini`, with its room in `armazem`.
-  static ListaCompacta Guardada(ArmazemTextos* armazem, const T* ini, size_t n) {
+  static ListaCompacta stored(ArmazemTextos* armazem, const T* ini, size_t n) {
     ListaCompacta l;
     if (n == 0) return l;
     char* espaco = armazem->Reservar(n * sizeof(T));
@@ -112,7 +112,7 @@ class ListaCompacta {
   // By value: `v` may be an element of this list, which growing frees.
   void push_back(T v) { anexar(&v, 1); }
   // `v` before the element at `i` (i <= size()).
-  void inserir(size_t i, T v) {
+  void insert(size_t i, T v) {
     anexar(&v, 1);
     T* d = dados();
     std::memmove(static_cast<void*>(d + i + 1), d + i, (tamanho_ - 1 - i) * sizeof(T));
@@ -128,9 +128,9 @@ class ListaCompacta {
   const_iterator begin() const { return dados(); }
   const_iterator end() const { return dados() + tamanho_; }
   const T& operator[](size_t i) const { return dados()[i]; }
-  // The element at `i`, to change in place; stored room belongs to this
-  // list alone, so that is safe wherever it is.
-  T& mutavel(size_t i) { return dados()[i]; }
+  // Stored room belongs to this list alone, so changing an element in place
+  // is safe wherever it is.
+  T& operator[](size_t i) { return dados()[i]; }
   const T& front() const { return dados()[0]; }
   const T& back() const { return dados()[tamanho_ - 1]; }
 
@@ -194,7 +194,7 @@ class MapaTexto {
   // The map of `pares`, given in any order, with its room in `armazem`.
   // Where keys repeat the last pair wins, as if each were assigned in turn.
   // Leaves `pares` empty, with its room.
-  static MapaTexto Guardado(ArmazemTextos* armazem, std::vector<ParTextos>* pares);
+  static MapaTexto stored(ArmazemTextos* armazem, std::vector<ParTextos>* pares);
 
   // The value under `chave`, added empty when the key is new.
   std::string_view& operator[](std::string_view chave);

@@ -606,14 +606,14 @@ void Montador::lerCampo(std::string_view v, std::string_view* tipo, ListaTextos*
   } saida{g, tipo, &modsLidos, padrao};
   modsLidos.clear();
   lerValorCampo(v, &bufValor, saida);
-  *mods = ListaTextos::Guardada(m.Textos.get(), modsLidos.data(), modsLidos.size());
+  *mods = ListaTextos::stored(m.Textos.get(), modsLidos.data(), modsLidos.size());
 }
 
 // Lists of texts move from the heap, where they grew, into the store at
 // their final size; the heap blocks they leave serve the next record.
 template <class... L>
 void Montador::guardarListas(L&... listas) {
-  ((listas = ListaTextos::Guardada(m.Textos.get(), listas.begin(), listas.size())), ...);
+  ((listas = ListaTextos::stored(m.Textos.get(), listas.begin(), listas.size())), ...);
 }
 
 void Montador::fechar(Entidade& e) {
@@ -630,13 +630,13 @@ void Montador::fechar(Regra& r) {
 
 void Montador::fechar(Endpoint& e) {
   moverExato(entrada, &e.Request);
-  e.Respostas = MapaTexto::Guardado(m.Textos.get(), &respostas);
+  e.Respostas = MapaTexto::stored(m.Textos.get(), &respostas);
   guardarListas(e.Acoes, e.Regras, e.Instrucoes);
   m.Endpoints.push_back(std::move(e));
 }
 
 void Montador::fechar(Tela& t) {
-  t.Wireframes = MapaTexto::Guardado(m.Textos.get(), &wireframes);
+  t.Wireframes = MapaTexto::stored(m.Textos.get(), &wireframes);
   guardarListas(t.Instrucoes);
   m.Telas.push_back(std::move(t));
 }
@@ -653,7 +653,7 @@ void Montador::despejar() {
 
 void Montador::terminar() {
   despejar();
-  if (Stack* s = registro<Stack>()) s->Extras = MapaTexto::Guardado(m.Textos.get(), &extras);
+  if (Stack* s = registro<Stack>()) s->Extras = MapaTexto::stored(m.Textos.get(), &extras);
 }
 
 // ---------------------------------------------------------------------------

@@ -116,9 +116,9 @@ TEST(AstListaTextos, GrowsCopiesAndMovesLikeAVector) {
 TEST(AstListaTextos, AStoredListMovesToTheHeapWhenItChanges) {
   ArmazemTextos a;
   std::string_view origem[] = {"um", "dois", "tres"};
-  ListaTextos guardada = ListaTextos::Guardada(&a, origem, 3);
+  ListaTextos guardada = ListaTextos::stored(&a, origem, 3);
   EXPECT_EQ(Itens(guardada), (std::vector<std::string_view>{"um", "dois", "tres"}));
-  EXPECT_TRUE(ListaTextos::Guardada(&a, origem, 0).empty());
+  EXPECT_TRUE(ListaTextos::stored(&a, origem, 0).empty());
 
   ListaTextos outra = guardada;  // a copy of a stored list is its own
   guardada.push_back("quatro");
@@ -167,7 +167,7 @@ TEST(AstMapaTexto, StoredFromPairsInAnyOrderTheLastOfAKeyWins) {
     std::vector<std::string> chaves;
     for (int i = 0; i < n; ++i) chaves.push_back("k" + std::to_string((i * 7) % (n / 2)));
     for (int i = 0; i < n; ++i) pares.push_back({chaves[i], i < n / 2 ? "velho" : "novo"});
-    MapaTexto m = MapaTexto::Guardado(&a, &pares);
+    MapaTexto m = MapaTexto::stored(&a, &pares);
     EXPECT_EQ(m.size(), static_cast<size_t>(n / 2)) << n;
     for (size_t i = 1; i < m.size(); ++i) EXPECT_LT(m.begin()[i - 1].Chave, m.begin()[i].Chave);
     for (const auto& [k, v] : m) EXPECT_EQ(v, "novo") << n << " " << k;
@@ -176,7 +176,7 @@ TEST(AstMapaTexto, StoredFromPairsInAnyOrderTheLastOfAKeyWins) {
     EXPECT_EQ(m.begin()->Chave, "a");
   }
   std::vector<ParTextos> nenhum;
-  EXPECT_TRUE(MapaTexto::Guardado(&a, &nenhum).empty());
+  EXPECT_TRUE(MapaTexto::stored(&a, &nenhum).empty());
 }
 
 TEST(AstPos, StringNamesTheFileOrOnlyTheLine) {
