@@ -1,10 +1,18 @@
 #include "cmd_compile.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "agents.h"
 #include "commands.h"
 #include "compiler.h"
+#include "file_io.h"
 #include "i18n.h"
 #include "semantic.h"
 #include "skills.h"
@@ -39,6 +47,80 @@ std::string limparCaminho(std::string_view caminho) {
   return out;
 }
 
+// `nome` under `pasta`, joined the way the module files are.
+std::string naPasta(const std::string& pasta, std::string_view nome) {
+  std::string caminho = pasta;
+  if (caminho.empty() || caminho.back() != '/') caminho += '/';
+  caminho += nome;
+  return caminho;
+}
+
+// One file of the --agents targets, rendered and ready to write.
+struct SaidaAgente {
+  ArquivoAgente arquivo;
+  std::string conteudo;
+  bool gravar = false;  // false: a .aider.conf.yml of someone else's, kept
+};
+
+// Reads each target file that exists and renders them all before anything
+// is written, so that an unreadable file stops the compile with the output
+// directory untouched.
+bool renderizarAgentes(const std::string& pasta, const std::vector<ArquivoAgente>& arquivos,
+                       const FonteAgentes& fonte, std::vector<SaidaAgente>* saidas,
+                       std::string* err) {
+  for (const ArquivoAgente& a : arquivos) {
+    const std::string caminho = naPasta(pasta, a.Nome);
+    std::optional<std::string> existente;
+    struct stat st;
+    if (stat(caminho.c_str(), &st) == 0) {
+      std::string conteudo, e;
+      if (!LerArquivoInteiro(caminho, &conteudo, &e)) {
+        *err = "erro ao ler " + a.Nome + ": " + e;
+        return false;
+      }
+      existente = std::move(conteudo);
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+      // ENOTDIR: a file where a directory should be; writing reports it.
+      *err = "erro ao ler " + a.Nome + ": " + std::strerror(errno);
+      return false;
+    }
+    SaidaAgente s{a, {}, false};
+    s.gravar = RenderizarArquivoAgente(a, fonte, existente ? &*existente : nullptr, &s.conteudo);
+    saidas->push_back(std::move(s));
+  }
+  return true;
+}
+
+// Writes the rendered files. A symbolic link in a file's place (CLAUDE.md
+// pointing at AGENTS.md is common) is written through, so it stays a link.
+bool gravarAgentes(const std::string& pasta, const std::vector<SaidaAgente>& saidas,
+                   std::string* err) {
+  for (const SaidaAgente& s : saidas) {
+    if (!s.gravar) continue;
+    const std::string& nome = s.arquivo.Nome;
+    std::string caminho = naPasta(pasta, nome);
+    if (size_t barra = nome.rfind('/'); barra != std::string::npos) {
+      std::string dir = caminho.substr(0, caminho.size() - (nome.size() - barra));
+      if (std::string c; !CriarDiretorios(dir, &c)) {
+        *err = "erro ao criar diretório " + dir + ": " + c;
+        return false;
+      }
+    }
+    struct stat st;
+    if (lstat(caminho.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      if (char* real = realpath(caminho.c_str(), nullptr)) {
+        caminho = real;
+        std::free(real);
+      }
+    }
+    if (std::string c; !GravarArquivo(caminho, "", s.conteudo, &c)) {
+      *err = "erro ao gravar " + nome + ": " + c;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string pastaSaidaPadrao(std::string_view caminhoKovra) {
@@ -60,7 +142,15 @@ std::string agenteLabel(std::string_view agente) {
   return agente.empty() ? std::string(M->AgentDefault) : std::string(agente);
 }
 
-int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool semantic) {
+int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool semantic,
+               const std::optional<std::string>& agentes) {
+  // A bad target list is refused before the source is even read.
+  std::vector<std::string_view> alvos;
+  if (std::string err; agentes && !LerAlvosAgentes(*agentes, &alvos, &err)) {
+    ImprimirFalha(err);
+    return 1;
+  }
+
   Carregado c;
   if (std::string err; !carregarEParsear(caminhoKovra, &c, &err)) {
     ImprimirFalha(err);
@@ -94,16 +184,32 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
 
   const std::string pasta = output.empty() ? pastaSaidaPadrao(caminhoKovra) : output;
 
-  const std::vector<ArquivoGerado> arquivos = comp.GerarTodos();
-  if (std::string erro; !EscreverArquivosGerados(pasta, arquivos, &erro)) {
+  // With --agents the source's agent no longer decides: the modules alone,
+  // then the files of the listed targets.
+  const std::vector<ArquivoGerado> arquivos = agentes ? comp.GerarModulos() : comp.GerarTodos();
+  FonteAgentes fonte;
+  std::vector<SaidaAgente> saidas;
+  if (agentes) {
+    fonte = NovaFonteAgentes(comp, arquivos);
+    std::string erro;
+    if (!renderizarAgentes(pasta, ArquivosDosAlvos(alvos, comp.baseNome), fonte, &saidas,
+                           &erro)) {
+      ImprimirFalha(erro);
+      return 1;
+    }
+  }
+  if (std::string erro; !EscreverArquivosGerados(pasta, arquivos, &erro) ||
+                        !gravarAgentes(pasta, saidas, &erro)) {
     ImprimirFalha(erro);
     return 1;
   }
+  size_t gravados = arquivos.size();
+  for (const SaidaAgente& s : saidas) gravados += s.gravar;
 
   std::string out = "\n";
   out += cverde(Fmt(M->CompileSuccess, std::string(ultimoElemento(caminhoKovra)), pasta));
   out += "\n\n  ";
-  out += Fmt(M->CompileStats, arquivos.size(), ast.Entidades.size(), ast.Regras.size(),
+  out += Fmt(M->CompileStats, gravados, ast.Entidades.size(), ast.Regras.size(),
              ast.Endpoints.size(), ast.Telas.size(), ast.Servicos.size());
   out += "\n";
   Escrever(out);
@@ -119,6 +225,27 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
     out += "\n";
     Escrever(out);
     imprimirDiagnosticos(resultado);
+  }
+
+  if (agentes) {
+    out = "\n";
+    for (const SaidaAgente& s : saidas) {
+      out += "  ";
+      if (s.gravar) {
+        out += Fmt(M->AgentsFileWritten, negrito(s.arquivo.Nome), s.arquivo.Alvo);
+      } else {
+        std::string lista;
+        for (const std::string& l : LeiturasAider(fonte)) {
+          if (!lista.empty()) lista += ", ";
+          lista += l;
+        }
+        out += Fmt(M->AgentsAiderKept, negrito(s.arquivo.Nome), lista);
+      }
+      out += "\n";
+    }
+    out += "\n";
+    Escrever(out);
+    return 0;
   }
 
   const std::string agente(
