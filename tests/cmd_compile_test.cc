@@ -551,3 +551,15 @@ TEST(CmdCompileAgents, TheListNotTheSourceAgentChoosesTheEntryFiles) {
     EXPECT_FALSE(Contem(e.saida, "rename the entry file")) << e.saida;
   }
 }
+
+// Every target file is read before the first write: one that cannot be read
+// stops the compile with nothing written, modules included.
+TEST(CmdCompileAgents, UnreadableTargetFileStopsBeforeAnyWrite) {
+  const std::string dir = ComFonte("agenda.kovra", Agenda());
+  fs::create_directories(dir + "/out/GEMINI.md");
+  Execucao e = RodarBinario(
+      {"compile", "agenda.kovra", "-o", "out", "--agents", "claude,gemini"}, {.cwd = dir});
+  EXPECT_EQ(e.codigo, 1);
+  EXPECT_EQ(UltimaLinha(e.saida), "❌ erro ao ler GEMINI.md: Is a directory") << e.saida;
+  EXPECT_EQ(Chaves(Arvore(dir + "/out")), std::vector<std::string>{});
+}
