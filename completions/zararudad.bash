@@ -20,6 +20,7 @@ _zararudad_options=(
   "*;-v --version;;Show the version"
   "*;--pt-br;;Messages in Portuguese"
   "compile;-o --output;@dir;Output directory"
+  "compile;--agents;agents-md claude cursor copilot gemini aider all;Entry files for these coding agents"
   "compile;--semantic;;Semantic audit through the Anthropic API"
 )
 

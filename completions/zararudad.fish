@@ -38,6 +38,7 @@ __zararudad_option '*' '-h --help' '' 'Show the help'
 __zararudad_option '*' '-v --version' '' 'Show the version'
 __zararudad_option '*' --pt-br '' 'Messages in Portuguese'
 __zararudad_option compile '-o --output' @dir 'Output directory'
+__zararudad_option compile --agents 'agents-md claude cursor copilot gemini aider all' 'Entry files for these coding agents'
 __zararudad_option compile --semantic '' 'Semantic audit through the Anthropic API'
 
 # What follows option $argv[2] under command $argv[1] ('*' when there is none
@@ -129,14 +130,15 @@ function __zararudad_paths -a kind
     test $kind = @kovra; and string match -ri -- '^[^\t]*\.kovra(\t.*)?$' $files
 end
 
-# The values of the option before the cursor.
+# The values of the option before the cursor. A list of fixed words fills
+# the scan's fields from the fourth on.
 function __zararudad_values
-    set -l value (string split ' ' -- (__zararudad_scan))[4]
-    switch $value
+    set -l value (string split ' ' -- (__zararudad_scan))[4..-1]
+    switch $value[1]
         case @dir @kovra
-            __zararudad_paths $value
+            __zararudad_paths $value[1]
         case '*'
-            string split ' ' -- $value
+            printf '%s\n' $value
     end
 end
 

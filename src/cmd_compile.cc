@@ -2,11 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "agents.h"
 #include "commands.h"
 #include "compiler.h"
+#include "file_io.h"
 #include "i18n.h"
 #include "semantic.h"
 #include "skills.h"
@@ -41,29 +47,86 @@ std::string limparCaminho(std::string_view caminho) {
   return out;
 }
 
-// `pasta` and a name inside it, with one separator between them.
-std::string juntarCaminho(std::string_view pasta, std::string_view nome) {
-  std::string s(pasta);
-  if (!s.empty() && s.back() != '/') s += '/';
-  s += nome;
-  return s;
+// `nome` under `pasta`, joined the way the module files are.
+std::string naPasta(const std::string& pasta, std::string_view nome) {
+  std::string caminho = pasta;
+  if (caminho.empty() || caminho.back() != '/') caminho += '/';
+  caminho += nome;
+  return caminho;
 }
 
-// The generated file that would take the source's place, if any: the write
-// replaces the name, so the source would be lost. A link at the name is
-// replaced itself, and is no threat.
-const ArquivoGerado* alvoQueEhAFonte(const std::string& caminhoKovra, const std::string& pasta,
-                                     const std::vector<ArquivoGerado>& arquivos) {
-  struct stat fonte;
-  if (stat(caminhoKovra.c_str(), &fonte) != 0) return nullptr;
-  for (const ArquivoGerado& a : arquivos) {
-    struct stat alvo;
-    const std::string caminho = juntarCaminho(pasta, a.Nome);
-    if (lstat(caminho.c_str(), &alvo) == 0 && alvo.st_dev == fonte.st_dev &&
-        alvo.st_ino == fonte.st_ino)
-      return &a;
+// One file of the --agents targets, rendered and ready to write.
+struct SaidaAgente {
+  ArquivoAgente arquivo;
+  std::string conteudo;
+  bool gravar = false;  // false: a .aider.conf.yml of someone else's, kept
+};
+
+// Reads each target file that exists and renders them all before anything
+// is written, so that an unreadable file stops the compile with the output
+// directory untouched.
+bool renderizarAgentes(const std::string& pasta, const std::vector<ArquivoAgente>& arquivos,
+                       const FonteAgentes& fonte, std::vector<SaidaAgente>* saidas,
+                       std::string* err) {
+  for (const ArquivoAgente& a : arquivos) {
+    const std::string caminho = naPasta(pasta, a.Nome);
+    std::optional<std::string> existente;
+    struct stat st;
+    // A link at the name is replaced by the write, never followed: what it
+    // points at is neither read nor touched.
+    if (lstat(caminho.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    } else if (stat(caminho.c_str(), &st) == 0) {
+      std::string conteudo, e;
+      if (!LerArquivoInteiro(caminho, &conteudo, &e)) {
+        *err = "erro ao ler " + a.Nome + ": " + e;
+        return false;
+      }
+      existente = std::move(conteudo);
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+      // ENOTDIR: a file where a directory should be; writing reports it.
+      *err = "erro ao ler " + a.Nome + ": " + std::strerror(errno);
+      return false;
+    }
+    SaidaAgente s{a, {}, false};
+    s.gravar = RenderizarArquivoAgente(a, fonte, existente ? &*existente : nullptr, &s.conteudo);
+    saidas->push_back(std::move(s));
   }
-  return nullptr;
+  return true;
+}
+
+// Writes the rendered files, each through a temporary file and a rename
+// like the modules (their byte-order mark, where they have one, is in the
+// content).
+bool gravarAgentes(const std::string& pasta, const std::vector<SaidaAgente>& saidas,
+                   std::string* err) {
+  for (const SaidaAgente& s : saidas) {
+    if (!s.gravar) continue;
+    std::string causa, dir;
+    EtapaGravacao etapa;
+    if (GravarArquivo(pasta, s.arquivo.Nome, "", s.conteudo, &causa, &etapa, &dir)) continue;
+    if (etapa == EtapaGravacao::Diretorio && !dir.empty())
+      *err = "erro ao criar diretório " + dir + ": " + causa;
+    else
+      *err = "erro ao gravar " + s.arquivo.Nome + ": " + causa;
+    return false;
+  }
+  return true;
+}
+
+// The name among `nomes` whose file is the source itself, or empty: the
+// write replaces the name, so the source would be lost. A link at the name
+// is replaced itself, and is no threat.
+std::string_view nomeQueEhAFonte(const std::string& caminhoKovra, const std::string& pasta,
+                                 const std::vector<std::string_view>& nomes) {
+  struct stat fonte;
+  if (stat(caminhoKovra.c_str(), &fonte) != 0) return {};
+  for (std::string_view nome : nomes) {
+    struct stat alvo;
+    if (lstat(naPasta(pasta, nome).c_str(), &alvo) == 0 && alvo.st_dev == fonte.st_dev &&
+        alvo.st_ino == fonte.st_ino)
+      return nome;
+  }
+  return {};
 }
 
 }  // namespace
@@ -87,7 +150,15 @@ std::string agenteLabel(std::string_view agente) {
   return agente.empty() ? std::string(M->AgentDefault) : std::string(agente);
 }
 
-int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool semantic) {
+int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool semantic,
+               const std::optional<std::string>& agentes) {
+  // A bad target list is refused before the source is even read.
+  std::vector<std::string_view> alvos;
+  if (std::string err; agentes && !LerAlvosAgentes(*agentes, &alvos, &err)) {
+    ImprimirFalha(err);
+    return 1;
+  }
+
   // Lexical problems are warnings only: shown as they are read, never
   // counted, never blocking.
   Carregado c;
@@ -120,20 +191,40 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
 
   const std::string pasta = output.empty() ? pastaSaidaPadrao(caminhoKovra) : output;
 
-  const std::vector<ArquivoGerado> arquivos = comp.GerarTodos();
-  if (const ArquivoGerado* a = alvoQueEhAFonte(caminhoKovra, pasta, arquivos)) {
-    ImprimirFalha(Fmt(M->ErrOutputIsSource, juntarCaminho(pasta, a->Nome)));
+  // With --agents the source's agent no longer decides: the modules alone,
+  // then the files of the listed targets.
+  const std::vector<ArquivoGerado> arquivos = agentes ? comp.GerarModulos() : comp.GerarTodos();
+  FonteAgentes fonte;
+  std::vector<SaidaAgente> saidas;
+  const std::vector<ArquivoAgente> arquivosAgentes =
+      agentes ? ArquivosDosAlvos(alvos, comp.baseNome) : std::vector<ArquivoAgente>();
+  std::vector<std::string_view> nomes;
+  for (const ArquivoGerado& a : arquivos) nomes.push_back(a.Nome);
+  for (const ArquivoAgente& a : arquivosAgentes) nomes.push_back(a.Nome);
+  if (std::string_view nome = nomeQueEhAFonte(caminhoKovra, pasta, nomes); !nome.empty()) {
+    ImprimirFalha(Fmt(M->ErrOutputIsSource, naPasta(pasta, nome)));
     return 1;
   }
-  if (std::string erro; !EscreverArquivosGerados(pasta, arquivos, &erro)) {
+  if (agentes) {
+    fonte = NovaFonteAgentes(comp, arquivos);
+    std::string erro;
+    if (!renderizarAgentes(pasta, arquivosAgentes, fonte, &saidas, &erro)) {
+      ImprimirFalha(erro);
+      return 1;
+    }
+  }
+  if (std::string erro; !EscreverArquivosGerados(pasta, arquivos, &erro) ||
+                        !gravarAgentes(pasta, saidas, &erro)) {
     ImprimirFalha(erro);
     return 1;
   }
+  size_t gravados = arquivos.size();
+  for (const SaidaAgente& s : saidas) gravados += s.gravar;
 
   std::string out = "\n";
   out += cverde(Fmt(M->CompileSuccess, std::string(ultimoElemento(caminhoKovra)), pasta));
   out += "\n\n  ";
-  out += Fmt(M->CompileStats, arquivos.size(), ast.Entidades.size(), ast.Regras.size(),
+  out += Fmt(M->CompileStats, gravados, ast.Entidades.size(), ast.Regras.size(),
              ast.Endpoints.size(), ast.Telas.size(), ast.Servicos.size());
   out += "\n";
   Escrever(out);
@@ -149,6 +240,27 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
     out += "\n";
     Escrever(out);
     imprimirDiagnosticos(resultado);
+  }
+
+  if (agentes) {
+    out = "\n";
+    for (const SaidaAgente& s : saidas) {
+      out += "  ";
+      if (s.gravar) {
+        out += Fmt(M->AgentsFileWritten, negrito(s.arquivo.Nome), s.arquivo.Alvo);
+      } else {
+        std::string lista;
+        for (const std::string& l : LeiturasAider(fonte)) {
+          if (!lista.empty()) lista += ", ";
+          lista += l;
+        }
+        out += Fmt(M->AgentsAiderKept, negrito(s.arquivo.Nome), lista);
+      }
+      out += "\n";
+    }
+    out += "\n";
+    Escrever(out);
+    return 0;
   }
 
   const std::string agente(

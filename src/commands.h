@@ -1,6 +1,7 @@
 // The four commands and the facilities they share. Each returns the exit code.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@
 #include "validator.h"
 
 int cmdNew(const std::string& nome);
+// With `agentes` (the value of --agents), the entry files are those of the
+// listed targets instead of the one of the source's agent.
 int cmdCompile(const std::string& caminhoKovra, const std::string& output,
-               bool semantic);
+               bool semantic, const std::optional<std::string>& agentes = std::nullopt);
 int cmdCheck(const std::string& caminhoKovra);
 int cmdInfo(const std::string& caminhoKovra);
 

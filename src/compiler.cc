@@ -156,7 +156,7 @@ Compilador NovoCompilador(const ArquivoKovra& ast, const ResultadoValidacao& val
   return c;
 }
 
-std::vector<ArquivoGerado> Compilador::GerarTodos() const {
+std::vector<ArquivoGerado> Compilador::GerarModulos() const {
   using Renderer = std::string (Compilador::*)() const;
   struct Modulo {
     Renderer gerar;
@@ -178,7 +178,11 @@ std::vector<ArquivoGerado> Compilador::GerarTodos() const {
     if (conteudo.empty()) continue;
     arquivos.push_back({baseNome + std::string(m.sufixo), std::move(conteudo)});
   }
+  return arquivos;
+}
 
+std::vector<ArquivoGerado> Compilador::GerarTodos() const {
+  std::vector<ArquivoGerado> arquivos = GerarModulos();
   std::string agente;
   if (ast->Projeto && ast->Projeto->Stack) agente = ast->Projeto->Stack->Agente;
   InfoAgente info = infoAgente(agente);

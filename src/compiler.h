@@ -31,7 +31,17 @@ struct Compilador {
   // The modules in fixed order, then the entry file (when the agent has one).
   std::vector<ArquivoGerado> GerarTodos() const;
 
-  std::string gerarEntrada(const std::vector<ArquivoGerado>& modulos) const;
+  // The modules alone, in the fixed order of GerarTodos.
+  std::vector<ArquivoGerado> GerarModulos() const;
+
+  // The entry file indexing `modulos`. With `emBloco` its first line says
+  // that the text is a generated block inside a file a person may share,
+  // not a whole generated file.
+  std::string gerarEntrada(const std::vector<ArquivoGerado>& modulos, bool emBloco = false) const;
+
+  // The project name as the entry file's title shows it ("Sistema" when none).
+  std::string_view nomeProjeto() const;
+
   std::string gerarProjeto() const;
   std::string gerarDados() const;
   std::string gerarRegras() const;

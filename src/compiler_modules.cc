@@ -154,14 +154,24 @@ std::string modsStr(const ListaTextos& mods, std::string_view padrao) {
   return out;
 }
 
-std::string Compilador::gerarEntrada(const std::vector<ArquivoGerado>& modulos) const {
+std::string_view Compilador::nomeProjeto() const {
   const Projeto* p = ast->Projeto.get();
-  std::string_view nome = p && !p->Nome.empty() ? std::string_view(p->Nome) : "Sistema";
+  return p && !p->Nome.empty() ? std::string_view(p->Nome) : "Sistema";
+}
+
+std::string Compilador::gerarEntrada(const std::vector<ArquivoGerado>& modulos,
+                                     bool emBloco) const {
+  const Projeto* p = ast->Projeto.get();
+  std::string_view nome = nomeProjeto();
   std::string_view versao = p && !p->Versao.empty() ? std::string_view(p->Versao) : "1.0";
 
   std::string out;
   out.reserve(2048);
-  out += "<!-- GERADO AUTOMATICAMENTE PELO ZARARUDAD — NÃO EDITE ESTE ARQUIVO -->\n\n";
+  // Inside a person's file only the block is ours: the notice must not claim
+  // the whole file.
+  out += emBloco ? "<!-- GERADO AUTOMATICAMENTE PELO ZARARUDAD — NÃO EDITE ESTE BLOCO; "
+                   "O TEXTO FORA DOS MARCADORES É PRESERVADO -->\n\n"
+                 : "<!-- GERADO AUTOMATICAMENTE PELO ZARARUDAD — NÃO EDITE ESTE ARQUIVO -->\n\n";
   out += "# ";
   out += nome;
   out += " v";

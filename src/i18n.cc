@@ -25,6 +25,10 @@ const Messages messagesEN = {
     .AgentRenameHint = "If you use a different agent, rename the entry file:",
     .AgentTableColAgent = "Agent",
     .AgentTableColFile = "Expected filename",
+    .ErrAgentsList = "❌ --agents needs a comma-separated list of targets: %s, or all.",
+    .ErrAgentsUnknown = "❌ Unknown target '%s' in --agents. Known targets: %s, or all.",
+    .AgentsFileWritten = "📄 Agent file written: %s  (target: %s)",
+    .AgentsAiderKept = "⚠️  %s was kept as it is (not written by zararudad): add to its read: list %s",
     // Check
     .CheckValidating = "Validating: %s",
     .CheckOK = "✅ No errors or warnings found.",
@@ -200,6 +204,10 @@ const Messages messagesPT = {
     .AgentRenameHint = "Se você usar outro agente, renomeie o arquivo de entrada:",
     .AgentTableColAgent = "Agente",
     .AgentTableColFile = "Nome esperado",
+    .ErrAgentsList = "❌ --agents pede uma lista de alvos separados por vírgula: %s, ou all.",
+    .ErrAgentsUnknown = "❌ Alvo desconhecido em --agents: '%s'. Alvos conhecidos: %s, ou all.",
+    .AgentsFileWritten = "📄 Arquivo do agente gravado: %s  (alvo: %s)",
+    .AgentsAiderKept = "⚠️  %s foi mantido como está (não foi gerado pelo zararudad): acrescente à sua lista read: %s",
     // Check
     .CheckValidating = "Validando: %s",
     .CheckOK = "✅ Nenhum erro ou aviso encontrado.",

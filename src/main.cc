@@ -2,6 +2,7 @@
 // and dispatch to one command. Everything is printed to standard output.
 #include <csignal>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,10 +62,10 @@ int cmdVersion() {
 }
 
 int chamar(Comando c, const std::string& arquivo, const std::string& output,
-           bool semantic) {
+           bool semantic, const std::optional<std::string>& agentes) {
   switch (c) {
     case Comando::New: return cmdNew(arquivo);
-    case Comando::Compile: return cmdCompile(arquivo, output, semantic);
+    case Comando::Compile: return cmdCompile(arquivo, output, semantic, agentes);
     // The report is all that check and info make: unwritten, they failed.
     case Comando::Check: return cmdCheck(arquivo) == 0 && SaidaCompleta() ? 0 : 1;
     case Comando::Info: return cmdInfo(arquivo) == 0 && SaidaCompleta() ? 0 : 1;
@@ -98,12 +99,17 @@ int executar(const std::vector<std::string>& args) {
 
   std::string output;
   bool semantic = false;
+  std::optional<std::string> agentes;  // absent: the source's agent decides
   std::vector<std::string> posicionais;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "-o" || a == "--output") {
       // A trailing "-o" has no value and is dropped.
       if (i + 1 < args.size()) output = args[++i];
+    } else if (a == "--agents") {
+      // Unlike "-o", a trailing "--agents" is kept, as an empty list that
+      // compile refuses: the user asked for targets and named none.
+      agentes = i + 1 < args.size() ? args[++i] : std::string();
     } else if (a == "--pt-br") {
       continue;
     } else if (a == "--semantic") {
@@ -127,12 +133,12 @@ int executar(const std::vector<std::string>& args) {
       ImprimirFalha(M->*(p->semArquivo));
       return 1;
     }
-    return chamar(p->comando, arquivo, output, semantic);
+    return chamar(p->comando, arquivo, output, semantic, agentes);
   }
 
   if (minusculo.ends_with(".kovra")) {
     Escrever(camarelo("Hint:") + " " + Fmt(M->HintCompile, comando) + "\n");
-    return cmdCompile(comando, output, semantic);
+    return cmdCompile(comando, output, semantic, agentes);
   }
 
   ImprimirFalha(Fmt(M->ErrUnknownCmd, comando));

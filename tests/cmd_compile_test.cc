@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cmd_compile.h"
@@ -101,6 +107,47 @@ std::string ComFonte(const std::string& relativo, const std::string& fonte) {
   return dir;
 }
 
+namespace fs = std::filesystem;
+
+// Every file under `raiz` by its path relative to it, with its content.
+std::map<std::string, std::string> Arvore(const std::string& raiz) {
+  std::map<std::string, std::string> arquivos;
+  for (const auto& e : fs::recursive_directory_iterator(raiz)) {
+    if (e.is_regular_file())
+      arquivos[fs::relative(e.path(), raiz).string()] = LerArquivo(e.path().string());
+  }
+  return arquivos;
+}
+
+std::vector<std::string> Chaves(const std::map<std::string, std::string>& m) {
+  std::vector<std::string> v;
+  for (const auto& [k, _] : m) v.push_back(k);
+  return v;
+}
+
+// Compares the tree under `raiz` with the flat directory tests/golden/<dir>,
+// where "/" in a path is "__". ZR_ATUALIZAR_GOLDEN=1 rewrites the golden
+// directory instead.
+void ConferirArvoreGolden(const std::string& raiz, const std::string& dir) {
+  const std::string golden = CaminhoFonte("tests/golden/" + dir);
+  std::map<std::string, std::string> obtido;
+  for (auto& [nome, conteudo] : Arvore(raiz)) {
+    std::string plano = nome;
+    for (size_t i; (i = plano.find('/')) != std::string::npos;) plano.replace(i, 1, "__");
+    obtido[plano] = conteudo;
+  }
+  const char* atualizar = std::getenv("ZR_ATUALIZAR_GOLDEN");
+  if (atualizar && std::string(atualizar) == "1") {
+    fs::remove_all(golden);
+    fs::create_directories(golden);
+    for (const auto& [nome, conteudo] : obtido) EscreverArquivo(golden + "/" + nome, conteudo);
+    return;
+  }
+  const std::map<std::string, std::string> esperado = Arvore(golden);
+  ASSERT_EQ(Chaves(obtido), Chaves(esperado));
+  for (const auto& [nome, conteudo] : esperado)
+    EXPECT_EQ(obtido[nome], conteudo) << "differs from " << golden << "/" << nome;
+}
 
 }  // namespace
 
@@ -408,4 +455,183 @@ TEST(CmdCompile, SignalsLimitsAndTheSourceItself) {
     for (const std::string& f : c.ausentes) EXPECT_FALSE(Existe(dir + "/" + f)) << f;
     EXPECT_EQ(LerArquivo(dir + "/loja.kovra"), kPequeno);
   }
+}
+
+// --agents
+
+TEST(CmdCompileAgents, AllTargetsOnTheClinicExampleMatchTheGoldenTree) {
+  const std::string saida = DirTemp() + "/out";
+  const std::vector<std::string> args = {"compile", CaminhoFonte("examples/clinica.kovra"),
+                                         "--agents", "all", "-o", saida};
+  Execucao e = RodarBinario(args);
+  ASSERT_EQ(e.codigo, 0) << e.saida;
+  EXPECT_TRUE(e.saida.ends_with(
+      "  📋 14 file(s) generated  │  5 table(s)  │  3 rule(s)  │  4 endpoint(s)  │"
+      "  3 screen(s)  │  2 service(s)\n"
+      "\n"
+      "  📄 Agent file written: AGENTS.md  (target: agents-md)\n"
+      "  📄 Agent file written: CLAUDE.md  (target: claude)\n"
+      "  📄 Agent file written: .cursor/rules/clinica-bem-estar.mdc  (target: cursor)\n"
+      "  📄 Agent file written: .github/copilot-instructions.md  (target: copilot)\n"
+      "  📄 Agent file written: GEMINI.md  (target: gemini)\n"
+      "  📄 Agent file written: CONVENTIONS.md  (target: aider)\n"
+      "  📄 Agent file written: .aider.conf.yml  (target: aider)\n"
+      "\n"))
+      << e.saida;
+  ConferirArvoreGolden(saida, "cmd_compile_agentes");
+
+  // The files a YAML parser reads start with the YAML itself.
+  const std::map<std::string, std::string> arvore = Arvore(saida);
+  for (const auto& [nome, conteudo] : arvore) {
+    const bool yaml = nome.ends_with(".mdc") || nome.ends_with(".yml");
+    EXPECT_EQ(conteudo.starts_with("\xEF\xBB\xBF"), !yaml) << nome;
+  }
+  if (TemPythonYAML()) {
+    const std::string regra = saida + "/.cursor/rules/clinica-bem-estar.mdc";
+    EXPECT_EQ(LerYAML({regra, saida + "/.aider.conf.yml"}),
+              (std::vector<std::string>{
+                  "description=Projeto Clínica Bem-Estar: especificação e módulos de "
+                  "instrução gerados pelo zararudad\nalwaysApply=true\n",
+                  "read=CONVENTIONS.md\nread=clinica-bem-estar-projeto.md\n"
+                  "read=clinica-bem-estar-dados.md\nread=clinica-bem-estar-regras.md\n"
+                  "read=clinica-bem-estar-endpoints.md\nread=clinica-bem-estar-telas.md\n"
+                  "read=clinica-bem-estar-servicos.md\nread=clinica-bem-estar-seguranca.md\n"}));
+  }
+
+  // A second compile of the unchanged source changes no byte.
+  ASSERT_EQ(RodarBinario(args).codigo, 0);
+  EXPECT_EQ(Arvore(saida), arvore);
+}
+
+TEST(CmdCompileAgents, KeepsWhatAPersonWroteAndIsIdempotent) {
+  const std::string dir = ComFonte("agenda.kovra", Agenda());
+  const std::string out = dir + "/out";
+  fs::create_directories(out + "/.github");
+  const std::string proprio = "# Regras da casa\n\nUse tabs.\n";
+  EscreverArquivo(out + "/AGENTS.md", proprio);
+  EscreverArquivo(out + "/.github/copilot-instructions.md",
+                  "Minha intro\n<!-- zararudad:begin -->\nvelho\n<!-- zararudad:end -->\n"
+                  "Meu rodapé\n");
+  const std::string aider = "model: sonnet\nread: [NOTAS.md]\n";
+  EscreverArquivo(out + "/.aider.conf.yml", aider);
+  ASSERT_EQ(symlink("AGENTS.md", (out + "/CLAUDE.md").c_str()), 0);
+
+  const std::vector<std::string> args = {"compile", "agenda.kovra", "-o", "out", "--agents",
+                                         "agents-md,claude,copilot,aider"};
+  Execucao e = RodarBinario(args, {.cwd = dir});
+  ASSERT_EQ(e.codigo, 0) << e.saida;
+  const std::string inicio =
+      "<!-- zararudad:begin -->\n<!-- GERADO AUTOMATICAMENTE PELO ZARARUDAD — NÃO EDITE ESTE "
+      "BLOCO; O TEXTO FORA DOS MARCADORES É PRESERVADO -->\n\n# Agenda v1.0\n";
+
+  // Unmarked: kept whole, the block after one empty line.
+  const std::string agentes = LerArquivo(out + "/AGENTS.md");
+  EXPECT_TRUE(agentes.starts_with(proprio + "\n" + inicio)) << agentes;
+  EXPECT_TRUE(agentes.ends_with("declaradas\n<!-- zararudad:end -->\n")) << agentes;
+  // A link in a file's place is replaced, never followed: what it points at
+  // is not written through (here AGENTS.md, written for its own target).
+  struct stat st;
+  ASSERT_EQ(lstat((out + "/CLAUDE.md").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_TRUE(LerArquivo(out + "/CLAUDE.md").starts_with("\xEF\xBB\xBF" + inicio));
+  // Marked: only the inside changes.
+  const std::string copilot = LerArquivo(out + "/.github/copilot-instructions.md");
+  EXPECT_TRUE(copilot.starts_with("Minha intro\n" + inicio)) << copilot;
+  EXPECT_TRUE(copilot.ends_with("declaradas\n<!-- zararudad:end -->\nMeu rodapé\n")) << copilot;
+  EXPECT_FALSE(Contem(copilot, "velho"));
+  // New: the byte-order mark, then the block.
+  EXPECT_TRUE(LerArquivo(out + "/CONVENTIONS.md").starts_with("\xEF\xBB\xBF" + inicio));
+  // Someone else's Aider configuration is left alone, with a note.
+  EXPECT_EQ(LerArquivo(out + "/.aider.conf.yml"), aider);
+  EXPECT_TRUE(Contem(e.saida,
+                     "\n  📄 Agent file written: CONVENTIONS.md  (target: aider)\n"
+                     "  ⚠️  .aider.conf.yml was kept as it is (not written by zararudad): add "
+                     "to its read: list CONVENTIONS.md, agenda-projeto.md, agenda-dados.md, "
+                     "agenda-regras.md, agenda-endpoints.md, agenda-telas.md\n\n"))
+      << e.saida;
+  EXPECT_TRUE(Contem(e.saida, "  📋 9 file(s) generated")) << e.saida;
+
+  const std::map<std::string, std::string> antes = Arvore(out);
+  ASSERT_EQ(RodarBinario(args, {.cwd = dir}).codigo, 0);
+  EXPECT_EQ(Arvore(out), antes);
+}
+
+TEST(CmdCompileAgents, BadListIsRefusedBeforeAnythingIsWritten) {
+  const std::string lista =
+      "❌ --agents needs a comma-separated list of targets: agents-md, claude, cursor, "
+      "copilot, gemini, aider, or all.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string saida;
+  } cases[] = {
+      {{"compile", "agenda.kovra", "--agents", ""}, lista},
+      {{"compile", "agenda.kovra", "--agents"}, lista},  // no value
+      {{"compile", "agenda.kovra", "--agents", "claude", "--agents", ""}, lista},  // the later one
+      {{"compile", "agenda.kovra", "--agents", "claude,windsurf"},
+       "❌ Unknown target 'windsurf' in --agents. Known targets: agents-md, claude, cursor, "
+       "copilot, gemini, aider, or all.\n"},
+      {{"--pt-br", "compilar", "agenda.kovra", "--agents", "x"},
+       "❌ Alvo desconhecido em --agents: 'x'. Alvos conhecidos: agents-md, claude, cursor, "
+       "copilot, gemini, aider, ou all.\n"},
+      {{"agenda.kovra", "--agents", "x"},
+       "Hint: Hint: use 'kovracomp compile agenda.kovra' to compile.\n"
+       "❌ Unknown target 'x' in --agents. Known targets: agents-md, claude, cursor, "
+       "copilot, gemini, aider, or all.\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string dir = ComFonte("agenda.kovra", Agenda());
+    Execucao e = RodarBinario(c.args, {.cwd = dir});
+    EXPECT_EQ(e.codigo, 1) << c.args.back();
+    EXPECT_EQ(e.saida, c.saida);
+    EXPECT_EQ(Chaves(Arvore(dir)), std::vector<std::string>{"agenda.kovra"}) << c.saida;
+  }
+}
+
+TEST(CmdCompileAgents, TheListNotTheSourceAgentChoosesTheEntryFiles) {
+  const std::vector<std::string> modulos = {"agenda-dados.md", "agenda-endpoints.md",
+                                            "agenda-projeto.md", "agenda-regras.md",
+                                            "agenda-telas.md"};
+  struct Case {
+    const char* linha;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> entradas;  // file and target, in order
+  } cases[] = {
+      {"   agente: cursor\n", {"compile", "agenda.kovra", "--agents", "cursor"},
+       {{".cursor/rules/agenda.mdc", "cursor"}}},
+      {"   agente: nenhum\n", {"compile", "agenda.kovra", "--agents", "claude"},
+       {{"CLAUDE.md", "claude"}}},
+      {"", {"agenda.kovra", "--agents", "gemini,copilot"},
+       {{".github/copilot-instructions.md", "copilot"}, {"GEMINI.md", "gemini"}}},
+      {"", {"compile", "--agents", "claude", "agenda.kovra", "--agents", "agents-md"},
+       {{"AGENTS.md", "agents-md"}}},  // the later one replaces the earlier
+  };
+  for (const auto& c : cases) {
+    const std::string dir = ComFonte("agenda.kovra", Agenda(c.linha));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", "out"});
+    Execucao e = RodarBinario(args, {.cwd = dir});
+    ASSERT_EQ(e.codigo, 0) << e.saida;
+    std::vector<std::string> esperado = modulos;
+    std::string linhas = "\n";
+    for (const auto& [arquivo, alvo] : c.entradas) {
+      esperado.push_back(arquivo);
+      linhas += "  📄 Agent file written: " + arquivo + "  (target: " + alvo + ")\n";
+    }
+    std::sort(esperado.begin(), esperado.end());
+    EXPECT_EQ(Chaves(Arvore(dir + "/out")), esperado) << e.saida;
+    EXPECT_TRUE(e.saida.ends_with(" service(s)\n" + linhas + "\n")) << e.saida;
+    EXPECT_FALSE(Contem(e.saida, "rename the entry file")) << e.saida;
+  }
+}
+
+// Every target file is read before the first write: one that cannot be read
+// stops the compile with nothing written, modules included.
+TEST(CmdCompileAgents, UnreadableTargetFileStopsBeforeAnyWrite) {
+  const std::string dir = ComFonte("agenda.kovra", Agenda());
+  fs::create_directories(dir + "/out/GEMINI.md");
+  Execucao e = RodarBinario(
+      {"compile", "agenda.kovra", "-o", "out", "--agents", "claude,gemini"}, {.cwd = dir});
+  EXPECT_EQ(e.codigo, 1);
+  EXPECT_EQ(UltimaLinha(e.saida), "❌ erro ao ler GEMINI.md: Is a directory") << e.saida;
+  EXPECT_EQ(Chaves(Arvore(dir + "/out")), std::vector<std::string>{});
 }

@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "agents.h"
 #include "compiler.h"
 #include "i18n.h"
 #include "parser.h"
@@ -537,6 +539,12 @@ TEST(CompilerEntrada, ExemploComUmAviso) {
       "> Revise antes de gerar código.\n"
       "\n";
   EXPECT_EQ(c.gerarEntrada(modulos), corpo + "- ⚠️  WARNING: Tabela sem campos\n\n");
+  // As a block in a shared file, only the notice differs: it speaks of the block.
+  const std::string inteiro = c.gerarEntrada(modulos);
+  EXPECT_EQ(c.gerarEntrada(modulos, /*emBloco=*/true),
+            "<!-- GERADO AUTOMATICAMENTE PELO ZARARUDAD — NÃO EDITE ESTE BLOCO; O TEXTO FORA "
+            "DOS MARCADORES É PRESERVADO -->" +
+                inteiro.substr(inteiro.find('\n')));
   // Only the label follows the console language.
   Idioma pt(messagesPT);
   EXPECT_EQ(c.gerarEntrada(modulos),
@@ -588,6 +596,250 @@ TEST(CompilerEntrada, DescricaoPeloProprioFragmentoEAuditoriaNoFim) {
   // A failed audit leaves no trace.
   rel.Erro = "sem chave";
   EXPECT_TRUE(c.gerarEntrada({}).ends_with("não declaradas\n"));
+}
+
+// ---------------------------------------------------------------------------
+// Entry files of --agents
+
+TEST(CompilerAgentes, ListaDeAlvos) {
+  const std::vector<std::string_view> todos = {"agents-md", "claude", "cursor",
+                                               "copilot",   "gemini", "aider"};
+  struct Caso {
+    std::string lista;
+    std::vector<std::string_view> alvos;  // empty: refused
+    std::string erro;                     // the start of the refusal
+  };
+  const std::string conhecidos = "agents-md, claude, cursor, copilot, gemini, aider, or all.";
+  const Caso casos[] = {
+      {"all", todos, ""},
+      {"claude", {"claude"}, ""},
+      {"aider,cursor,claude", {"claude", "cursor", "aider"}, ""},  // table order
+      {"gemini,gemini", {"gemini"}, ""},
+      {" Claude ,\tAIDER", {"claude", "aider"}, ""},
+      {"copilot,all", todos, ""},
+      {"", {}, "❌ --agents needs a comma-separated list of targets: " + conhecidos},
+      {"  ", {}, "❌ --agents needs"},
+      {"claude,", {}, "❌ --agents needs"},
+      {",claude", {}, "❌ --agents needs"},
+      {"claude,,gemini", {}, "❌ --agents needs"},
+      {"windsurf", {}, "❌ Unknown target 'windsurf' in --agents. Known targets: " + conhecidos},
+      {"claude,agents", {}, "❌ Unknown target 'agents' in --agents."},
+      {"claude-code", {}, "❌ Unknown target 'claude-code'"},  // the source's name, not a target
+      {"al", {}, "❌ Unknown target 'al'"},
+  };
+  for (const Caso& c : casos) {
+    std::vector<std::string_view> alvos = {"lixo"};
+    std::string erro;
+    const bool ok = LerAlvosAgentes(c.lista, &alvos, &erro);
+    EXPECT_EQ(ok, c.erro.empty()) << "'" << c.lista << "': " << erro;
+    if (ok) EXPECT_EQ(alvos, c.alvos) << c.lista;
+    else EXPECT_TRUE(erro.starts_with(c.erro)) << "'" << c.lista << "': " << erro;
+  }
+  Idioma pt(messagesPT);
+  std::vector<std::string_view> alvos;
+  std::string erro;
+  ASSERT_FALSE(LerAlvosAgentes("x", &alvos, &erro));
+  EXPECT_EQ(erro, "❌ Alvo desconhecido em --agents: 'x'. Alvos conhecidos: agents-md, claude, "
+                  "cursor, copilot, gemini, aider, ou all.");
+}
+
+TEST(CompilerAgentes, ArquivosDeCadaAlvo) {
+  auto nomesDe = [](const std::vector<ArquivoAgente>& v) {
+    std::vector<std::string> n;
+    for (const ArquivoAgente& a : v) n.push_back(std::string(a.Alvo) + ":" + a.Nome);
+    return n;
+  };
+  EXPECT_EQ(nomesDe(ArquivosDosAlvos({"agents-md", "claude", "cursor", "copilot", "gemini",
+                                      "aider"},
+                                     "loja")),
+            (std::vector<std::string>{"agents-md:AGENTS.md", "claude:CLAUDE.md",
+                                      "cursor:.cursor/rules/loja.mdc",
+                                      "copilot:.github/copilot-instructions.md",
+                                      "gemini:GEMINI.md", "aider:CONVENTIONS.md",
+                                      "aider:.aider.conf.yml"}));
+  EXPECT_EQ(nomesDe(ArquivosDosAlvos({"cursor"}, "área-x")),
+            (std::vector<std::string>{"cursor:.cursor/rules/área-x.mdc"}));
+}
+
+// The marked block of a body "corpo\n".
+const std::string kBloco =
+    "<!-- zararudad:begin -->\ncorpo\n<!-- zararudad:end -->\n";
+
+TEST(CompilerAgentes, BlocoMescladoAoTextoDeUmaPessoa) {
+  const FonteAgentes fonte{"corpo\n", "P", {}};
+  const ArquivoAgente md{"AGENTS.md", "agents-md", FormaAgente::Markdown};
+  const ArquivoAgente mdc{".cursor/rules/p.mdc", "cursor", FormaAgente::Regra};
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string frente =
+      "---\ndescription: \"Projeto P: especificação e módulos de instrução gerados pelo "
+      "zararudad\"\nalwaysApply: true\n---\n";
+  struct Caso {
+    const char* descricao;
+    const ArquivoAgente* arquivo;
+    std::optional<std::string> existente;
+    std::string esperado;
+  };
+  const Caso casos[] = {
+      {"no file", &md, std::nullopt, bom + kBloco},
+      {"empty file", &md, "", bom + kBloco},
+      {"only a byte-order mark", &md, bom, bom + kBloco},
+      {"new rule file: front matter first, no byte-order mark", &mdc, std::nullopt,
+       frente + kBloco},
+      {"hand-written, no markers", &md, "# Minhas regras\nUse tabs.\n",
+       "# Minhas regras\nUse tabs.\n\n" + kBloco},
+      {"hand-written without a final line break", &md, bom + "notas",
+       bom + "notas\n\n" + kBloco},
+      {"hand-written ending in an empty line", &md, "notas\n\n", "notas\n\n" + kBloco},
+      {"marked: only the inside is replaced", &md,
+       "antes\n<!-- zararudad:begin -->\nvelho\nmais velho\n<!-- zararudad:end -->\ndepois",
+       "antes\n<!-- zararudad:begin -->\ncorpo\n<!-- zararudad:end -->\ndepois"},
+      {"marked, CRLF and blanks after the markers kept", &md,
+       "a\r\n<!-- zararudad:begin -->  \r\nvelho\r\n<!-- zararudad:end -->\t\r\nb\r\n",
+       "a\r\n<!-- zararudad:begin -->  \r\ncorpo\n<!-- zararudad:end -->\t\r\nb\r\n"},
+      {"empty block", &md, "<!-- zararudad:begin -->\n<!-- zararudad:end -->\n", kBloco},
+      {"a marker mentioned inside a line is text", &md,
+       "see `<!-- zararudad:begin -->`\n<!-- zararudad:end -->\n",
+       "see `<!-- zararudad:begin -->`\n<!-- zararudad:end -->\n\n" + kBloco},
+      {"begin without end: appended", &md, "<!-- zararudad:begin -->\nmeu\n",
+       "<!-- zararudad:begin -->\nmeu\n\n" + kBloco},
+      {"end before begin: appended", &md, "<!-- zararudad:end -->\n<!-- zararudad:begin -->\n",
+       "<!-- zararudad:end -->\n<!-- zararudad:begin -->\n\n" + kBloco},
+      {"a stray begin before the block stays outside it", &md,
+       "<!-- zararudad:begin -->\nmeu\n\n<!-- zararudad:begin -->\nvelho\n<!-- zararudad:end -->\n",
+       "<!-- zararudad:begin -->\nmeu\n\n" + kBloco},
+      {"rule file: a person's front matter is kept", &mdc,
+       "---\ndescription: minha\nglobs: src/**\nalwaysApply: false\n---\n"
+       "<!-- zararudad:begin -->\nvelho\n<!-- zararudad:end -->\n",
+       "---\ndescription: minha\nglobs: src/**\nalwaysApply: false\n---\n" + kBloco},
+      {"rule file written by hand", &mdc, "---\nglobs: '*.ts'\n---\nRegra.\n",
+       "---\nglobs: '*.ts'\n---\nRegra.\n\n" + kBloco},
+  };
+  for (const Caso& c : casos) {
+    std::string conteudo;
+    ASSERT_TRUE(RenderizarArquivoAgente(*c.arquivo, fonte,
+                                        c.existente ? &*c.existente : nullptr, &conteudo))
+        << c.descricao;
+    EXPECT_EQ(conteudo, c.esperado) << c.descricao;
+    // Idempotent: the next run over what was written changes nothing.
+    std::string denovo;
+    RenderizarArquivoAgente(*c.arquivo, fonte, &conteudo, &denovo);
+    EXPECT_EQ(denovo, conteudo) << c.descricao;
+  }
+}
+
+// A body line equal to a marker (the description may be anything) must not
+// end the block early on the next run, leaving the old body behind.
+TEST(CompilerAgentes, LinhaDeMarcaNoCorpoNaoFechaOBloco) {
+  const ArquivoAgente md{"CLAUDE.md", "claude", FormaAgente::Markdown};
+  const FonteAgentes antes{"a\n<!-- zararudad:end -->\n<!-- zararudad:begin -->\nb\n", "P", {}};
+  const FonteAgentes depois{"novo\n", "P", {}};
+  const std::string pessoa = "minhas notas\n";
+  std::string primeiro, segundo;
+  ASSERT_TRUE(RenderizarArquivoAgente(md, antes, &pessoa, &primeiro));
+  EXPECT_EQ(primeiro, pessoa + "\n<!-- zararudad:begin -->\na\n <!-- zararudad:end -->\n"
+                               " <!-- zararudad:begin -->\nb\n<!-- zararudad:end -->\n");
+  ASSERT_TRUE(RenderizarArquivoAgente(md, depois, &primeiro, &segundo));
+  EXPECT_EQ(segundo, pessoa + "\n<!-- zararudad:begin -->\nnovo\n<!-- zararudad:end -->\n");
+}
+
+TEST(CompilerAgentes, ConfiguracaoDoAider) {
+  const FonteAgentes fonte{"corpo\n", "P", {"p-projeto.md", "p-dados.md"}};
+  const ArquivoAgente yml{".aider.conf.yml", "aider", FormaAgente::ConfigAider};
+  const std::string nossa =
+      "# GERADO AUTOMATICAMENTE PELO ZARARUDAD — NÃO EDITE ESTE ARQUIVO\n"
+      "read:\n"
+      "  - \"CONVENTIONS.md\"\n"
+      "  - \"p-projeto.md\"\n"
+      "  - \"p-dados.md\"\n";
+  struct Caso {
+    const char* descricao;
+    std::optional<std::string> existente;
+    bool gravar;
+  };
+  const Caso casos[] = {
+      {"no file", std::nullopt, true},
+      {"empty file", "", true},
+      {"ours, with an older list", nossa.substr(0, nossa.find("  - \"p-dados")), true},
+      {"ours, saved with CRLF", "# GERADO AUTOMATICAMENTE PELO ZARARUDAD — NÃO EDITE ESTE "
+                                "ARQUIVO\r\nread: []\r\n", true},
+      {"someone else's", "model: sonnet\nread: [NOTAS.md]\n", false},
+      {"ours below someone's line", "# meu\n" + nossa, false},
+  };
+  for (const Caso& c : casos) {
+    std::string conteudo = "intocado";
+    EXPECT_EQ(RenderizarArquivoAgente(yml, fonte, c.existente ? &*c.existente : nullptr,
+                                      &conteudo),
+              c.gravar)
+        << c.descricao;
+    EXPECT_EQ(conteudo, c.gravar ? nossa : "intocado") << c.descricao;
+  }
+  EXPECT_EQ(LeiturasAider(fonte),
+            (std::vector<std::string>{"CONVENTIONS.md", "p-projeto.md", "p-dados.md"}));
+}
+
+// Whatever the project is called, the rule's description and Aider's list
+// read back, through a real YAML parser, as the very text that went in.
+TEST(CompilerAgentes, YamlLidoDeVoltaComQualquerNome) {
+  if (!TemPythonYAML()) GTEST_SKIP() << "python3 with its yaml module is not installed";
+  struct Caso {
+    std::string nome;
+    std::string lido;  // the name as read back; empty: the name itself
+  };
+  const Caso casos[] = {
+      {"Clínica \"São\" José: #1", ""},
+      {"- lista", ""},
+      {"a: b", ""},
+      {"#comentário", ""},
+      {"'aspas' simples", ""},
+      {"barra\\invertida \\n", ""},
+      {"tab\there", ""},
+      {"[x] {y} & * ! | > % @ ` ,", ""},
+      {"null", ""},
+      {"true", ""},
+      {"~", ""},
+      {"\x01 controle \x7F", ""},
+      {"nel \xC2\x85 ls \xE2\x80\xA8 ps \xE2\x80\xA9 c1 \xC2\x9B", ""},
+      {"\xEF\xBB\xBF" "bom", ""},
+      {"日本語 🎉", ""},
+      {"inválido \xFF\xC3", "inválido \xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  const std::string pasta = DirTemp();
+  ResultadoValidacao val;
+  std::vector<std::string> arquivos, esperados, fontes;
+  for (const Caso& c : casos) {
+    ArquivoKovra a;
+    a.Projeto = std::make_unique<Projeto>();
+    a.Projeto->Nome = c.nome;
+    Compilador comp = NovoCompilador(a, val, nullptr);
+    const std::vector<ArquivoGerado> modulos = comp.GerarModulos();
+    const FonteAgentes fonte = NovaFonteAgentes(comp, modulos);
+    const std::string lido = c.lido.empty() ? c.nome : c.lido;
+    const std::string modulo = c.lido.empty() ? modulos.at(0).Nome
+                                              : normalizarNomeArquivo(lido) + "-projeto.md";
+
+    std::string regra, config;
+    ASSERT_TRUE(RenderizarArquivoAgente({"r.mdc", "cursor", FormaAgente::Regra}, fonte,
+                                        nullptr, &regra));
+    ASSERT_TRUE(RenderizarArquivoAgente({".aider.conf.yml", "aider", FormaAgente::ConfigAider},
+                                        fonte, nullptr, &config));
+    // A byte-order mark would hide the front matter and the YAML from their readers.
+    EXPECT_TRUE(regra.starts_with("---\n")) << c.nome;
+    EXPECT_TRUE(config.starts_with("# ")) << c.nome;
+    const std::string n = std::to_string(arquivos.size());
+    for (const auto& [nome, conteudo] : {std::pair{n + ".mdc", regra}, {n + ".yml", config}}) {
+      arquivos.push_back(pasta + "/" + nome);
+      EscreverArquivo(arquivos.back(), conteudo);
+      fontes.push_back(c.nome + "\n" + conteudo);
+    }
+    esperados.push_back("description=Projeto " + lido +
+                        ": especificação e módulos de instrução gerados pelo zararudad\n"
+                        "alwaysApply=true\n");
+    esperados.push_back("read=CONVENTIONS.md\nread=" + modulo + "\n");
+  }
+  const std::vector<std::string> lidos = LerYAML(arquivos);
+  ASSERT_EQ(lidos.size(), esperados.size());
+  for (size_t i = 0; i < lidos.size(); ++i) EXPECT_EQ(lidos[i], esperados[i]) << fontes[i];
+  fs::remove_all(pasta);
 }
 
 // ---------------------------------------------------------------------------

@@ -25,7 +25,7 @@ cd "$tmp/w"
 falhas=0
 falhou() { printf 'FAIL: %s\n' "$*"; falhas=$((falhas + 1)); }
 
-todas='--help,--output,--pt-br,--semantic,--version,-h,-o,-v'
+todas='--agents,--help,--output,--pt-br,--semantic,--version,-h,-o,-v'
 globais='--help,--pt-br,--version,-h,-v'
 palavras='check,compilar,compile,criar,info,new,novo,validar,verificar'
 # The command line (its last word, maybe empty, is the one completed) | what
@@ -56,6 +56,9 @@ casos=(
   "zararudad Verificar a.kovra --pt-br -|$globais"
   "zararudad info a.kovra --v|--version"
   "zararudad compile -o|-o"
+  "zararudad compile a.kovra --agents |agents-md,aider,all,claude,copilot,cursor,gemini"
+  "zararudad compile a.kovra --agents c|claude,copilot,cursor"
+  "zararudad --agents all compile |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
 )
 
 # Splits case $1 into the array `palavras_caso` and the expected list

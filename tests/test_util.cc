@@ -53,9 +53,9 @@ void AplicarEnv(const OpcoesExecucao& op) {
   }
 }
 
-std::vector<char*> Argv(const char* programa, const std::vector<std::string>& args) {
+std::vector<char*> Argv(const std::string& programa, const std::vector<std::string>& args) {
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(programa));
+  argv.push_back(const_cast<char*>(programa.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   return argv;
@@ -75,9 +75,12 @@ int Esperar(pid_t pid) {
 
 }  // namespace
 
-// Runs `programa` (looked up in PATH) with `args`.
-Execucao Rodar(const char* programa, const std::vector<std::string>& args,
-               const OpcoesExecucao& op) {
+Execucao RodarBinario(const std::vector<std::string>& args, const OpcoesExecucao& op) {
+  return RodarPrograma(ZR_BIN, args, op);
+}
+
+Execucao RodarPrograma(const std::string& programa, const std::vector<std::string>& args,
+                       const OpcoesExecucao& op) {
   Execucao ex;
   std::vector<char*> argv = Argv(programa, args);
   if (op.pty) {
@@ -91,7 +94,7 @@ Execucao Rodar(const char* programa, const std::vector<std::string>& args,
     if (pid == 0) {
       if (!op.cwd.empty() && chdir(op.cwd.c_str()) != 0) _exit(127);
       AplicarEnv(op);
-      execvp(programa, argv.data());
+      execvp(argv[0], argv.data());
       _exit(127);
     }
     if (!op.entrada.empty()) {
@@ -114,7 +117,7 @@ Execucao Rodar(const char* programa, const std::vector<std::string>& args,
     close(in[0]); close(in[1]); close(out[0]); close(out[1]); close(err[0]); close(err[1]);
     if (!op.cwd.empty() && chdir(op.cwd.c_str()) != 0) _exit(127);
     AplicarEnv(op);
-    execvp(programa, argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(in[0]); close(out[1]); close(err[1]);
@@ -130,12 +133,8 @@ Execucao Rodar(const char* programa, const std::vector<std::string>& args,
   return ex;
 }
 
-Execucao RodarBinario(const std::vector<std::string>& args, const OpcoesExecucao& op) {
-  return Rodar(ZR_BIN, args, op);
-}
-
 Execucao RodarComando(const std::vector<std::string>& comando, const OpcoesExecucao& op) {
-  return Rodar(comando.at(0).c_str(), {comando.begin() + 1, comando.end()}, op);
+  return RodarPrograma(comando.at(0), {comando.begin() + 1, comando.end()}, op);
 }
 
 std::string CapturarStdout(const std::function<void()>& fn) {
@@ -177,4 +176,41 @@ void EscreverArquivo(const std::string& caminho, const std::string& conteudo) {
 
 std::string CaminhoFonte(const std::string& relativo) {
   return std::string(ZR_SOURCE_DIR) + "/" + relativo;
+}
+
+bool TemPythonYAML() {
+  return RodarPrograma("python3", {"-c", "import yaml"}).codigo == 0;
+}
+
+std::vector<std::string> LerYAML(const std::vector<std::string>& caminhos) {
+  // Results go out separated by a NUL byte, which no YAML text holds.
+  static const char* kLeitor = R"(
+import sys, yaml
+saida = []
+for p in sys.argv[1:]:
+    t = open(p, 'rb').read()
+    if p.endswith('.mdc'):
+        # Only the front matter is YAML; the Markdown after it is not read.
+        if not t.startswith(b'---\n'):
+            sys.exit('the front matter does not open ' + p)
+        t = t[4:t.index(b'\n---\n', 3) + 1]
+    linhas = []
+    for k, v in yaml.safe_load(t.decode('utf-8')).items():
+        for x in (v if isinstance(v, list) else [v]):
+            linhas.append('%s=%s' % (k, str(x).lower() if isinstance(x, bool) else x))
+    saida.append(''.join(l + '\n' for l in linhas))
+sys.stdout.buffer.write('\0'.join(saida).encode('utf-8'))
+)";
+  std::vector<std::string> args = {"-c", kLeitor};
+  args.insert(args.end(), caminhos.begin(), caminhos.end());
+  Execucao e = RodarPrograma("python3", args);
+  if (e.codigo != 0) return std::vector<std::string>(caminhos.size(), "FAILED: " + e.erro);
+  std::vector<std::string> out;
+  for (size_t i = 0;;) {
+    size_t nul = e.saida.find('\0', i);
+    out.push_back(e.saida.substr(i, nul == std::string::npos ? nul : nul - i));
+    if (nul == std::string::npos) break;
+    i = nul + 1;
+  }
+  return out;
 }

@@ -26,6 +26,21 @@ struct OpcoesExecucao {
 Execucao RodarBinario(const std::vector<std::string>& args,
                       const OpcoesExecucao& op = {});
 
+// Runs `programa` (looked up in PATH when it holds no "/") with `args`.
+Execucao RodarPrograma(const std::string& programa, const std::vector<std::string>& args,
+                       const OpcoesExecucao& op = {});
+
+// True when python3 and its yaml module are installed.
+bool TemPythonYAML();
+
+// What python3's YAML parser reads back from each of `caminhos` (one run for
+// all, as starting python is slow): the front matter of a ".mdc" file (which
+// must open the file), any other file whole. For each file, one line
+// "key=value" per scalar and one per list item, in file order; booleans as
+// "true"/"false". When a file fails, every result is "FAILED: " and the
+// parser's message.
+std::vector<std::string> LerYAML(const std::vector<std::string>& caminhos);
+
 // Runs any program: `comando[0]`, looked up in PATH, with the rest as its
 // arguments (a shell for tests that set up pipes, limits or devices).
 Execucao RodarComando(const std::vector<std::string>& comando,
