@@ -11,10 +11,10 @@ int cmdCheck(const std::string& caminhoKovra) {
 
   ResultadoValidacao resultado = Validar(c.ast);
 
-  std::string out = "\n  " + Fmt(M->CheckValidating, negrito(caminhoKovra)) + "\n";
+  std::string out = "\n  " + Fmt(M->CheckValidating, negrito(TextoVisivel(caminhoKovra))) + "\n";
   // Lexical problems are shown but never counted: they do not block a compile.
   for (const std::string& p : c.problemas)
-    out += "  " + camarelo(kIconeAviso) + " " + ccinza(p) + "\n";
+    out += "  " + camarelo(kIconeAviso) + " " + ccinza(TextoVisivel(p)) + "\n";
   out += "\n";
   Escrever(out);
 

@@ -57,7 +57,7 @@ std::string pastaSaidaPadrao(std::string_view caminhoKovra) {
 }
 
 std::string agenteLabel(std::string_view agente) {
-  return agente.empty() ? std::string(M->AgentDefault) : std::string(agente);
+  return agente.empty() ? std::string(M->AgentDefault) : TextoVisivel(agente);
 }
 
 int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool semantic) {
@@ -71,7 +71,7 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
   // Lexical problems are warnings only: shown, never counted, never blocking.
   std::string problemas;
   for (const std::string& p : c.problemas)
-    problemas += "  " + camarelo(kIconeAviso) + " " + ccinza(p) + "\n";
+    problemas += "  " + camarelo(kIconeAviso) + " " + ccinza(TextoVisivel(p)) + "\n";
   Escrever(problemas);
 
   const ResultadoValidacao resultado = Validar(ast);
@@ -96,12 +96,13 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
 
   const std::vector<ArquivoGerado> arquivos = comp.GerarTodos();
   if (std::string erro; !EscreverArquivosGerados(pasta, arquivos, &erro)) {
-    ImprimirFalha(erro);
+    ImprimirFalha(TextoVisivel(erro));
     return 1;
   }
 
   std::string out = "\n";
-  out += cverde(Fmt(M->CompileSuccess, std::string(ultimoElemento(caminhoKovra)), pasta));
+  out += cverde(Fmt(M->CompileSuccess, TextoVisivel(ultimoElemento(caminhoKovra)),
+                     TextoVisivel(pasta)));
   out += "\n\n  ";
   out += Fmt(M->CompileStats, arquivos.size(), ast.Entidades.size(), ast.Regras.size(),
              ast.Endpoints.size(), ast.Telas.size(), ast.Servicos.size());

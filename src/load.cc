@@ -24,17 +24,17 @@ bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::stri
   // Only "does not exist" is decided here; any other trouble shows in the read.
   struct stat st;
   if (stat(caminhoKovra.c_str(), &st) != 0 && errno == ENOENT) {
-    *err = Fmt(M->ErrFileNotFound, caminhoKovra);
+    *err = Fmt(M->ErrFileNotFound, TextoVisivel(caminhoKovra));
     return false;
   }
 
   if (Minusculas(extensaoDe(caminhoKovra)) != ".kovra")
-    Escrever(camarelo(kIconeAviso) + " " + Fmt(M->WarnExtNotKovra, caminhoKovra) + "\n");
+    Escrever(camarelo(kIconeAviso) + " " + Fmt(M->WarnExtNotKovra, TextoVisivel(caminhoKovra)) + "\n");
 
   LeitorArquivo leitor;
   std::string erro;
   if (!leitor.Abrir(caminhoKovra, /*soRegular=*/false, &erro)) {
-    *err = Fmt(M->ErrReadFile, erro);
+    *err = Fmt(M->ErrReadFile, TextoVisivel(erro));
     return false;
   }
   // The lines of each block are parsed as it arrives, so the source is never
@@ -43,7 +43,7 @@ bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::stri
   ParserIncremental p(caminhoKovra);
   if (!leitor.LerLinhas([&p](std::string_view pedaco, bool ultimo) { p.Alimentar(pedaco, ultimo); },
                         &erro)) {
-    *err = Fmt(M->ErrReadFile, erro);
+    *err = Fmt(M->ErrReadFile, TextoVisivel(erro));
     return false;
   }
   ResultadoParse r = p.Terminar();
@@ -65,11 +65,12 @@ void imprimirDiagnosticos(const ResultadoValidacao& r) {
     out += "  ";
     out += rotulo;
     out += ": ";
-    out += d.Msg;
+    // Messages and positions embed names and paths from the source.
+    out += TextoVisivel(d.Msg);
     if (d.Pos) {
       out += ' ';
       std::string onde = "[";
-      onde += d.Pos->String();
+      onde += TextoVisivel(d.Pos->String());
       onde += ']';
       out += ccinza(onde);
     }
@@ -78,7 +79,7 @@ void imprimirDiagnosticos(const ResultadoValidacao& r) {
       out += "   ";
       out += ccinza("→");
       out += ' ';
-      out += d.Detalhe;
+      out += TextoVisivel(d.Detalhe);
       out += '\n';
     }
   }

@@ -671,7 +671,8 @@ TEST_F(SemanticAuditoria, FonteDaChaveNomeadaQuandoNaoEOAmbiente) {
   EXPECT_EQ(s.ultimo().cabecalho("x-api-key"), "sk-ant-salva");
 }
 
-// Every way the service can answer, as the report's error.
+// Every way the service can answer, as the report's error. Rate limits and
+// server errors are asked three times before they are the report.
 TEST_F(SemanticAuditoria, RespostasDoServico) {
   const std::string kFormato = "API error: unexpected response format";
   struct Caso {
@@ -681,11 +682,12 @@ TEST_F(SemanticAuditoria, RespostasDoServico) {
     std::string erro;
     bool prefixo;  // erro is only the start (the JSON reader's text follows)
     std::vector<std::string> gaps;
+    int pedidos = 1;
   } casos[] = {
       {"401", 401, R"({"error":"invalid x-api-key"})",
        R"(API error: API returned status 401: {"error":"invalid x-api-key"})", false, {}},
-      {"429", 429, "slow down", "API error: API returned status 429: slow down", false, {}},
-      {"500 vazio", 500, "", "API error: API returned status 500: ", false, {}},
+      {"429", 429, "slow down", "API error: API returned status 429: slow down", false, {}, 3},
+      {"500 vazio", 500, "", "API error: API returned status 500: ", false, {}, 3},
       {"content vazio", 200, R"({"content":[]})", kFormato, false, {}},
       {"sem content", 200, R"({"id":"x"})", kFormato, false, {}},
       {"content texto", 200, R"({"content":"x"})", kFormato, false, {}},
@@ -712,7 +714,7 @@ TEST_F(SemanticAuditoria, RespostasDoServico) {
       EXPECT_EQ(rel.Erro, c.erro);
     }
     EXPECT_EQ(rel.Gaps, c.gaps);
-    EXPECT_EQ(s.conexoes(), 1);
+    EXPECT_EQ(s.conexoes(), c.pedidos);
   }
 }
 
