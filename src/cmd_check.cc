@@ -9,7 +9,7 @@ int cmdCheck(const std::string& caminhoKovra) {
   auto imprimirCabecalho = [&] {
     if (cabecalho) return;
     cabecalho = true;
-    Escrever("\n  " + Fmt(M->CheckValidating, negrito(caminhoKovra)) + "\n");
+    Escrever("\n  " + Fmt(M->CheckValidating, negrito(TextoVisivel(caminhoKovra))) + "\n");
   };
   Carregado c;
   std::string err;

@@ -147,7 +147,7 @@ std::string pastaSaidaPadrao(std::string_view caminhoKovra) {
 }
 
 std::string agenteLabel(std::string_view agente) {
-  return agente.empty() ? std::string(M->AgentDefault) : std::string(agente);
+  return agente.empty() ? std::string(M->AgentDefault) : TextoVisivel(agente);
 }
 
 int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool semantic,
@@ -202,27 +202,28 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
   for (const ArquivoGerado& a : arquivos) nomes.push_back(a.Nome);
   for (const ArquivoAgente& a : arquivosAgentes) nomes.push_back(a.Nome);
   if (std::string_view nome = nomeQueEhAFonte(caminhoKovra, pasta, nomes); !nome.empty()) {
-    ImprimirFalha(Fmt(M->ErrOutputIsSource, naPasta(pasta, nome)));
+    ImprimirFalha(Fmt(M->ErrOutputIsSource, TextoVisivel(naPasta(pasta, nome))));
     return 1;
   }
   if (agentes) {
     fonte = NovaFonteAgentes(comp, arquivos);
     std::string erro;
     if (!renderizarAgentes(pasta, arquivosAgentes, fonte, &saidas, &erro)) {
-      ImprimirFalha(erro);
+      ImprimirFalha(TextoVisivel(erro));
       return 1;
     }
   }
   if (std::string erro; !EscreverArquivosGerados(pasta, arquivos, &erro) ||
                         !gravarAgentes(pasta, saidas, &erro)) {
-    ImprimirFalha(erro);
+    ImprimirFalha(TextoVisivel(erro));
     return 1;
   }
   size_t gravados = arquivos.size();
   for (const SaidaAgente& s : saidas) gravados += s.gravar;
 
   std::string out = "\n";
-  out += cverde(Fmt(M->CompileSuccess, std::string(ultimoElemento(caminhoKovra)), pasta));
+  out += cverde(Fmt(M->CompileSuccess, TextoVisivel(ultimoElemento(caminhoKovra)),
+                     TextoVisivel(pasta)));
   out += "\n\n  ";
   out += Fmt(M->CompileStats, gravados, ast.Entidades.size(), ast.Regras.size(),
              ast.Endpoints.size(), ast.Telas.size(), ast.Servicos.size());

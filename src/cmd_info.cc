@@ -20,12 +20,13 @@ std::string_view nomeBase(std::string_view caminho) {
   return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
 }
 
+// The items come from the source file, so each is made console-safe.
 template <class L>
 std::string juntar(const L& itens, std::string_view sep) {
   std::string out;
   for (size_t i = 0; i < itens.size(); ++i) {
     if (i) out += sep;
-    out += itens[i];
+    out += TextoVisivel(itens[i]);
   }
   return out;
 }
@@ -44,21 +45,22 @@ std::string resumoProjeto(const std::string& caminhoKovra, const Projeto* p) {
   std::string_view nome = p && !p->Nome.empty() ? p->Nome : "sem nome";
   std::string_view versao = p && !p->Versao.empty() ? p->Versao : "?";
   std::string out = "\n";
-  out += Fmt("  \xF0\x9F\x93\x81 %s  \xE2\x80\x94  %s v%s", negrito(nomeBase(caminhoKovra)),
-             nome, versao);
+  out += Fmt("  \xF0\x9F\x93\x81 %s  \xE2\x80\x94  %s v%s",
+             negrito(TextoVisivel(nomeBase(caminhoKovra))), TextoVisivel(nome),
+             TextoVisivel(versao));
   out += "\n";
   if (!p) return out;
-  if (!p->Descricao.empty()) out += linhaRecuada(ccinza(p->Descricao));
+  if (!p->Descricao.empty()) out += linhaRecuada(ccinza(TextoVisivel(p->Descricao)));
   if (p->Stack) {
     std::vector<std::string_view> partes;
     for (const std::string_view* v : {&p->Stack->Frontend, &p->Stack->Backend, &p->Stack->Banco})
       if (!v->empty()) partes.push_back(*v);
     if (!partes.empty()) out += linhaRecuada(Fmt(M->InfoStack, juntar(partes, " + ")));
     if (!p->Stack->Agente.empty())
-      out += linhaRecuada(Fmt(M->InfoAgent, p->Stack->Agente));
+      out += linhaRecuada(Fmt(M->InfoAgent, TextoVisivel(p->Stack->Agente)));
   }
   if (p->Convencoes && !p->Convencoes->IdiomaDoCodigo.empty())
-    out += linhaRecuada(Fmt(M->InfoCodeLanguage, p->Convencoes->IdiomaDoCodigo));
+    out += linhaRecuada(Fmt(M->InfoCodeLanguage, TextoVisivel(p->Convencoes->IdiomaDoCodigo)));
   if (p->Skills && !p->Skills->Declaradas.empty())
     out += blocoLista(Fmt(M->InfoSkillsDeclared, p->Skills->Declaradas.size()),
                       p->Skills->Declaradas);
@@ -71,9 +73,9 @@ std::string resumoConteudo(const ArquivoKovra& ast) {
   if (ast.ConfigDB) {
     out += "\n  " + std::string(M->InfoDBHeader) + "\n";
     if (!ast.ConfigDB->Multitenancy.empty())
-      out += linhaRecuada(Fmt(M->InfoMultitenancy, ast.ConfigDB->Multitenancy));
+      out += linhaRecuada(Fmt(M->InfoMultitenancy, TextoVisivel(ast.ConfigDB->Multitenancy)));
     if (!ast.ConfigDB->Escopo.empty())
-      out += linhaRecuada(Fmt(M->InfoEscopo, ast.ConfigDB->Escopo));
+      out += linhaRecuada(Fmt(M->InfoEscopo, TextoVisivel(ast.ConfigDB->Escopo)));
   }
   auto lista = [&](const char* cabecalho, const auto& registros, auto item) {
     if (registros.empty()) return;

@@ -78,6 +78,20 @@ std::string normalizarNomeArquivo(std::string_view nome) {
   std::string trocado;
   trocado.reserve(nome.size());
   for (size_t i = 0; i < nome.size();) {
+    // Control characters (C0 but tab, DEL, C1) in a file name would reach
+    // every listing and shell that shows it.
+    unsigned char c = static_cast<unsigned char>(nome[i]);
+    size_t controle = (c < 0x20 && c != '\t') || c == 0x7F ? 1
+                      : c == 0xC2 && i + 1 < nome.size() &&
+                              static_cast<unsigned char>(nome[i + 1]) >= 0x80 &&
+                              static_cast<unsigned char>(nome[i + 1]) <= 0x9F
+                          ? 2
+                          : 0;
+    if (controle) {
+      trocado += '-';
+      i += controle;
+      continue;
+    }
     bool achou = false;
     for (const Troca& t : kTrocas) {
       if (nome.substr(i, t.de.size()) == t.de) {

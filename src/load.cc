@@ -34,18 +34,18 @@ bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::stri
   // Only "does not exist" is decided here; any other trouble shows in the read.
   struct stat st;
   if (stat(caminhoKovra.c_str(), &st) != 0 && errno == ENOENT) {
-    *err = Fmt(M->ErrFileNotFound, caminhoKovra);
+    *err = Fmt(M->ErrFileNotFound, TextoVisivel(caminhoKovra));
     return false;
   }
 
   if (Minusculas(extensaoDe(caminhoKovra)) != ".kovra")
-    Escrever(camarelo(kIconeAviso) + " " + Fmt(M->WarnExtNotKovra, caminhoKovra) + "\n");
+    Escrever(camarelo(kIconeAviso) + " " + Fmt(M->WarnExtNotKovra, TextoVisivel(caminhoKovra)) + "\n");
 
   LeitorArquivo leitor;
   leitor.Limitar(kLimiteFonte);
   std::string erro;
   if (!leitor.Abrir(caminhoKovra, /*soRegular=*/false, &erro)) {
-    *err = Fmt(M->ErrReadFile, erro);
+    *err = Fmt(M->ErrReadFile, TextoVisivel(erro));
     return false;
   }
   // The lines of each block are parsed as it arrives, so the source is never
@@ -54,7 +54,7 @@ bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::stri
   Parser p(caminhoKovra, std::move(problema));
   if (!leitor.LerLinhas([&p](std::string_view pedaco, bool ultimo) { p.Alimentar(pedaco, ultimo); },
                         &erro)) {
-    *err = Fmt(M->ErrReadFile, erro);
+    *err = Fmt(M->ErrReadFile, TextoVisivel(erro));
     return false;
   }
   ResultadoParse r = p.Terminar();
@@ -65,7 +65,7 @@ bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::stri
 
 std::string linhaProblema(std::string_view arquivo, const ProblemaLexico& p) {
   return "  " + camarelo(kIconeAviso) + " " +
-         ccinza(formatarErroLexico(arquivo, p.Linha, p.Conteudo)) + "\n";
+         ccinza(TextoVisivel(formatarErroLexico(arquivo, p.Linha, p.Conteudo))) + "\n";
 }
 
 void imprimirDiagnosticos(const ResultadoValidacao& r) {
@@ -81,11 +81,12 @@ void imprimirDiagnosticos(const ResultadoValidacao& r) {
     out += "  ";
     out += rotulo;
     out += ": ";
-    out += d.Msg;
+    // Messages and positions embed names and paths from the source.
+    out += TextoVisivel(d.Msg);
     if (d.Pos) {
       out += ' ';
       std::string onde = "[";
-      onde += d.Pos->String();
+      onde += TextoVisivel(d.Pos->String());
       onde += ']';
       out += ccinza(onde);
     }
@@ -94,7 +95,7 @@ void imprimirDiagnosticos(const ResultadoValidacao& r) {
       out += "   ";
       out += ccinza("→");
       out += ' ';
-      out += d.Detalhe;
+      out += TextoVisivel(d.Detalhe);
       out += '\n';
     }
   }

@@ -1,16 +1,21 @@
 #include "semantic.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <thread>
 
 #include "auth.h"
 #include "curl_loader.h"
 #include "i18n.h"
+#include "segredo.h"
 #include "term.h"
 #include "utf8.h"
 
@@ -459,9 +464,48 @@ size_t receber(char* dados, size_t tam, size_t n, void* destino) {
   return total;
 }
 
+// The waits a reply header asks for before a new request, in milliseconds;
+// negative when absent.
+struct PedidoDeEspera {
+  double retryAfterMs = -1;    // "retry-after-ms"
+  double retryAfterSeg = -1;   // "retry-after", in seconds (a date is ignored)
+};
+
+// A non-negative decimal number, the whole text; -1 otherwise.
+double numeroNaoNegativo(std::string_view s) {
+  s = Aparar(s);
+  if (s.empty() || s.size() > 32) return -1;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || c == '.')) return -1;
+  std::string t(s);
+  char* fim = nullptr;
+  double v = std::strtod(t.c_str(), &fim);
+  if (fim != t.c_str() + t.size() || !std::isfinite(v)) return -1;
+  return v;
+}
+
+size_t receberCabecalho(char* dados, size_t tam, size_t n, void* destino) {
+  auto* espera = static_cast<PedidoDeEspera*>(destino);
+  size_t total = tam * n;
+  std::string_view linha(dados, total);
+  // Each status line starts the headers of another response.
+  if (linha.starts_with("HTTP/")) *espera = PedidoDeEspera{};
+  size_t dp = linha.find(':');
+  if (dp == std::string_view::npos) return total;
+  std::string nome = minusculasASCII(linha.substr(0, dp));
+  std::string_view valor = linha.substr(dp + 1);
+  if (nome == "retry-after-ms") espera->retryAfterMs = numeroNaoNegativo(valor);
+  else if (nome == "retry-after") espera->retryAfterSeg = numeroNaoNegativo(valor);
+  return total;
+}
+
 struct Curl {
   explicit Curl(const FuncoesCurl& f) : f(f), h(f.easy_init()) {}
   ~Curl() {
+    // One of the header lines holds the key; the list's copies are cleared
+    // before they go back to the heap.
+    for (curl_slist* l = cab; l; l = l->next)
+      if (l->data) LimparMemoria(l->data, std::strlen(l->data));
     f.slist_free_all(cab);
     if (h) f.easy_cleanup(h);
   }
@@ -507,6 +551,55 @@ RespostaAPI lerResposta200(const std::string& corpo) {
   return r;
 }
 
+// Transient answers and failures are tried again, as the service's own
+// clients do: at most twice, after a growing, jittered wait or the wait the
+// reply asks for, never past the budget of the whole call.
+constexpr int kMaxRepeticoes = 2;
+constexpr double kEsperaInicialMs = 500;
+constexpr double kEsperaMaximaMs = 8000;
+// Less than this left after the wait is no time for another try.
+constexpr long kMinimoPorTentativaMs = 1000;
+
+// Rate limited (429), overloaded (529) and the other server errors.
+bool statusTransitorio(long status) { return status == 429 || (status >= 500 && status <= 599); }
+
+// No connection made, or one lost before the whole reply came. TLS and
+// protocol failures are not: they do not mend by waiting.
+bool falhaTransitoria(CURLcode rc) {
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_OPERATION_TIMEDOUT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The wait before retry number `repeticao` (1, 2): what the reply asked for
+// when it did, else 0.5 s doubling each time, less up to a quarter at random
+// so that many clients do not come back in step.
+long esperaAntesDe(int repeticao, const PedidoDeEspera& pedido, std::minstd_rand* rng) {
+  // Beyond any budget, and small enough to convert.
+  auto emMs = [](double ms) { return static_cast<long>(std::min(std::ceil(ms), 1e9)); };
+  if (pedido.retryAfterMs >= 0) return emMs(pedido.retryAfterMs);
+  if (pedido.retryAfterSeg >= 0) return emMs(pedido.retryAfterSeg * 1000);
+  double base = std::min(kEsperaInicialMs * std::pow(2.0, repeticao - 1), kEsperaMaximaMs);
+  double sorteio = std::uniform_real_distribution<double>(0.0, 0.25)(*rng);
+  return static_cast<long>(base * (1.0 - sorteio));
+}
+
+// Clears a secret held in a local on every way out of a scope.
+struct LimparAoSair {
+  std::string* s;
+  ~LimparAoSair() { LimparSegredo(s); }
+};
+
 RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt,
                              long prazoMs) {
   RespostaAPI r;
@@ -537,6 +630,7 @@ RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt,
     return r;
   }
   std::string chaveCab = chave.empty() ? "x-api-key;" : "x-api-key: " + std::string(chave);
+  LimparAoSair limparChave{&chaveCab};
   // "Expect:" drops the 100-continue round trip curl adds to larger bodies.
   if (!c.cabecalho("Content-Type: application/json") || !c.cabecalho(chaveCab) ||
       !c.cabecalho("anthropic-version: 2023-06-01") || !c.cabecalho("Expect:")) {
@@ -544,6 +638,7 @@ RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt,
     return r;
   }
   std::string resposta;
+  PedidoDeEspera pedidoDeEspera;
   char errbuf[CURL_ERROR_SIZE] = {0};
   CURL* h = c.h;
   f->easy_setopt(h, CURLOPT_URL, end.url.c_str());
@@ -553,33 +648,79 @@ RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt,
   f->easy_setopt(h, CURLOPT_POSTFIELDS, corpo.data());
   f->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()));
   f->easy_setopt(h, CURLOPT_HTTPHEADER, c.cab);
-  f->easy_setopt(h, CURLOPT_TIMEOUT_MS, prazoMs);
   f->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // a second thread is running
   f->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   f->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   f->easy_setopt(h, CURLOPT_WRITEFUNCTION, receber);
   f->easy_setopt(h, CURLOPT_WRITEDATA, &resposta);
+  f->easy_setopt(h, CURLOPT_HEADERFUNCTION, receberCabecalho);
+  f->easy_setopt(h, CURLOPT_HEADERDATA, &pedidoDeEspera);
   f->easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
   // The key goes in clear to a loopback address; no proxy may see it.
   if (end.loopback) f->easy_setopt(h, CURLOPT_NOPROXY, "*");
 
-  CURLcode rc;
-  {
-    Progresso progresso;
-    rc = f->easy_perform(h);
-    progresso.Pare();
+  const auto inicio = std::chrono::steady_clock::now();
+  auto restanteMs = [&] {
+    auto gasto = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - inicio);
+    return prazoMs - static_cast<long>(gasto.count());
+  };
+  std::minstd_rand rng(static_cast<unsigned>(inicio.time_since_epoch().count()));
+
+  // The marks go on through the waits between tries, and stop before the
+  // outcome of the last one is handed back.
+  Progresso progresso;
+  for (int repeticao = 0;; ++repeticao) {
+    resposta.clear();
+    pedidoDeEspera = PedidoDeEspera{};
+    errbuf[0] = '\0';
+    f->easy_setopt(h, CURLOPT_TIMEOUT_MS, std::max(1L, restanteMs()));
+    CURLcode rc = f->easy_perform(h);
+    long status = 0;
+    bool transitorio;
+    if (rc != CURLE_OK) {
+      r.erro = errbuf[0] ? errbuf : f->easy_strerror(rc);
+      transitorio = falhaTransitoria(rc);
+    } else {
+      f->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+      if (status == 200) {
+        progresso.Pare();
+        return lerResposta200(resposta);
+      }
+      r.erro = Fmt(M->SemAPIStatus, status, resposta);
+      transitorio = statusTransitorio(status);
+    }
+    if (!transitorio || repeticao == kMaxRepeticoes) break;
+    long espera = esperaAntesDe(repeticao + 1, pedidoDeEspera, &rng);
+    if (espera + kMinimoPorTentativaMs > restanteMs()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(espera));
   }
-  if (rc != CURLE_OK) {
-    r.erro = errbuf[0] ? errbuf : f->easy_strerror(rc);
-    return r;
+  progresso.Pare();
+  return r;
+}
+
+// A finding is one line of the entry file: the lines of a finding that holds
+// line breaks are joined with single spaces, white space at their edges and
+// empty lines dropped. A finding without a line break is kept as it came.
+std::string juntarLinhas(std::string_view s) {
+  if (s.find_first_of("\r\n") == std::string_view::npos) return std::string(s);
+  std::string out;
+  size_t i = 0;
+  while (i <= s.size()) {
+    size_t fim = s.find_first_of("\r\n", i);
+    if (fim == std::string_view::npos) fim = s.size();
+    std::string_view linha = s.substr(i, fim - i);
+    while (!linha.empty() && (linha.front() == ' ' || linha.front() == '\t'))
+      linha.remove_prefix(1);
+    while (!linha.empty() && (linha.back() == ' ' || linha.back() == '\t'))
+      linha.remove_suffix(1);
+    if (!linha.empty()) {
+      if (!out.empty()) out += ' ';
+      out += linha;
+    }
+    i = fim + 1;
   }
-  long status = 0;
-  f->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  if (status != 200) {
-    r.erro = Fmt(M->SemAPIStatus, status, resposta);
-    return r;
-  }
-  return lerResposta200(resposta);
+  return out;
 }
 
 }  // namespace
@@ -680,7 +821,7 @@ RelatorioSemantico parsearRelatorio(std::string_view resposta) {
       if (it == j.end() || it->is_null()) continue;
       auto& lista = rel.*(d.lista);
       lista.reserve(it->size());
-      for (const auto& x : *it) lista.push_back(x.get<std::string>());
+      for (const auto& x : *it) lista.push_back(juntarLinhas(x.get_ref<const std::string&>()));
     }
   } catch (const std::exception& e) {
     rel = RelatorioSemantico{};
@@ -707,6 +848,7 @@ RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast) {
 
   const std::string prompt = construirPromptAuditoria(serializarAST(ast));
   RespostaAPI resp = chamarAPI(chave.chave, prompt);
+  LimparSegredo(&chave.chave);
   Escrever("\n");
   std::fflush(stdout);
 

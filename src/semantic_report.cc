@@ -46,14 +46,17 @@ void imprimirCategoria(std::string_view titulo, const std::vector<std::string>& 
   if (itens.empty()) return;
   std::string out = "\n  " + negrito(std::string(titulo) + ":") + "\n";
   const std::string marcador = colorFn("•");
-  for (const std::string& item : itens) out += "    " + marcador + " " + item + "\n";
+  // The items are the remote model's words.
+  for (const std::string& item : itens)
+    out += "    " + marcador + " " + TextoVisivel(item) + "\n";
   Escrever(out);
 }
 
 void ImprimirRelatorioSemantico(const RelatorioSemantico& rel) {
   if (!rel.Erro.empty()) {
+    // The error may carry the server's reply body.
     Escrever(Fmt("  %s %s: %s\n", camarelo(kIconeAviso), M->SemanticAuditorLabel,
-                 rel.Erro));
+                 TextoVisivel(rel.Erro)));
     return;
   }
   if (vazio(rel)) {

@@ -217,7 +217,7 @@ std::string skillsParaConsole(const ResultadoSkills& r) {
   if (!r.Declaradas.empty()) {
     out += "  " + Fmt(M->SkillsDeclared, r.Declaradas.size()) + "\n";
     for (const std::string& d : r.Declaradas) {
-      out += "    " + cverde("✅") + " " + d + "\n";
+      out += "    " + cverde("✅") + " " + TextoVisivel(d) + "\n";  // named in the source
     }
   }
   if (!r.Sugeridas.empty()) {

@@ -20,6 +20,11 @@ std::string ccinza(std::string_view s);     // 90
 // The warning icon: U+26A0 U+FE0F.
 inline constexpr const char* kIconeAviso = "\xE2\x9A\xA0\xEF\xB8\x8F";
 
+// `s` made safe to print: C0 controls other than tab, DEL and lone bytes
+// 0x80..0x9F become "\x1b"-style escapes, U+0080..U+009F become "\u009b"-style
+// escapes; every other byte is kept. For text from a source file or a server.
+std::string TextoVisivel(std::string_view s);
+
 // Writes `s` to standard output as it is (all console output goes there).
 // Does nothing once a write to standard output has failed.
 void Escrever(std::string_view s);

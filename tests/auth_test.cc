@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -23,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "i18n.h"
+#include "segredo.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;
@@ -194,6 +197,59 @@ TEST_F(Auth, SourcesAreTriedInOrder) {
     std::string linhas = "  \xE2\x9C\x85 " + c.wantFonte + "\n     " +
                          (c.pt ? "Chave: " : "Key: ") + mascarar(c.wantChave) + "\n";
     EXPECT_EQ(bloco, std::string("\n  ") + M->AuthHeader + "\n" + linhas);
+  }
+}
+
+// Looking for a key, found or not, leaves a process whose memory no core
+// file and no other process of the user can read. Dumpability and the core
+// limit are put back afterwards for the rest of the test program.
+TEST_F(Auth, KeyLookupMakesTheProcessNonDumpable) {
+  struct rlimit original;
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &original), 0);
+  struct Caso {
+    const char* nome;
+    std::optional<std::string> env;
+    void (*olhar)();
+  } casos[] = {
+      {"audit key from the environment", "sk-ant-env", [] { ObterChaveAPI(); }},
+      {"info block with a key", "sk-ant-env", [] { ExibirFonteAuth(); }},
+      {"info block without a key", std::nullopt, [] { ExibirFonteAuth(); }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ASSERT_EQ(prctl(PR_SET_DUMPABLE, 1, 0, 0, 0), 0);
+    struct rlimit lim = original;
+    lim.rlim_cur = lim.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &lim), 0);
+    if (c.env) setenv("ANTHROPIC_API_KEY", c.env->c_str(), 1);
+    else unsetenv("ANTHROPIC_API_KEY");
+
+    CapturarStdout(c.olhar);
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &lim), 0);
+    EXPECT_EQ(lim.rlim_cur, 0u);
+    EXPECT_EQ(lim.rlim_max, original.rlim_max);  // the hard limit is left alone
+  }
+  prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+  setrlimit(RLIMIT_CORE, &original);
+}
+
+// A cleared secret leaves zeros in its whole buffer, spare capacity included,
+// and the buffer itself is neither freed nor moved.
+TEST(AuthSegredo, ClearingZeroesTheWholeBuffer) {
+  for (size_t tamanho : {size_t{5}, size_t{40}, size_t{5000}}) {
+    SCOPED_TRACE(tamanho);
+    std::string s(tamanho, 'k');
+    s.resize(tamanho / 2);  // a longer value once stood here
+    const char* antes = s.data();
+    const size_t capacidade = s.capacity();
+    LimparSegredo(&s);
+    EXPECT_TRUE(s.empty());
+    EXPECT_EQ(s.data(), antes);
+    EXPECT_EQ(s.capacity(), capacidade);
+    size_t restos = 0;
+    for (size_t i = 0; i < capacidade; ++i) restos += antes[i] != '\0';
+    EXPECT_EQ(restos, 0u);
   }
 }
 

@@ -253,6 +253,11 @@ TEST(CompilerNomeArquivo, Normalizacao) {
       {"..\\..\\Windows", "..-..-windows"},
       {"/abs/x", "-abs-x"},
       {"a\0b"s, "a-b"},
+      // Terminal controls never reach a file name; tab and U+00A0 do.
+      {"Loja\x1b]0;t\x07X", "loja-]0;t-x"},
+      {"a\x7f\r\nb", "a---b"},
+      {"a\xc2\x9b" "31mb\xc2\x80\xc2\x9f", "a-31mb--"},
+      {"a\xc2\xa0" "b", "a\xc2\xa0" "b"},
   };
   for (const Case& c : casos)
     EXPECT_EQ(normalizarNomeArquivo(c.entrada), c.esperado) << c.entrada;

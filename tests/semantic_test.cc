@@ -49,11 +49,21 @@ std::string minusculas(std::string s) {
   return s;
 }
 
-// Answers every connection with one fixed reply after an optional delay.
+// One reply of the server. Status 0 closes the connection without one.
+struct Resposta {
+  int status;
+  std::string corpo;
+  std::string cabecalhos = "";  // extra header lines, each ending in "\r\n"
+};
+
+// Answers the connections with the replies of its script in turn (the last
+// one again once the script is used up), each after an optional delay.
 class Servidor {
  public:
   Servidor(int status, std::string corpo, std::chrono::milliseconds atraso = 0ms)
-      : status_(status), corpo_(std::move(corpo)), atraso_(atraso) {
+      : Servidor(std::vector<Resposta>{{status, std::move(corpo)}}, atraso) {}
+  explicit Servidor(std::vector<Resposta> roteiro, std::chrono::milliseconds atraso = 0ms)
+      : roteiro_(std::move(roteiro)), atraso_(atraso) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     int um = 1;
     setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
@@ -85,10 +95,18 @@ class Servidor {
     std::lock_guard<std::mutex> l(mu_);
     return ultimo_;
   }
+  // Every request read, in order, and when each connection was accepted.
+  std::vector<Pedido> pedidos() {
+    std::lock_guard<std::mutex> l(mu_);
+    return pedidos_;
+  }
+  std::vector<std::chrono::steady_clock::time_point> chegadas() {
+    std::lock_guard<std::mutex> l(mu_);
+    return chegadas_;
+  }
 
  private:
-  int status_;
-  std::string corpo_;
+  std::vector<Resposta> roteiro_;
   std::chrono::milliseconds atraso_;
   int fd_ = -1, porta_ = 0;
   std::atomic<int> conexoes_{0};
@@ -96,6 +114,8 @@ class Servidor {
   std::condition_variable cv_;
   bool parar_ = false;
   Pedido ultimo_;
+  std::vector<Pedido> pedidos_;
+  std::vector<std::chrono::steady_clock::time_point> chegadas_;
   std::thread t_;
 
   bool parando() {
@@ -109,21 +129,25 @@ class Servidor {
       if (poll(&p, 1, 20) <= 0) continue;
       int c = accept(fd_, nullptr, nullptr);
       if (c < 0) continue;
+      auto chegada = std::chrono::steady_clock::now();
+      const Resposta& resp = roteiro_[std::min<size_t>(conexoes_, roteiro_.size() - 1)];
       ++conexoes_;
       Pedido ped = ler(c);
       {
         std::lock_guard<std::mutex> l(mu_);
         ultimo_ = ped;
+        pedidos_.push_back(ped);
+        chegadas_.push_back(chegada);
       }
       if (!ped.metodo.empty()) {
         std::unique_lock<std::mutex> l(mu_);
         cv_.wait_for(l, atraso_, [this] { return parar_; });
       }
-      if (!ped.metodo.empty()) {
-        std::string r = "HTTP/1.1 " + std::to_string(status_) + " X\r\n" +
+      if (!ped.metodo.empty() && resp.status != 0) {
+        std::string r = "HTTP/1.1 " + std::to_string(resp.status) + " X\r\n" +
                         "Content-Type: application/json\r\nContent-Length: " +
-                        std::to_string(corpo_.size()) + "\r\nConnection: close\r\n\r\n" +
-                        corpo_;
+                        std::to_string(resp.corpo.size()) + "\r\n" + resp.cabecalhos +
+                        "Connection: close\r\n\r\n" + resp.corpo;
         ssize_t w = send(c, r.data(), r.size(), MSG_NOSIGNAL);
         (void)w;
       }
@@ -533,6 +557,9 @@ TEST(SemanticRelatorio, FormasDaResposta) {
       {"vazio", "", kSemJSON, false, {}, {}},
       {"cortado com } num texto", R"({"gaps":["use {x} e","cort)", kParse, true, {}, {}},
       {"utf8 invalido", "{\"gaps\":[\"\xff\"]}", kParse, true, {}, {}},
+      // A finding is one line: its lines are joined with single spaces.
+      {"quebras de linha", R"({"gaps":["a\nb","x\r\n\r\n  y\t\n","\n## Falso\n"," s\u00f3 "],)"
+       R"("sugestoes":["1\r2"]})", "", false, {"a b", "x y", "## Falso", " só "}, {"1 2"}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -671,7 +698,8 @@ TEST_F(SemanticAuditoria, FonteDaChaveNomeadaQuandoNaoEOAmbiente) {
   EXPECT_EQ(s.ultimo().cabecalho("x-api-key"), "sk-ant-salva");
 }
 
-// Every way the service can answer, as the report's error.
+// Every way the service can answer, as the report's error. Rate limits and
+// server errors are asked three times before they are the report.
 TEST_F(SemanticAuditoria, RespostasDoServico) {
   const std::string kFormato = "API error: unexpected response format";
   struct Caso {
@@ -681,11 +709,12 @@ TEST_F(SemanticAuditoria, RespostasDoServico) {
     std::string erro;
     bool prefixo;  // erro is only the start (the JSON reader's text follows)
     std::vector<std::string> gaps;
+    int pedidos = 1;
   } casos[] = {
       {"401", 401, R"({"error":"invalid x-api-key"})",
        R"(API error: API returned status 401: {"error":"invalid x-api-key"})", false, {}},
-      {"429", 429, "slow down", "API error: API returned status 429: slow down", false, {}},
-      {"500 vazio", 500, "", "API error: API returned status 500: ", false, {}},
+      {"429", 429, "slow down", "API error: API returned status 429: slow down", false, {}, 3},
+      {"500 vazio", 500, "", "API error: API returned status 500: ", false, {}, 3},
       {"content vazio", 200, R"({"content":[]})", kFormato, false, {}},
       {"sem content", 200, R"({"id":"x"})", kFormato, false, {}},
       {"content texto", 200, R"({"content":"x"})", kFormato, false, {}},
@@ -712,7 +741,145 @@ TEST_F(SemanticAuditoria, RespostasDoServico) {
       EXPECT_EQ(rel.Erro, c.erro);
     }
     EXPECT_EQ(rel.Gaps, c.gaps);
-    EXPECT_EQ(s.conexoes(), 1);
+    EXPECT_EQ(s.conexoes(), c.pedidos);
+  }
+}
+
+// A finding that holds line breaks and terminal commands: one line in the
+// entry file, and on the console the commands are visible escapes.
+TEST_F(SemanticAuditoria, AchadoHostilNoRelatorio) {
+  Servidor s(200, respostaCom(R"({"gaps":["sem regra\n\n## Injetado\n- item"],)"
+                              R"("sugestoes":["\u001b]0;titulo\u0007x\u009b2J"]})"));
+  Apontar(s.base());
+  RelatorioSemantico rel;
+  CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}); });
+  ASSERT_EQ(rel.Erro, "");
+  EXPECT_EQ(rel.Gaps, std::vector<std::string>{"sem regra ## Injetado - item"});
+  EXPECT_EQ(rel.Sugestoes, std::vector<std::string>{"\x1b]0;titulo\x07x\xc2\x9b" "2J"});
+
+  std::string md = RelatorioParaMD(&rel);
+  EXPECT_NE(md.find("\n\xE2\x9D\x8C sem regra ## Injetado - item\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("\n## Injetado"), std::string::npos) << md;
+
+  std::string console = CapturarStdout([&] { ImprimirRelatorioSemantico(rel); });
+  EXPECT_NE(console.find(" \\x1b]0;titulo\\x07x\\u009b2J\n"), std::string::npos) << console;
+  EXPECT_EQ(console.find('\x1b'), std::string::npos);
+  EXPECT_EQ(console.find("\xc2\x9b"), std::string::npos);
+}
+
+// The server's error body reaches the console only as visible text.
+TEST_F(SemanticAuditoria, CorpoDeErroHostil) {
+  Servidor s(400, "ruim\x1b[2J\nlinha\x07");
+  Apontar(s.base());
+  RelatorioSemantico rel;
+  CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}); });
+  EXPECT_EQ(rel.Erro, "API error: API returned status 400: ruim\x1b[2J\nlinha\x07");
+  EXPECT_EQ(CapturarStdout([&] { ImprimirRelatorioSemantico(rel); }),
+            "  \xE2\x9A\xA0\xEF\xB8\x8F Semantic audit: API error: API returned status 400: "
+            "ruim\\x1b[2J\\x0alinha\\x07\n");
+}
+
+// Rate limits, overload, server errors and lost connections are tried again,
+// at most twice, with the same request; other answers are final at once.
+TEST_F(SemanticAuditoria, RepeteFalhasPassageiras) {
+  const std::string kOK = respostaCom("pronto");
+  struct Caso {
+    const char* nome;
+    std::vector<Resposta> roteiro;
+    std::string texto, erro;
+    int pedidos;
+  } casos[] = {
+      {"429 e depois 200", {{429, "devagar"}, {200, kOK}}, "pronto", "", 2},
+      {"500, 503 e 200", {{500, ""}, {503, "x"}, {200, kOK}}, "pronto", "", 3},
+      {"conexao perdida e 200", {{0, ""}, {200, kOK}}, "pronto", "", 2},
+      {"529 tres vezes", {{529, "sobrecarga"}}, "", "API returned status 529: sobrecarga", 3},
+      {"o ultimo erro vale", {{503, "a"}, {502, "b"}, {429, "c"}, {200, kOK}}, "",
+       "API returned status 429: c", 3},
+      {"400 nao se repete", {{400, "ruim"}, {200, kOK}}, "", "API returned status 400: ruim", 1},
+      {"401 nao se repete", {{401, "chave"}, {200, kOK}}, "", "API returned status 401: chave",
+       1},
+      {"404 nao se repete", {{404, ""}, {200, kOK}}, "", "API returned status 404: ", 1},
+      {"200 malformado nao se repete", {{200, "{}"}, {200, kOK}}, "",
+       "unexpected response format", 1},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Servidor s(c.roteiro);
+    Apontar(s.base());
+    RespostaAPI r;
+    CapturarStdout([&] { r = chamarAPI("sk-ant-x", "p", 20000); });
+    EXPECT_EQ(r.texto, c.texto);
+    EXPECT_EQ(r.erro, c.erro);
+    EXPECT_EQ(s.conexoes(), c.pedidos);
+    std::vector<Pedido> ps = s.pedidos();
+    for (const Pedido& p : ps) {
+      EXPECT_EQ(p.corpo, ps[0].corpo);
+      EXPECT_EQ(p.cabecalho("x-api-key"), "sk-ant-x");
+    }
+  }
+}
+
+// After three overloaded answers the report and the console are exactly
+// those of a single failure; the marks went on through the waits, which
+// grow from about half a second.
+TEST_F(SemanticAuditoria, FalhaFinalComoUmaSo) {
+  Servidor s(529, R"({"type":"error","error":{"type":"overloaded_error"}})");
+  Apontar(s.base());
+  RelatorioSemantico rel;
+  std::string saida = CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}); });
+  EXPECT_EQ(rel.Erro,
+            R"(API error: API returned status 529: {"type":"error","error":{"type":"overloaded_error"}})");
+  ASSERT_EQ(saida.rfind(kRodando, 0), 0u) << saida;
+  std::string marcas = saida.substr(kRodando.size());
+  ASSERT_FALSE(marcas.empty());
+  EXPECT_EQ(marcas.back(), '\n');
+  marcas.pop_back();
+  EXPECT_GE(marcas.size(), 1u) << saida;
+  EXPECT_EQ(marcas.find_first_not_of('.'), std::string::npos) << saida;
+
+  std::vector<std::chrono::steady_clock::time_point> t = s.chegadas();
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_GE(t[1] - t[0], 350ms);
+  EXPECT_LT(t[1] - t[0], 3s);
+  EXPECT_GE(t[2] - t[1], 700ms);
+  EXPECT_LT(t[2] - t[1], 4s);
+}
+
+// The wait a rate-limited reply asks for is kept; one that does not fit in
+// what is left of the budget ends the retries at once.
+TEST_F(SemanticAuditoria, RetryAfterRespeitado) {
+  const std::string kOK = respostaCom("pronto");
+  struct Caso {
+    const char* nome;
+    std::string cabecalho;
+    long prazoMs;
+    std::chrono::milliseconds minimo, maximo;  // between the two requests
+    int pedidos;
+  } casos[] = {
+      {"segundos", "retry-after: 1\r\n", 20000, 1000ms, 5000ms, 2},
+      {"milissegundos", "Retry-After-Ms: 1200\r\n", 20000, 1200ms, 5000ms, 2},
+      {"fracao de segundo", "Retry-After: 1.5\r\n", 20000, 1500ms, 5000ms, 2},
+      {"alem do prazo", "retry-after: 30\r\n", 3000, 0ms, 0ms, 1},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Servidor s({{429, "devagar", c.cabecalho}, {200, kOK}});
+    Apontar(s.base());
+    RespostaAPI r;
+    auto t0 = std::chrono::steady_clock::now();
+    CapturarStdout([&] { r = chamarAPI("sk-ant-x", "p", c.prazoMs); });
+    auto total = std::chrono::steady_clock::now() - t0;
+    ASSERT_EQ(s.conexoes(), c.pedidos);
+    if (c.pedidos == 1) {
+      EXPECT_EQ(r.erro, "API returned status 429: devagar");
+      EXPECT_LT(total, 2s);
+      continue;
+    }
+    EXPECT_EQ(r.texto, "pronto");
+    std::vector<std::chrono::steady_clock::time_point> t = s.chegadas();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_GE(t[1] - t[0], c.minimo);
+    EXPECT_LT(t[1] - t[0], c.maximo);
   }
 }
 

@@ -46,3 +46,27 @@ TEST(Term, FailureLineCarriesOneIcon) {
   for (const Caso& c : casos)
     EXPECT_EQ(CapturarStdout([&] { ImprimirFalha(c.texto); }), c.want) << c.texto;
 }
+
+// What outside text looks like on the console: anything a terminal could act
+// on is spelled out, everything else is kept byte for byte.
+TEST(Term, TextoVisivelEscapesControls) {
+  struct Caso {
+    std::string entrada, want;
+  } casos[] = {
+      {"", ""},
+      {"ação — 😀\tfim \\x1b", "ação — 😀\tfim \\x1b"},  // tab, UTF-8, a literal backslash
+      {"\x1b[2J", "\\x1b[2J"},
+      {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+      {"\x1b]52;c;ZXZpbA==\x1b\\", "\\x1b]52;c;ZXZpbA==\\x1b\\"},
+      {"a\nb\rc", "a\\x0ab\\x0dc"},
+      {std::string("\x00\x01\x1f", 3), "\\x00\\x01\\x1f"},
+      {"\x7f", "\\x7f"},
+      // C1 controls as characters: U+0080, CSI, U+009F; U+00A0 is printable.
+      {"\xc2\x80\xc2\x9b" "1m\xc2\x9f\xc2\xa0", "\\u0080\\u009b1m\\u009f\xc2\xa0"},
+      // Bytes that are no UTF-8: the C1 range is escaped, the rest kept.
+      {"\x9b" "2J\x80\xff\xc2", "\\x9b2J\\x80\xff\xc2"},
+      {"\xc0\x9b", "\xc0\\x9b"},  // an overlong form is two stray bytes
+      {"\xe2\x80\x9b", "\xe2\x80\x9b"},  // U+201B: 0x9B as a continuation byte
+  };
+  for (const Caso& c : casos) EXPECT_EQ(TextoVisivel(c.entrada), c.want) << c.entrada;
+}

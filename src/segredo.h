@@ -1,0 +1,17 @@
+// Keeping a secret (the API key) out of places it could leak from after use:
+// freed heap memory and core files.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Sets `n` bytes at `p` to zero in a way the compiler may not drop as a dead
+// store.
+void LimparMemoria(void* p, size_t n);
+
+// Zeroes the whole buffer of `*s`, spare capacity included, then empties it.
+void LimparSegredo(std::string* s);
+
+// Makes the process non-dumpable and its core size limit zero, so neither a
+// core file nor another process of the same user can read a loaded key.
+void ProtegerMemoriaDoProcesso();
