@@ -434,6 +434,9 @@ TEST(CmdCompile, SignalsLimitsAndTheSourceItself) {
       {"the output would replace the source: nothing is written",
        "cp loja.kovra CLAUDE.md; $BIN compile CLAUDE.md -o .", 1,
        {"./CLAUDE.md would replace the source file itself"}, {}, {"claude-projeto.md"}},
+      {"the key prompt reading an endless input without line breaks",
+       "HOME=$PWD ANTHROPIC_API_KEY= $BIN compile loja.kovra -o out --semantic < /dev/zero", 0,
+       {"control character"}, {"out/CLAUDE.md"}, {}},
       {"a project name longer than a file name allows",
        "printf '1. Projeto\\n   nome: " + nomeLongo + "\\n' > longo.kovra; $BIN compile longo.kovra -o out"
        " && for f in out/*; do [ ${#f} -le $((255 + 4)) ] || exit 9; done", 0, {}, {"out/CLAUDE.md"}, {}},
