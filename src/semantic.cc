@@ -15,7 +15,7 @@
 #include "auth.h"
 #include "curl_loader.h"
 #include "i18n.h"
-#include "segredo.h"
+#include "secure_memory.h"
 #include "term.h"
 #include "utf8.h"
 

@@ -25,7 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "i18n.h"
-#include "segredo.h"
+#include "secure_memory.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "segredo.h"
+#include "secure_memory.h"
 
 #include <string.h>
 #include <sys/resource.h>
