@@ -178,3 +178,49 @@ void EscreverArquivo(const std::string& caminho, const std::string& conteudo) {
 std::string CaminhoFonte(const std::string& relativo) {
   return std::string(ZR_SOURCE_DIR) + "/" + relativo;
 }
+
+namespace {
+
+// The documents are decoded as strict UTF-8 before parsing: a report that is
+// not UTF-8 fails here even when the schema would accept its content.
+constexpr const char* kValidadorEsquema = R"(
+import json, sys
+import jsonschema
+with open(sys.argv[1], encoding="utf-8") as f:
+    esquema = json.load(f)
+classe = jsonschema.validators.validator_for(esquema)
+classe.check_schema(esquema)
+v = classe(esquema, format_checker=jsonschema.FormatChecker())
+falhas = 0
+for caminho in sys.argv[2:]:
+    with open(caminho, "rb") as f:
+        doc = json.loads(f.read().decode("utf-8"))
+    for e in v.iter_errors(doc):
+        print(caminho, list(e.absolute_path), e.message)
+        falhas += 1
+sys.exit(1 if falhas else 0)
+)";
+
+// The first python3 that has jsonschema: the one on PATH, else Debian's.
+std::string pythonComJsonschema() {
+  for (const char* p : {"python3", "/usr/bin/python3"}) {
+    if (RodarComando({p, "-c", "import jsonschema"}).codigo == 0) return p;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string ErrosDeEsquema(const std::string& esquema, const std::vector<std::string>& documentos) {
+  static const std::string python = pythonComJsonschema();
+  if (python.empty()) return "no python3 with jsonschema: run scripts/install-deps.sh";
+  std::string dir = DirTemp();
+  std::vector<std::string> comando = {python, "-c", kValidadorEsquema, esquema};
+  for (size_t i = 0; i < documentos.size(); ++i) {
+    comando.push_back(dir + "/doc" + std::to_string(i) + ".json");
+    EscreverArquivo(comando.back(), documentos[i]);
+  }
+  Execucao ex = RodarComando(comando);
+  if (ex.codigo == 0) return {};
+  return "exit " + std::to_string(ex.codigo) + ": " + ex.saida + ex.erro;
+}
