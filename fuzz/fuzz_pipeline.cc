@@ -1,18 +1,46 @@
 // Runs the whole in-memory pipeline on arbitrary bytes: parse, validate,
-// suggest skills, render every file, serialise the model.
+// suggest skills, render every file, serialise the model, and render the
+// machine-readable reports of check and info, each of which must parse.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "compiler.h"
 #include "parser.h"
+#include "report.h"
 #include "semantic.h"
 #include "skills.h"
 #include "validator.h"
 
+namespace {
+
+void exigirJSON(const std::string& texto) {
+  if (!nlohmann::json::accept(texto)) __builtin_trap();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view fonte(reinterpret_cast<const char*>(data), size);
-  ResultadoParse r = ParsearArquivo(fonte, "fuzz.kovra");
+  // The input's first line doubles as the path, which every report quotes.
+  std::string_view caminho = fonte.substr(0, fonte.find('\n'));
+  if (caminho.empty()) caminho = "fuzz.kovra";
+
+  // Lexical problems become findings as they are met, as check makes them:
+  // their text lasts only for the call. A deque keeps each message in place.
+  std::deque<std::string> mensagens;
+  EntradaCheck e;
+  Parser parser(caminho, [&](const ProblemaLexico& p) {
+    e.Achados.push_back(AchadoDeProblema(p, &mensagens.emplace_back()));
+  });
+  parser.Alimentar(fonte, true);
+  ResultadoParse r = parser.Terminar();
+  const size_t problemas = e.Achados.size();
   ResultadoValidacao val = Validar(r.Arquivo);
   ResultadoSkills sk = AnalisarSkills(r.Arquivo);
   (void)skillsParaMD(sk);
@@ -22,5 +50,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<ArquivoGerado> arquivos = c.GerarTodos();
   (void)arquivos;
   (void)serializarAST(r.Arquivo);
+
+  e.Arquivo = caminho;
+  for (const Diagnostico& d : val.Diags) e.Achados.push_back(AchadoDeDiagnostico(d));
+  e.Estrito = size % 2 == 1;
+  exigirJSON(RenderizarCheck(FormatoSaida::JSON, e));
+  exigirJSON(RenderizarCheck(FormatoSaida::SARIF, e));
+  (void)RenderizarCheck(FormatoSaida::GitHub, e);
+  // A read that fails after the findings must close the documents as well.
+  e.Falha = FalhaRelatorio{"ErrReadFile", caminho};
+  exigirJSON(RenderizarCheck(FormatoSaida::JSON, e));
+  exigirJSON(RenderizarCheck(FormatoSaida::SARIF, e));
+
+  EntradaInfo info;
+  info.Arquivo = caminho;
+  info.Ast = &r.Arquivo;
+  info.Problemas = problemas;
+  info.ArquivoEntrada = std::string(caminho);
+  exigirJSON(RelatorioInfoJSON(info));
+  exigirJSON(RelatorioFalhaJSON(caminho, {"ErrFileNotFound", fonte}, false));
   return 0;
 }
