@@ -39,6 +39,9 @@ __zararudad_option '*' '-v --version' '' 'Show the version'
 __zararudad_option '*' --pt-br '' 'Messages in Portuguese'
 __zararudad_option compile '-o --output' @dir 'Output directory'
 __zararudad_option compile --semantic '' 'Semantic audit through the Anthropic API'
+__zararudad_option check --format 'text json sarif github' 'Report format'
+__zararudad_option info --format 'text json' 'Report format'
+__zararudad_option check --strict '' 'Fail on warnings and unrecognised lines too'
 
 # What follows option $argv[2] under command $argv[1] ('*' when there is none
 # yet); fails when it takes no value. The program takes the next word as the
@@ -131,12 +134,13 @@ end
 
 # The values of the option before the cursor.
 function __zararudad_values
-    set -l value (string split ' ' -- (__zararudad_scan))[4]
-    switch $value
+    # The value kind is the scan's last words: fixed words are several.
+    set -l value (string split ' ' -- (__zararudad_scan))[4..-1]
+    switch $value[1]
         case @dir @kovra
-            __zararudad_paths $value
+            __zararudad_paths $value[1]
         case '*'
-            string split ' ' -- $value
+            printf '%s\n' $value
     end
 end
 
