@@ -1,6 +1,5 @@
 #include "report.h"
 
-#include <array>
 #include <cstdio>
 #include <utility>
 
