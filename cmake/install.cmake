@@ -17,6 +17,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/completions/_zararudad
 install(FILES ${PROJECT_SOURCE_DIR}/completions/zararudad.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/language.md
+              ${PROJECT_SOURCE_DIR}/docs/formats.md
+              ${PROJECT_SOURCE_DIR}/docs/check-report.schema.json
+              ${PROJECT_SOURCE_DIR}/docs/info-report.schema.json
               ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${ZR_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples DESTINATION ${ZR_DOCDIR})

@@ -22,6 +22,9 @@ _zararudad_options=(
   "compile;-o --output;@dir;Output directory"
   "compile;--agents;agents-md claude cursor copilot gemini aider all;Entry files for these coding agents"
   "compile;--semantic;;Semantic audit through the Anthropic API"
+  "check;--format;text json sarif github;Report format"
+  "info;--format;text json;Report format"
+  "check;--strict;;Fail on warnings and unrecognised lines too"
 )
 
 # The line of _zararudad_commands for a typed command word (any case). A
@@ -103,7 +106,9 @@ _zararudad() {
   else
     for linha in "${_zararudad_options[@]}"; do
       IFS=';' read -r cmd opts _ <<<"$linha"
-      [[ -z $comando || $cmd == '*' || $cmd == "$comando" ]] && palavras+=" $opts"
+      [[ -z $comando || $cmd == '*' || $cmd == "$comando" ]] || continue
+      # An option of several commands has a line each: offered once.
+      for w in $opts; do [[ " $palavras " == *" $w "* ]] || palavras+=" $w"; done
     done
     COMPREPLY=($(compgen -W "$palavras" -- "$cur"))
   fi

@@ -40,6 +40,9 @@ __zararudad_option '*' --pt-br '' 'Messages in Portuguese'
 __zararudad_option compile '-o --output' @dir 'Output directory'
 __zararudad_option compile --agents 'agents-md claude cursor copilot gemini aider all' 'Entry files for these coding agents'
 __zararudad_option compile --semantic '' 'Semantic audit through the Anthropic API'
+__zararudad_option check --format 'text json sarif github' 'Report format'
+__zararudad_option info --format 'text json' 'Report format'
+__zararudad_option check --strict '' 'Fail on warnings and unrecognised lines too'
 
 # What follows option $argv[2] under command $argv[1] ('*' when there is none
 # yet); fails when it takes no value. The program takes the next word as the

@@ -41,6 +41,9 @@ esperado=(
   usr/share/fish/vendor_completions.d/zararudad.fish
   usr/share/doc/zararudad/README.md
   usr/share/doc/zararudad/language.md
+  usr/share/doc/zararudad/formats.md
+  usr/share/doc/zararudad/check-report.schema.json
+  usr/share/doc/zararudad/info-report.schema.json
   usr/share/doc/zararudad/copyright
   usr/share/doc/zararudad/changelog.gz
 )

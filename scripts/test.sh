@@ -18,6 +18,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
+# Machine-readable reports: the SARIF logs through the SARIF schema and the
+# pinned SARIF validator.
+bash scripts/test-formats.sh
+
 # Install tree, man page, shell completions and the Debian package.
 bash scripts/test-install.sh
 

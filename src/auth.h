@@ -46,3 +46,7 @@ std::string mascarar(const std::string& chave);
 
 // Prints the key-source block of the info command (never asks the user).
 void ExibirFonteAuth();
+
+// The label of the source that would give the key, found as ExibirFonteAuth
+// finds it; empty when none has one. Neither the key nor a part of it.
+std::string RotuloFonteChave();

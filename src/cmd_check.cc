@@ -1,8 +1,11 @@
 #include "commands.h"
 #include "i18n.h"
+#include "report.h"
 #include "term.h"
 
-int cmdCheck(const std::string& caminhoKovra) {
+namespace {
+
+int checkTexto(const std::string& caminhoKovra, bool estrito) {
   // The heading goes out before the first lexical problem, which is printed
   // as it is read: a source of junk never piles up in memory.
   bool cabecalho = false;
@@ -11,11 +14,14 @@ int cmdCheck(const std::string& caminhoKovra) {
     cabecalho = true;
     Escrever("\n  " + Fmt(M->CheckValidating, negrito(TextoVisivel(caminhoKovra))) + "\n");
   };
+  ContagemCheck contagem;
+  contagem.Estrito = estrito;
   Carregado c;
   std::string err;
   const bool lido = carregarEParsear(caminhoKovra, &c, &err, [&](const ProblemaLexico& p) {
     imprimirCabecalho();
-    // Shown but never counted: they do not block a compile.
+    // Shown, and counted only under --strict: they do not block a compile.
+    ++contagem.Problemas;
     Escrever(linhaProblema(caminhoKovra, p));
   });
   if (!lido) {
@@ -29,24 +35,58 @@ int cmdCheck(const std::string& caminhoKovra) {
 
   imprimirDiagnosticos(resultado);
 
-  size_t erros = 0, avisos = 0, infos = 0;
-  for (const Diagnostico& d : resultado.Diags) {
-    if (d.Nivel == NivelErro) ++erros;
-    else if (d.Nivel == NivelAviso) ++avisos;
-    else if (d.Nivel == NivelInfo) ++infos;
-  }
+  for (const Diagnostico& d : resultado.Diags) contagem.Contar(AchadoDeDiagnostico(d));
 
+  NivelDiag nivel;
+  std::string texto = "  " + TextoResumoCheck(contagem, &nivel);
   std::string resumo = "\n";
-  int codigo = 0;
-  if (erros > 0) {
-    resumo += cvermelho("  " + Fmt(M->CheckErrors, erros, avisos, infos));
-    codigo = 1;
-  } else if (avisos > 0) {
-    resumo += camarelo("  " + Fmt(M->CheckWarnings, avisos, infos));
-  } else {
-    resumo += cverde(std::string("  ") + M->CheckOK);
-  }
+  if (nivel == NivelErro) resumo += cvermelho(texto);
+  else if (nivel == NivelAviso) resumo += camarelo(texto);
+  else resumo += cverde(texto);
   resumo += "\n";
   Escrever(resumo);
-  return codigo;
+  return contagem.Valido() ? 0 : 1;
+}
+
+// Nothing but the report reaches standard output: no extension warning, no
+// colour, so that the output is a document a program can read.
+int checkMaquina(const std::string& caminhoKovra, FormatoSaida formato, bool estrito) {
+  auto escritor = NovoEscritorCheck(formato, caminhoKovra);
+  ContagemCheck contagem;
+  contagem.Estrito = estrito;
+  std::string msg;
+  Carregado c;
+  std::string err;
+  const bool lido = carregarEParsear(
+      caminhoKovra, &c, &err,
+      [&](const ProblemaLexico& p) {
+        AchadoRelatorio a = AchadoDeProblema(p, &msg);
+        contagem.Contar(a);
+        Escrever(escritor->Achado(a));
+      },
+      /*avisarExtensao=*/false);
+  if (!lido) {
+    Escrever(escritor->Falha({NomeDaChave(c.chaveErro), err}));
+    return 1;
+  }
+  ResultadoValidacao resultado = Validar(c.ast);
+  for (const Diagnostico& d : resultado.Diags) {
+    AchadoRelatorio a = AchadoDeDiagnostico(d);
+    contagem.Contar(a);
+    Escrever(escritor->Achado(a));
+  }
+  Escrever(escritor->Fim(contagem));
+  return contagem.Valido() ? 0 : 1;
+}
+
+}  // namespace
+
+int cmdCheck(const std::string& caminhoKovra, const OpcoesRelatorio& op) {
+  FormatoSaida formato;
+  if (std::string err; !LerFormato(op.formato, kFormatosCheck, "check", &formato, &err)) {
+    ImprimirFalha(err);
+    return 1;
+  }
+  if (formato == FormatoSaida::Texto) return checkTexto(caminhoKovra, op.estrito);
+  return checkMaquina(caminhoKovra, formato, op.estrito);
 }

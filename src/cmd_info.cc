@@ -6,7 +6,9 @@
 
 #include "auth.h"
 #include "commands.h"
+#include "compiler.h"
 #include "i18n.h"
+#include "report.h"
 #include "term.h"
 
 namespace {
@@ -95,9 +97,39 @@ std::string resumoConteudo(const ArquivoKovra& ast) {
   return out;
 }
 
+int cmdInfoJSON(const std::string& caminhoKovra) {
+  Carregado c;
+  size_t problemas = 0;
+  std::string err;
+  if (!carregarEParsear(
+          caminhoKovra, &c, &err, [&](const ProblemaLexico&) { ++problemas; },
+          /*avisarExtensao=*/false)) {
+    Escrever(RelatorioFalhaJSON(caminhoKovra, {NomeDaChave(c.chaveErro), err}, /*comValido=*/false));
+    return 1;
+  }
+  EntradaInfo e;
+  e.Arquivo = caminhoKovra;
+  e.Ast = &c.ast;
+  e.Problemas = problemas;
+  const Projeto* p = c.ast.Projeto.get();
+  InfoAgente agente = infoAgente(p && p->Stack ? p->Stack->Agente : std::string_view());
+  if (!agente.NomeArquivo.empty())
+    e.ArquivoEntrada = agente.Subdir.empty() ? agente.NomeArquivo
+                                             : agente.Subdir + "/" + agente.NomeArquivo;
+  if (std::string fonte = RotuloFonteChave(); !fonte.empty()) e.FonteChave = std::move(fonte);
+  Escrever(RelatorioInfoJSON(e));
+  return 0;
+}
+
 }  // namespace
 
-int cmdInfo(const std::string& caminhoKovra) {
+int cmdInfo(const std::string& caminhoKovra, const OpcoesRelatorio& op) {
+  FormatoSaida formato;
+  if (std::string err; !LerFormato(op.formato, kFormatosInfo, "info", &formato, &err)) {
+    ImprimirFalha(err);
+    return 1;
+  }
+  if (formato == FormatoSaida::JSON) return cmdInfoJSON(caminhoKovra);
   // The summary does not show lexical problems: they are dropped as read.
   Carregado c;
   if (std::string err; !carregarEParsear(caminhoKovra, &c, &err, [](const ProblemaLexico&) {})) {

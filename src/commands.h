@@ -14,20 +14,30 @@ int cmdNew(const std::string& nome);
 // listed targets instead of the one of the source's agent.
 int cmdCompile(const std::string& caminhoKovra, const std::string& output,
                bool semantic, const std::optional<std::string>& agentes = std::nullopt);
-int cmdCheck(const std::string& caminhoKovra);
-int cmdInfo(const std::string& caminhoKovra);
+
+// The options of check and info beyond the file.
+struct OpcoesRelatorio {
+  std::optional<std::string> formato;  // --format's value as typed; "" when it had none
+  bool estrito = false;                // --strict (check only)
+};
+
+int cmdCheck(const std::string& caminhoKovra, const OpcoesRelatorio& op = {});
+int cmdInfo(const std::string& caminhoKovra, const OpcoesRelatorio& op = {});
 
 struct Carregado {
   ArquivoKovra ast;
   std::vector<std::string> problemas;  // lexical problem lines
+  // The catalogue key of the failure, for the machine-readable reports.
+  const char* Messages::*chaveErro = nullptr;
 };
 
 // Tests existence and extension, reads the whole file and parses it into
 // `*out`. With `problema`, the lexical problem lines go there as they are
-// read instead of into `out->problemas`. False with the message for the
-// failure line in `*err`.
+// read instead of into `out->problemas`. Without `avisarExtensao` a wrong
+// extension prints nothing. False with the message for the failure line in
+// `*err` and its key in `out->chaveErro`.
 bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::string* err,
-                      ReceptorProblemas problema = nullptr);
+                      ReceptorProblemas problema = nullptr, bool avisarExtensao = true);
 
 // The console line of one lexical problem: warning icon and grey text.
 std::string linhaProblema(std::string_view arquivo, const ProblemaLexico& p);

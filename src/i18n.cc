@@ -34,6 +34,10 @@ const Messages messagesEN = {
     .CheckOK = "✅ No errors or warnings found.",
     .CheckErrors = "%d error(s), %d warning(s), %d info(s). Fix errors before compiling.",
     .CheckWarnings = "0 errors, %d warning(s), %d info(s). Review warnings.",
+    // Machine-readable reports
+    .ErrFormatUnknown = "unknown format '%s' for %s: use one of %s",
+    .ErrFormatMissing = "--format needs a value for %s: use one of %s",
+    .RuleLexUnrecognizedLine = "Line matches no form of the language; it is skipped.",
     // Info
     .InfoDBHeader = "Database:",
     .InfoMultitenancy = "Multitenancy: %s",
@@ -213,6 +217,10 @@ const Messages messagesPT = {
     .CheckOK = "✅ Nenhum erro ou aviso encontrado.",
     .CheckErrors = "%d erro(s), %d aviso(s), %d info(s). Corrija os erros antes de compilar.",
     .CheckWarnings = "0 erros, %d aviso(s), %d info(s). Revise os avisos.",
+    // Machine-readable reports
+    .ErrFormatUnknown = "formato '%s' desconhecido para %s: use um de %s",
+    .ErrFormatMissing = "--format precisa de um valor para %s: use um de %s",
+    .RuleLexUnrecognizedLine = "Linha que não segue nenhuma forma da linguagem; é ignorada.",
     // Info
     .InfoDBHeader = "Banco de dados:",
     .InfoMultitenancy = "Multitenancy: %s",

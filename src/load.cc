@@ -30,15 +30,16 @@ constexpr size_t kLimiteFonte = size_t{1} << 30;
 }  // namespace
 
 bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::string* err,
-                      ReceptorProblemas problema) {
+                      ReceptorProblemas problema, bool avisarExtensao) {
   // Only "does not exist" is decided here; any other trouble shows in the read.
   struct stat st;
   if (stat(caminhoKovra.c_str(), &st) != 0 && errno == ENOENT) {
     *err = Fmt(M->ErrFileNotFound, TextoVisivel(caminhoKovra));
+    out->chaveErro = &Messages::ErrFileNotFound;
     return false;
   }
 
-  if (Minusculas(extensaoDe(caminhoKovra)) != ".kovra")
+  if (avisarExtensao && Minusculas(extensaoDe(caminhoKovra)) != ".kovra")
     Escrever(camarelo(kIconeAviso) + " " + Fmt(M->WarnExtNotKovra, TextoVisivel(caminhoKovra)) + "\n");
 
   LeitorArquivo leitor;
@@ -46,6 +47,7 @@ bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::stri
   std::string erro;
   if (!leitor.Abrir(caminhoKovra, /*soRegular=*/false, &erro)) {
     *err = Fmt(M->ErrReadFile, TextoVisivel(erro));
+    out->chaveErro = &Messages::ErrReadFile;
     return false;
   }
   // The lines of each block are parsed as it arrives, so the source is never
@@ -55,6 +57,7 @@ bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::stri
   if (!leitor.LerLinhas([&p](std::string_view pedaco, bool ultimo) { p.Alimentar(pedaco, ultimo); },
                         &erro)) {
     *err = Fmt(M->ErrReadFile, TextoVisivel(erro));
+    out->chaveErro = &Messages::ErrReadFile;
     return false;
   }
   ResultadoParse r = p.Terminar();

@@ -11,10 +11,10 @@
 #include "i18n.h"
 #include "term.h"
 #include "utf8.h"
+#include "versao.h"
 
 namespace {
 
-constexpr const char* kVersao = "2.0.0";
 constexpr const char* kAutor = "zararudad developers";
 
 enum class Comando { New, Compile, Check, Info };
@@ -62,13 +62,14 @@ int cmdVersion() {
 }
 
 int chamar(Comando c, const std::string& arquivo, const std::string& output,
-           bool semantic, const std::optional<std::string>& agentes) {
+           bool semantic, const std::optional<std::string>& agentes,
+           const OpcoesRelatorio& relatorio) {
   switch (c) {
     case Comando::New: return cmdNew(arquivo);
     case Comando::Compile: return cmdCompile(arquivo, output, semantic, agentes);
     // The report is all that check and info make: unwritten, they failed.
-    case Comando::Check: return cmdCheck(arquivo) == 0 && SaidaCompleta() ? 0 : 1;
-    case Comando::Info: return cmdInfo(arquivo) == 0 && SaidaCompleta() ? 0 : 1;
+    case Comando::Check: return cmdCheck(arquivo, relatorio) == 0 && SaidaCompleta() ? 0 : 1;
+    case Comando::Info: return cmdInfo(arquivo, relatorio) == 0 && SaidaCompleta() ? 0 : 1;
   }
   return 1;
 }
@@ -100,6 +101,7 @@ int executar(const std::vector<std::string>& args) {
   std::string output;
   bool semantic = false;
   std::optional<std::string> agentes;  // absent: the source's agent decides
+  OpcoesRelatorio relatorio;
   std::vector<std::string> posicionais;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -114,6 +116,11 @@ int executar(const std::vector<std::string>& args) {
       continue;
     } else if (a == "--semantic") {
       semantic = true;
+    } else if (a == "--format") {
+      // Unlike "-o", a trailing "--format" is an error: check and info say so.
+      relatorio.formato = i + 1 < args.size() ? args[++i] : std::string();
+    } else if (a == "--strict") {
+      relatorio.estrito = true;
     } else {
       posicionais.push_back(a);
     }
@@ -133,7 +140,7 @@ int executar(const std::vector<std::string>& args) {
       ImprimirFalha(M->*(p->semArquivo));
       return 1;
     }
-    return chamar(p->comando, arquivo, output, semantic, agentes);
+    return chamar(p->comando, arquivo, output, semantic, agentes, relatorio);
   }
 
   if (minusculo.ends_with(".kovra")) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "test_util.h"
 
 namespace {
@@ -220,6 +222,305 @@ TEST(CmdCheck, ShippedExampleIsClean) {
   EXPECT_NE(ex.saida.find("✅ OK: File validated with no errors or warnings."), std::string::npos)
       << ex.saida;
   EXPECT_EQ(ex.saida.find("⚠️"), std::string::npos) << ex.saida;
+}
+
+// The fixture behind the machine-format goldens: an error, warnings, infos
+// and a lexical problem whose text holds "%", ":" and ",".
+Execucao ChecarFixture(const std::vector<std::string>& opcoes) {
+  std::string dir = DirTemp();
+  EscreverArquivo(dir + "/formats.kovra", LerArquivo(CaminhoFonte("tests/golden/formats.kovra")));
+  std::vector<std::string> args = {"check", "formats.kovra"};
+  args.insert(args.end(), opcoes.begin(), opcoes.end());
+  OpcoesExecucao op;
+  op.cwd = dir;
+  return RodarBinario(args, op);
+}
+
+TEST(CmdCheck, MachineFormatsMatchGolden) {
+  struct Caso {
+    std::vector<std::string> opcoes;
+    const char* golden;
+  };
+  const Caso casos[] = {
+      {{"--format", "json"}, "formats_check.json"},
+      {{"--format", "sarif"}, "formats_check.sarif"},
+      {{"--format", "github"}, "formats_check_github.txt"},
+      // A later value wins, as with -o.
+      {{"--format", "sarif", "--format", "json"}, "formats_check.json"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.golden);
+    Execucao ex = ChecarFixture(c.opcoes);
+    EXPECT_EQ(ex.codigo, 1);
+    EXPECT_EQ(ex.saida, LerArquivo(CaminhoFonte(std::string("tests/golden/") + c.golden)));
+    EXPECT_EQ(ex.erro, "");
+  }
+}
+
+TEST(CmdCheck, TextFormatIsTheDefaultReport) {
+  for (const char* fonte : {kComErros, kComAvisos, kSoInfos}) {
+    Execucao padrao = Checar(fonte, false);
+    std::string dir = DirTemp();
+    EscreverArquivo(dir + "/app.kovra", fonte);
+    OpcoesExecucao op;
+    op.cwd = dir;
+    Execucao texto = RodarBinario({"check", "app.kovra", "--format", "text"}, op);
+    EXPECT_EQ(texto.codigo, padrao.codigo);
+    EXPECT_EQ(texto.saida, padrao.saida);
+  }
+}
+
+// Exit codes with and without --strict, and the JSON document's "valid",
+// which must agree with them.
+TEST(CmdCheck, StrictExitCodes) {
+  const char* kLimpo =
+      "1. Projeto\n   nome: Loja\n1.1. Stack\n   frontend: React\n   backend: Go\n"
+      "   banco: Postgres\n";
+  // Infos only and no lexical problem.
+  const char* kSoInfosLimpo = "1. Projeto\n   nome: Loja\n1.1. Stack\n   backend: Go\n";
+  // A lexical problem and nothing else to say.
+  const char* kSoProblema =
+      "1. Projeto\n   nome: Loja\n1.1. Stack\n   frontend: React\n   backend: Go\n"
+      "   banco: Postgres\nsolto\n";
+  struct Caso {
+    const char* nome;
+    const char* fonte;
+    int normal, estrito;
+  };
+  const Caso casos[] = {
+      {"error", kComErros, 1, 1},
+      {"warnings", kComAvisos, 0, 1},
+      {"infos and a lexical problem", kSoInfos, 0, 1},
+      {"lexical problem only", kSoProblema, 0, 1},
+      {"infos only", kSoInfosLimpo, 0, 0},
+      {"clean", kLimpo, 0, 0},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string dir = DirTemp();
+    EscreverArquivo(dir + "/app.kovra", c.fonte);
+    OpcoesExecucao op;
+    op.cwd = dir;
+    for (bool estrito : {false, true}) {
+      for (const char* formato : {"text", "json", "sarif", "github"}) {
+        std::vector<std::string> args = {"check", "app.kovra", "--format", formato};
+        if (estrito) args.push_back("--strict");
+        Execucao ex = RodarBinario(args, op);
+        const int esperado = estrito ? c.estrito : c.normal;
+        EXPECT_EQ(ex.codigo, esperado) << formato << (estrito ? " --strict" : "");
+        if (std::string(formato) == "json") {
+          auto doc = nlohmann::json::parse(ex.saida);
+          EXPECT_EQ(doc["valid"], esperado == 0);
+          EXPECT_EQ(doc["strict"], estrito);
+        }
+      }
+    }
+  }
+  // Under --strict the summary names lexical problems as warnings, so that
+  // it never reads "no errors or warnings" above a failing exit code.
+  std::string dir = DirTemp();
+  EscreverArquivo(dir + "/app.kovra", kSoProblema);
+  OpcoesExecucao op;
+  op.cwd = dir;
+  Execucao ex = RodarBinario({"check", "app.kovra", "--strict"}, op);
+  EXPECT_NE(ex.saida.find("\n  0 errors, 1 warning(s), 0 info(s). Review warnings.\n"),
+            std::string::npos)
+      << ex.saida;
+}
+
+TEST(CmdCheck, BadFormatValuesFailBeforeReading) {
+  struct Caso {
+    std::vector<std::string> args;
+    std::string saida;
+  };
+  const Caso casos[] = {
+      {{"check", "nada.kovra", "--format", "xml"},
+       "❌ unknown format 'xml' for check: use one of text, json, sarif, github\n"},
+      {{"check", "nada.kovra", "--format", "JSON"},
+       "❌ unknown format 'JSON' for check: use one of text, json, sarif, github\n"},
+      {{"check", "nada.kovra", "--format"},
+       "❌ --format needs a value for check: use one of text, json, sarif, github\n"},
+      {{"check", "nada.kovra", "--format", ""},
+       "❌ --format needs a value for check: use one of text, json, sarif, github\n"},
+      {{"verificar", "nada.kovra", "--format", "yaml", "--pt-br"},
+       "❌ formato 'yaml' desconhecido para check: use um de text, json, sarif, github\n"},
+      {{"info", "nada.kovra", "--format", "sarif"},
+       "❌ unknown format 'sarif' for info: use one of text, json\n"},
+      {{"info", "nada.kovra", "--format", "github"},
+       "❌ unknown format 'github' for info: use one of text, json\n"},
+      {{"info", "nada.kovra", "--format"},
+       "❌ --format needs a value for info: use one of text, json\n"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.saida);
+    Execucao ex = RodarBinario(c.args, {});
+    EXPECT_EQ(ex.codigo, 1);
+    EXPECT_EQ(ex.saida, c.saida);
+  }
+}
+
+TEST(CmdCheck, CompileIgnoresFormatAndStrict) {
+  std::string dir = DirTemp();
+  EscreverArquivo(dir + "/app.kovra", kComAvisos);
+  OpcoesExecucao op;
+  op.cwd = dir;
+  Execucao ex = RodarBinario({"compile", "app.kovra", "--format", "xml", "--strict", "-o", "out"}, op);
+  EXPECT_EQ(ex.codigo, 0) << ex.saida;
+  struct stat st;
+  EXPECT_EQ(stat((dir + "/out").c_str(), &st), 0);
+}
+
+// Nothing but the report: no extension warning, and no colour on a terminal.
+TEST(CmdCheck, MachineFormatsPrintOnlyTheReport) {
+  std::string dir = DirTemp();
+  EscreverArquivo(dir + "/notes.txt", kComErros);
+  for (const char* formato : {"json", "sarif", "github"}) {
+    for (bool pty : {false, true}) {
+      SCOPED_TRACE(std::string(formato) + (pty ? " on a terminal" : ""));
+      OpcoesExecucao op;
+      op.cwd = dir;
+      op.pty = pty;
+      Execucao ex = RodarBinario({"check", "notes.txt", "--format", formato}, op);
+      EXPECT_EQ(ex.codigo, 1);
+      std::string saida = ex.saida;
+      // A terminal turns each line feed into CR LF.
+      if (pty)
+        for (size_t p; (p = saida.find("\r\n")) != std::string::npos;) saida.erase(p, 1);
+      EXPECT_EQ(saida.find("extension"), std::string::npos) << saida;
+      EXPECT_EQ(saida.find('\x1b'), std::string::npos) << saida;
+      ASSERT_FALSE(saida.empty());
+      EXPECT_EQ(saida.back(), '\n');
+      if (std::string(formato) != "github") {
+        EXPECT_TRUE(nlohmann::json::accept(saida)) << saida;
+        // One document, one final line feed.
+        EXPECT_NE(saida.substr(saida.size() - 2), "\n\n");
+      }
+    }
+  }
+}
+
+TEST(CmdCheck, LoadingFailuresStayMachineReadable) {
+  std::string dir = DirTemp();
+  ASSERT_EQ(mkdir((dir + "/pasta.kovra").c_str(), 0755), 0);
+  struct Caso {
+    const char* caminho;
+    const char* codigo;
+    const char* mensagem;
+  };
+  const Caso casos[] = {
+      {"nada.kovra", "ErrFileNotFound", "file not found: nada.kovra"},
+      {"pasta.kovra", "ErrReadFile", "error reading file: Is a directory"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.caminho);
+    OpcoesExecucao op;
+    op.cwd = dir;
+    Execucao json = RodarBinario({"check", c.caminho, "--format", "json"}, op);
+    EXPECT_EQ(json.codigo, 1);
+    auto doc = nlohmann::json::parse(json.saida);
+    EXPECT_EQ(doc["error"]["code"], c.codigo);
+    EXPECT_EQ(doc["error"]["message"], c.mensagem);
+    EXPECT_EQ(doc["valid"], false);
+    EXPECT_EQ(doc["file"], c.caminho);
+
+    Execucao sarif = RodarBinario({"check", c.caminho, "--format", "sarif"}, op);
+    EXPECT_EQ(sarif.codigo, 1);
+    auto log = nlohmann::json::parse(sarif.saida);
+    const auto& inv = log["runs"][0]["invocations"][0];
+    EXPECT_EQ(inv["executionSuccessful"], false);
+    EXPECT_EQ(inv["toolExecutionNotifications"][0]["level"], "error");
+    EXPECT_EQ(inv["toolExecutionNotifications"][0]["message"]["text"], c.mensagem);
+    EXPECT_EQ(inv["toolExecutionNotifications"][0]["descriptor"]["id"], c.codigo);
+
+    Execucao gh = RodarBinario({"check", c.caminho, "--format", "github"}, op);
+    EXPECT_EQ(gh.codigo, 1);
+    EXPECT_EQ(gh.saida, std::string("::error title=") + c.codigo + "::" + c.mensagem + "\n");
+  }
+}
+
+// A source of hostile bytes at a path that needs escaping: every machine
+// format must still come out valid, and invalid UTF-8 as U+FFFD.
+const char* kFonteHostil =
+    "1. Projeto\n"
+    "   nome: \"a\\\"b\"\n"
+    "linha \"aspas\" e \\barra\\ \x01\x1f\x7f\n"
+    "inv\xC3\x28lido \xFF\xFE fim\n"
+    "sep\xE2\x80\xA8linha\xE2\x80\xA9par\n"
+    "cr\rno meio\n"
+    "2. Banco de Dados\n"
+    "2.1. Tabela T\xFF\n"
+    "2.1.1. Relacionamentos\n"
+    "   x_id -> Nen\xC3huma.id\n";
+const char* kCaminhoHostil = "dir x/a%b:c,d#e.kovra";
+
+std::vector<std::string> RelatoriosHostis(const char* formato) {
+  std::string dir = DirTemp();
+  mkdir((dir + "/dir x").c_str(), 0755);
+  EscreverArquivo(dir + "/" + kCaminhoHostil, kFonteHostil);
+  OpcoesExecucao op;
+  op.cwd = dir;
+  std::vector<std::string> docs;
+  for (bool pt : {false, true}) {
+    std::vector<std::string> args = {"check", kCaminhoHostil, "--format", formato};
+    if (pt) args.push_back("--pt-br");
+    docs.push_back(RodarBinario(args, op).saida);
+  }
+  return docs;
+}
+
+TEST(CmdCheck, HostileSourceGivesValidReports) {
+  for (const char* formato : {"json", "sarif"}) {
+    SCOPED_TRACE(formato);
+    for (const std::string& saida : RelatoriosHostis(formato)) {
+      auto doc = nlohmann::json::parse(saida);  // throws on invalid UTF-8
+      std::string texto = doc.dump();
+      EXPECT_NE(texto.find("\xEF\xBF\xBD"), std::string::npos) << "no U+FFFD";
+      EXPECT_NE(texto.find("\xE2\x80\xA8"), std::string::npos) << "U+2028 lost";
+    }
+  }
+  auto sarif = nlohmann::json::parse(RelatoriosHostis("sarif")[0]);
+  EXPECT_EQ(sarif["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"],
+            "dir%20x/a%25b%3Ac%2Cd%23e.kovra");
+  for (const std::string& saida : RelatoriosHostis("github")) {
+    // One line per finding: every CR and LF of the source escaped.
+    size_t linhas = 0;
+    for (char c : saida) linhas += c == '\n';
+    EXPECT_EQ(saida.find('\r'), std::string::npos);
+    EXPECT_NE(saida.find("::warning file=dir x/a%25b%3Ac%2Cd#e.kovra,line=6,"
+                         "title=LexUnrecognizedLine::linha não reconhecida: cr%0Dno meio\n"),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("\xFF"), std::string::npos);
+    size_t comandos = 0;
+    for (size_t p = 0; (p = saida.find("\n::", p)) != std::string::npos; ++p) ++comandos;
+    EXPECT_EQ(linhas, comandos + 2) << saida;  // the first command and the summary
+  }
+}
+
+TEST(CmdCheck, MachineFormatsMatchTheirSchemas) {
+  std::vector<std::string> json, sarif;
+  auto juntar = [](std::vector<std::string>* a, std::vector<std::string> b) {
+    a->insert(a->end(), b.begin(), b.end());
+  };
+  juntar(&json, RelatoriosHostis("json"));
+  juntar(&sarif, RelatoriosHostis("sarif"));
+  std::string dir = DirTemp();
+  EscreverArquivo(dir + "/app.kovra", kComErros);
+  ASSERT_EQ(mkdir((dir + "/pasta.kovra").c_str(), 0755), 0);
+  OpcoesExecucao op;
+  op.cwd = dir;
+  for (const std::vector<std::string>& extra :
+       std::vector<std::vector<std::string>>{{"app.kovra"}, {"app.kovra", "--strict"},
+                                              {"app.kovra", "--pt-br"}, {"nada.kovra"},
+                                              {"pasta.kovra"}, {CaminhoFonte("examples/loja.kovra")}}) {
+    for (auto [formato, destino] : {std::pair{"json", &json}, std::pair{"sarif", &sarif}}) {
+      std::vector<std::string> args = {"check", "--format", formato};
+      args.insert(args.end(), extra.begin(), extra.end());
+      destino->push_back(RodarBinario(args, op).saida);
+    }
+  }
+  EXPECT_EQ(ErrosDeEsquema(CaminhoFonte("docs/check-report.schema.json"), json), "");
+  EXPECT_EQ(ErrosDeEsquema(CaminhoFonte("tests/sarif/sarif-schema-2.1.0.json"), sarif), "");
 }
 
 }  // namespace

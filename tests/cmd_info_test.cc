@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "commands.h"
 #include "i18n.h"
@@ -247,6 +248,77 @@ TEST_F(CmdInfo, MissingFileIsOneRedLine) {
   ex = RodarBinario({"info", p}, op);
   EXPECT_EQ(ex.saida,
             "\x1b[31m\xE2\x9D\x8C " + Fmt(messagesEN.ErrFileNotFound, p) + "\x1b[0m\n");
+}
+
+TEST_F(CmdInfo, JsonMatchesGolden) {
+  fonte("formats.kovra", LerArquivo(CaminhoFonte("tests/golden/formats.kovra")));
+  OpcoesExecucao op = semChave();
+  op.cwd = dir_;
+  Execucao ex = RodarBinario({"info", "formats.kovra", "--format", "json"}, op);
+  EXPECT_EQ(ex.codigo, 0);
+  EXPECT_EQ(ex.saida, LerArquivo(CaminhoFonte("tests/golden/formats_info.json")));
+  EXPECT_EQ(ex.erro, "");
+  // --format text is the summary as it has always been.
+  Execucao texto = RodarBinario({"info", "formats.kovra", "--format", "text"}, op);
+  EXPECT_EQ(texto.saida, RodarBinario({"info", "formats.kovra"}, op).saida);
+}
+
+TEST_F(CmdInfo, JsonNamesTheKeySourceNeverTheKey) {
+  std::string p = fonte("agenda.kovra", kFonteCompleta);
+  struct Caso {
+    const char* nome;
+    std::optional<std::string> ambiente, arquivo;
+    nlohmann::json fonte;
+  };
+  const Caso casos[] = {
+      {"environment", "sk-ant-0123456789abcdef", std::nullopt,
+       "environment variable ANTHROPIC_API_KEY"},
+      {"saved file", std::nullopt, "sk-ant-saved-key-0000\n", "saved key (~/.kovra_api_key)"},
+      {"none", std::nullopt, std::nullopt, nullptr},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::error_code ec;
+    fs::remove(home_ + "/.kovra_api_key", ec);
+    if (c.arquivo) fonte("home/.kovra_api_key", *c.arquivo);
+    OpcoesExecucao op = semChave();
+    op.env["ANTHROPIC_API_KEY"] = c.ambiente;
+    Execucao ex = RodarBinario({"info", p, "--format", "json"}, op);
+    EXPECT_EQ(ex.codigo, 0);
+    EXPECT_EQ(nlohmann::json::parse(ex.saida)["apiKeySource"], c.fonte);
+    // Neither the key nor the masked preview's halves.
+    for (const char* trecho : {"sk-ant", "cdef", "0000"})
+      EXPECT_EQ(ex.saida.find(trecho), std::string::npos) << trecho;
+  }
+}
+
+TEST_F(CmdInfo, JsonMatchesItsSchema) {
+  fonte("agenda.kovra", kFonteCompleta);
+  fonte("vazio.kovra", "");
+  fonte("telas.txt", "5. Telas\n\n5.1. Tela Inicio\n\xFF\xFE junk \"\\\n");
+  fonte("pasta.kovra/x", "");
+  struct Caso {
+    const char* caminho;
+    int codigo;
+  };
+  const Caso casos[] = {
+      {"agenda.kovra", 0}, {"vazio.kovra", 0}, {"telas.txt", 0}, {"nada.kovra", 1}, {"pasta.kovra", 1},
+  };
+  OpcoesExecucao op = semChave();
+  op.cwd = dir_;
+  std::vector<std::string> docs;
+  for (const Caso& c : casos) {
+    Execucao ex = RodarBinario({"info", c.caminho, "--format", "json"}, op);
+    EXPECT_EQ(ex.codigo, c.codigo) << c.caminho;
+    // No extension warning: nothing but the document.
+    EXPECT_EQ(ex.saida.rfind("{\n", 0), 0u) << ex.saida;
+    docs.push_back(ex.saida);
+  }
+  op.env["ANTHROPIC_API_KEY"] = "sk-ant-0123456789abcdef";
+  docs.push_back(RodarBinario({"info", "agenda.kovra", "--format", "json", "--pt-br"}, op).saida);
+  EXPECT_EQ(ErrosDeEsquema(CaminhoFonte("docs/info-report.schema.json"), docs), "");
+  EXPECT_EQ(nlohmann::json::parse(docs[3])["error"]["code"], "ErrFileNotFound");
+  EXPECT_EQ(nlohmann::json::parse(docs[4])["error"]["code"], "ErrReadFile");
 }
 
 }  // namespace

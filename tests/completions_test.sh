@@ -25,8 +25,11 @@ cd "$tmp/w"
 falhas=0
 falhou() { printf 'FAIL: %s\n' "$*"; falhas=$((falhas + 1)); }
 
-todas='--agents,--help,--output,--pt-br,--semantic,--version,-h,-o,-v'
+todas='--agents,--format,--help,--output,--pt-br,--semantic,--strict,--version,-h,-o,-v'
 globais='--help,--pt-br,--version,-h,-v'
+de_compile='--help,--output,--pt-br,--semantic,--version,-h,-o,-v'
+de_check='--format,--help,--pt-br,--strict,--version,-h,-v'
+de_info='--format,--help,--pt-br,--version,-h,-v'
 palavras='check,compilar,compile,criar,info,new,novo,validar,verificar'
 # The command line (its last word, maybe empty, is the one completed) | what
 # is offered, comma-separated. Directories are listed without their "/".
@@ -48,17 +51,24 @@ casos=(
   "zararudad compile a.kovra -o |old.kovra,sub"
   "zararudad compile a.kovra --output s|sub"
   "zararudad check -o |old.kovra,sub"
-  "zararudad compile -|$todas"
-  "zararudad COMPILAR a.kovra -|$todas"
-  "zararudad a.kovra -|$todas"
+  "zararudad compile -|$de_compile"
+  "zararudad COMPILAR a.kovra -|$de_compile"
+  "zararudad a.kovra -|$de_compile"
   "zararudad a.kovra |"
-  "zararudad check -|$globais"
-  "zararudad Verificar a.kovra --pt-br -|$globais"
+  "zararudad check -|$de_check"
+  "zararudad Verificar a.kovra --pt-br -|$de_check"
   "zararudad info a.kovra --v|--version"
   "zararudad compile -o|-o"
   "zararudad compile a.kovra --agents |agents-md,aider,all,claude,copilot,cursor,gemini"
   "zararudad compile a.kovra --agents c|claude,copilot,cursor"
   "zararudad --agents all compile |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
+  "zararudad new x -|$globais"
+  "zararudad info a.kovra -|$de_info"
+  "zararudad check a.kovra --format |github,json,sarif,text"
+  "zararudad info a.kovra --format j|json"
+  "zararudad check a.kovra --s|--strict"
+  "zararudad check --format json |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
+  "zararudad check a.kovra --format json |"
 )
 
 # Splits case $1 into the array `palavras_caso` and the expected list

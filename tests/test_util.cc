@@ -178,9 +178,40 @@ std::string CaminhoFonte(const std::string& relativo) {
   return std::string(ZR_SOURCE_DIR) + "/" + relativo;
 }
 
-bool TemPythonYAML() {
-  return RodarPrograma("python3", {"-c", "import yaml"}).codigo == 0;
+namespace {
+
+// The documents are decoded as strict UTF-8 before parsing: a report that is
+// not UTF-8 fails here even when the schema would accept its content.
+constexpr const char* kValidadorEsquema = R"(
+import json, sys
+import jsonschema
+with open(sys.argv[1], encoding="utf-8") as f:
+    esquema = json.load(f)
+classe = jsonschema.validators.validator_for(esquema)
+classe.check_schema(esquema)
+v = classe(esquema, format_checker=jsonschema.FormatChecker())
+falhas = 0
+for caminho in sys.argv[2:]:
+    with open(caminho, "rb") as f:
+        doc = json.loads(f.read().decode("utf-8"))
+    for e in v.iter_errors(doc):
+        print(caminho, list(e.absolute_path), e.message)
+        falhas += 1
+sys.exit(1 if falhas else 0)
+)";
+
+// The first python3 that has `modulo`: the one on PATH, else Debian's,
+// where the packages of install-deps.sh go.
+std::string pythonCom(const char* modulo) {
+  for (const char* p : {"python3", "/usr/bin/python3"}) {
+    if (RodarComando({p, "-c", std::string("import ") + modulo}).codigo == 0) return p;
+  }
+  return {};
 }
+
+}  // namespace
+
+bool TemPythonYAML() { return !pythonCom("yaml").empty(); }
 
 std::vector<std::string> LerYAML(const std::vector<std::string>& caminhos) {
   // Results go out separated by a NUL byte, which no YAML text holds.
@@ -203,7 +234,7 @@ sys.stdout.buffer.write('\0'.join(saida).encode('utf-8'))
 )";
   std::vector<std::string> args = {"-c", kLeitor};
   args.insert(args.end(), caminhos.begin(), caminhos.end());
-  Execucao e = RodarPrograma("python3", args);
+  Execucao e = RodarPrograma(pythonCom("yaml"), args);
   if (e.codigo != 0) return std::vector<std::string>(caminhos.size(), "FAILED: " + e.erro);
   std::vector<std::string> out;
   for (size_t i = 0;;) {
@@ -213,4 +244,18 @@ sys.stdout.buffer.write('\0'.join(saida).encode('utf-8'))
     i = nul + 1;
   }
   return out;
+}
+
+std::string ErrosDeEsquema(const std::string& esquema, const std::vector<std::string>& documentos) {
+  static const std::string python = pythonCom("jsonschema");
+  if (python.empty()) return "no python3 with jsonschema: run scripts/install-deps.sh";
+  std::string dir = DirTemp();
+  std::vector<std::string> comando = {python, "-c", kValidadorEsquema, esquema};
+  for (size_t i = 0; i < documentos.size(); ++i) {
+    comando.push_back(dir + "/doc" + std::to_string(i) + ".json");
+    EscreverArquivo(comando.back(), documentos[i]);
+  }
+  Execucao ex = RodarComando(comando);
+  if (ex.codigo == 0) return {};
+  return "exit " + std::to_string(ex.codigo) + ": " + ex.saida + ex.erro;
 }

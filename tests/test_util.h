@@ -57,3 +57,8 @@ void EscreverArquivo(const std::string& caminho, const std::string& conteudo);
 
 // Path of a file in the source tree (for examples/ and tests/golden/).
 std::string CaminhoFonte(const std::string& relativo);
+
+// Validates every JSON document in `documentos` against the JSON Schema file
+// `esquema` (python3 with jsonschema). Empty when all are valid UTF-8 JSON
+// that the schema accepts; otherwise what failed.
+std::string ErrosDeEsquema(const std::string& esquema, const std::vector<std::string>& documentos);
