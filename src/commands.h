@@ -1,4 +1,4 @@
-// The four commands and the facilities they share. Each returns the exit code.
+// The commands and the facilities they share. Each returns the exit code.
 #pragma once
 
 #include <string>
@@ -13,6 +13,9 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output,
                bool semantic);
 int cmdCheck(const std::string& caminhoKovra);
 int cmdInfo(const std::string& caminhoKovra);
+// Serves the Language Server Protocol on standard input and output until
+// exit; 0 only when the client asked for shutdown first.
+int cmdLsp();
 
 struct Carregado {
   ArquivoKovra ast;

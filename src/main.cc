@@ -16,12 +16,13 @@ namespace {
 constexpr const char* kVersao = "2.0.0";
 constexpr const char* kAutor = "zararudad developers";
 
-enum class Comando { New, Compile, Check, Info };
+enum class Comando { New, Compile, Check, Info, Lsp };
 
 struct PalavraComando {
   std::string_view palavra;
   Comando comando;
-  const char* Messages::*semArquivo;  // printed when the argument is missing
+  const char* Messages::*semArquivo;  // printed when the argument is missing;
+                                      // null for a command that takes none
 };
 
 constexpr PalavraComando kPalavras[] = {
@@ -34,6 +35,7 @@ constexpr PalavraComando kPalavras[] = {
     {"validar", Comando::Check, &Messages::ErrCheckNoFile},
     {"verificar", Comando::Check, &Messages::ErrCheckNoFile},
     {"info", Comando::Info, &Messages::ErrInfoNoFile},
+    {"lsp", Comando::Lsp, nullptr},
 };
 
 const PalavraComando* acharComando(std::string_view minusculo) {
@@ -68,6 +70,7 @@ int chamar(Comando c, const std::string& arquivo, const std::string& output,
     // The report is all that check and info make: unwritten, they failed.
     case Comando::Check: return cmdCheck(arquivo) == 0 && SaidaCompleta() ? 0 : 1;
     case Comando::Info: return cmdInfo(arquivo) == 0 && SaidaCompleta() ? 0 : 1;
+    case Comando::Lsp: return cmdLsp();
   }
   return 1;
 }
@@ -123,7 +126,7 @@ int executar(const std::vector<std::string>& args) {
   const std::string minusculo = Minusculas(comando);
 
   if (const PalavraComando* p = acharComando(minusculo)) {
-    if (arquivo.empty()) {
+    if (arquivo.empty() && p->semArquivo) {
       ImprimirFalha(M->*(p->semArquivo));
       return 1;
     }
