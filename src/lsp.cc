@@ -143,13 +143,16 @@ bool LeitorMensagens::Proximo(Evento* ev) {
         continue;
       }
       case Estado::Cabecalho: {
-        std::string_view l;
-        if (!linha(&l)) {
-          if (disponivel <= kMaxLinhaCabecalho) return false;
-          pos_ = buf_.size();
-          meioDeLinha_ = true;
+        // A line too long to be a header fails alike whether it arrives
+        // whole or in pieces.
+        const size_t nl = buf_.find('\n', pos_);
+        if ((nl == std::string::npos ? disponivel : nl - pos_) > kMaxLinhaCabecalho) {
+          pos_ = nl == std::string::npos ? buf_.size() : nl + 1;
+          meioDeLinha_ = nl == std::string::npos;
           return invalido(ev);
         }
+        std::string_view l;
+        if (!linha(&l)) return false;
         if (l.empty()) {
           if (!temCabecalho_) continue;  // blank lines between messages
           if (!temTamanho_) return invalido(ev);

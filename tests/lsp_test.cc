@@ -426,8 +426,11 @@ TEST(LspQuadros, HeadersFrameBodies) {
       {"Content-Length: \r\n\r\nContent-Length: 2\r\n\r\n[]", {"H", "M:[]"}},
       // Content-Length in the middle of a garbage line does not count.
       {"xx Content-Length: 9\r\nContent-Length: 2\r\n\r\n[]", {"H", "M:[]"}},
-      // A header line that never ends.
+      // A header line that never ends, or too long a one.
       {longo + "\r\nContent-Length: 2\r\n\r\n[]", {"H", "M:[]"}},
+      {"X: " + longo + "\r\nContent-Length: 2\r\n\r\n[]", {"H", "M:[]"}},
+      {"X: " + std::string(8188, 'v') + "\r\nContent-Length: 2\r\n\r\n[]", {"M:[]"}},
+      {"X: " + std::string(8189, 'v') + "\r\nContent-Length: 2\r\n\r\n[]", {"H", "M:[]"}},
       // Too short a length: the rest is garbage until the next header.
       {"Content-Length: 1\r\n\r\n{}\r\nContent-Length: 2\r\n\r\n[]", {"M:{", "H", "M:[]"}},
       // A body that never arrives gives nothing.
