@@ -6,6 +6,7 @@ set -euo pipefail
 pkgs=(cmake g++ make pkg-config libutf8proc-dev nlohmann-json3-dev
       libcurl4-openssl-dev libgtest-dev python3 clang libclang-rt-14-dev)
 pkgs+=(dpkg-dev file groff-base lintian mandoc zsh fish)  # packaging and install tests
+pkgs+=(neovim)  # a real LSP client for the language server test
 command -v npm >/dev/null 2>&1 || pkgs+=(nodejs npm)  # editor kit; a Node.js that bundles npm conflicts with Debian's npm
 
 missing=()
