@@ -368,7 +368,9 @@ void ServidorLsp::Impl::tratar(const json& msg, std::vector<std::string>* saida)
   const std::string* versao = textoEm(msg, "jsonrpc");
   const json* metodo = membro(msg, "method");
   if (!metodo && id && (membro(msg, "result") || membro(msg, "error"))) return;  // a response
+  // Some clients send "params": null where there are none.
   const json* params = membro(msg, "params");
+  if (params && params->is_null()) params = nullptr;
   if (!versao || *versao != "2.0" || !metodo || !metodo->is_string() ||
       (params && !params->is_object() && !params->is_array())) {
     responder(erro(idResposta, kErroRequisicao, M->LspErrInvalidRequest));

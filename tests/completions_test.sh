@@ -27,7 +27,7 @@ falhou() { printf 'FAIL: %s\n' "$*"; falhas=$((falhas + 1)); }
 
 todas='--help,--output,--pt-br,--semantic,--version,-h,-o,-v'
 globais='--help,--pt-br,--version,-h,-v'
-palavras='check,compilar,compile,criar,info,new,novo,validar,verificar'
+palavras='check,compilar,compile,criar,info,lsp,new,novo,validar,verificar'
 # The command line (its last word, maybe empty, is the one completed) | what
 # is offered, comma-separated. Directories are listed without their "/".
 casos=(
@@ -56,6 +56,9 @@ casos=(
   "zararudad Verificar a.kovra --pt-br -|$globais"
   "zararudad info a.kovra --v|--version"
   "zararudad compile -o|-o"
+  "zararudad ls|lsp"
+  "zararudad lsp |"
+  "zararudad lsp -|$globais"
 )
 
 # Splits case $1 into the array `palavras_caso` and the expected list
