@@ -443,7 +443,9 @@ std::string DicaMarkdown(const Esboco& e, const ArquivoKovra& modelo, const Alvo
 Completacao Completar(const Esboco& e, std::string_view texto, size_t b) {
   Completacao out;
   b = std::min(b, texto.size());
-  const size_t ls = inicioDaLinha(texto, b);
+  size_t ls = inicioDaLinha(texto, b);
+  // The lexer skips a byte-order mark: the first line starts after it.
+  if (ls == 0 && b >= 3 && texto.starts_with("\xEF\xBB\xBF")) ls = 3;
   const std::string_view linha = texto.substr(ls, b - ls);
   // The routing in force on this line: that of the last heading above it.
   const auto depois = std::partition_point(e.titulos.begin(), e.titulos.end(),

@@ -1177,6 +1177,8 @@ TEST(LspCompletar, HeadingWordsOpenTheirBlocks) {
   EXPECT_TRUE(tem(n1.rotulos, "Project"));
   for (const std::string& w : n1.rotulos) EXPECT_NE(raizDoTitulo(w), BlocoRaiz::Nenhuma) << w;
 
+  EXPECT_TRUE(tem(completar("\xEF\xBB\xBF" "1. Pro", 0).rotulos, "Projeto"));
+
   const Completado n2 = completar("2. Banco de Dados\n2.1. Ta", 1);
   EXPECT_EQ(n2.faixa, "1:5-1:7");
   EXPECT_TRUE(tem(n2.rotulos, "Tabela"));
