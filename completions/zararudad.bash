@@ -9,6 +9,7 @@ _zararudad_commands=(
   "compile compilar;@kovra;Check and write the module files"
   "check validar verificar;@kovra;Check without writing anything"
   "info;@kovra;Print a summary of the file"
+  "lsp;-;Serve the language to an editor over stdin/stdout"
 )
 
 # Options, one a line: "COMMAND;SPELLINGS;VALUE;DESCRIPTION". COMMAND: the

@@ -1,4 +1,4 @@
-// The four commands and the facilities they share. Each returns the exit code.
+// The commands and the facilities they share. Each returns the exit code.
 #pragma once
 
 #include <optional>
@@ -23,6 +23,9 @@ struct OpcoesRelatorio {
 
 int cmdCheck(const std::string& caminhoKovra, const OpcoesRelatorio& op = {});
 int cmdInfo(const std::string& caminhoKovra, const OpcoesRelatorio& op = {});
+// Serves the Language Server Protocol on standard input and output until
+// exit; 0 only when the client asked for shutdown first.
+int cmdLsp();
 
 struct Carregado {
   ArquivoKovra ast;

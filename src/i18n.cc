@@ -183,6 +183,24 @@ const Messages messagesEN = {
     .TplSecAccess = "users need to create an account with login and password",
     .TplSecHint = "Login must be protected against automated attempts",
     .TplServiceHint = "Describe what the service should do",
+    // Language server
+    .LspErrParse = "parse error: the message is not valid JSON",
+    .LspErrHeader = "malformed message header: skipped up to the next Content-Length",
+    .LspErrTooLarge = "a message of %d bytes exceeds the limit of %d bytes: skipped",
+    .LspErrInvalidRequest = "invalid JSON-RPC request",
+    .LspErrNotInitialized = "the server is not initialized: send initialize first",
+    .LspErrAlreadyInitialized = "the server is already initialized",
+    .LspErrShutdown = "the server is shutting down: only exit is accepted",
+    .LspErrMethodNotFound = "method not found: %s",
+    .LspErrInvalidParams = "invalid params for %s",
+    .LspErrInternal = "internal error while handling %s",
+    .LspHoverTable = "Table %s",
+    .LspHoverNoFields = "No fields declared.",
+    .LspHoverDefault = "default %s",
+    .LspHoverRule = "Rule %s",
+    .LspHoverContext = "Context",
+    .LspHoverCondition = "Condition",
+    .LspHoverAction = "Action",
 };
 
 const Messages messagesPT = {
@@ -366,6 +384,24 @@ const Messages messagesPT = {
     .TplSecAccess = "usuários precisam criar conta com login e senha",
     .TplSecHint = "Login deve ser protegido contra tentativas automáticas",
     .TplServiceHint = "Descreva o que o serviço deve fazer",
+    // Language server
+    .LspErrParse = "erro de análise: a mensagem não é um JSON válido",
+    .LspErrHeader = "cabeçalho de mensagem malformado: ignorado até o próximo Content-Length",
+    .LspErrTooLarge = "uma mensagem de %d bytes excede o limite de %d bytes: ignorada",
+    .LspErrInvalidRequest = "requisição JSON-RPC inválida",
+    .LspErrNotInitialized = "o servidor não foi inicializado: envie initialize antes",
+    .LspErrAlreadyInitialized = "o servidor já foi inicializado",
+    .LspErrShutdown = "o servidor está encerrando: só exit é aceito",
+    .LspErrMethodNotFound = "método não encontrado: %s",
+    .LspErrInvalidParams = "parâmetros inválidos para %s",
+    .LspErrInternal = "erro interno ao tratar %s",
+    .LspHoverTable = "Tabela %s",
+    .LspHoverNoFields = "Nenhum campo declarado.",
+    .LspHoverDefault = "padrão %s",
+    .LspHoverRule = "Regra %s",
+    .LspHoverContext = "Contexto",
+    .LspHoverCondition = "Condição",
+    .LspHoverAction = "Ação",
 };
 
 const char* const helpTextEN =

@@ -17,12 +17,13 @@ namespace {
 
 constexpr const char* kAutor = "zararudad developers";
 
-enum class Comando { New, Compile, Check, Info };
+enum class Comando { New, Compile, Check, Info, Lsp };
 
 struct PalavraComando {
   std::string_view palavra;
   Comando comando;
-  const char* Messages::*semArquivo;  // printed when the argument is missing
+  const char* Messages::*semArquivo;  // printed when the argument is missing;
+                                      // null for a command that takes none
 };
 
 constexpr PalavraComando kPalavras[] = {
@@ -35,6 +36,7 @@ constexpr PalavraComando kPalavras[] = {
     {"validar", Comando::Check, &Messages::ErrCheckNoFile},
     {"verificar", Comando::Check, &Messages::ErrCheckNoFile},
     {"info", Comando::Info, &Messages::ErrInfoNoFile},
+    {"lsp", Comando::Lsp, nullptr},
 };
 
 const PalavraComando* acharComando(std::string_view minusculo) {
@@ -70,6 +72,7 @@ int chamar(Comando c, const std::string& arquivo, const std::string& output,
     // The report is all that check and info make: unwritten, they failed.
     case Comando::Check: return cmdCheck(arquivo, relatorio) == 0 && SaidaCompleta() ? 0 : 1;
     case Comando::Info: return cmdInfo(arquivo, relatorio) == 0 && SaidaCompleta() ? 0 : 1;
+    case Comando::Lsp: return cmdLsp();
   }
   return 1;
 }
@@ -136,7 +139,7 @@ int executar(const std::vector<std::string>& args) {
   const std::string minusculo = Minusculas(comando);
 
   if (const PalavraComando* p = acharComando(minusculo)) {
-    if (arquivo.empty()) {
+    if (arquivo.empty() && p->semArquivo) {
       ImprimirFalha(M->*(p->semArquivo));
       return 1;
     }

@@ -71,10 +71,18 @@ ValorCampo parsearValorCampo(std::string_view valor);
 // untrimmed; there is always at least one.
 std::vector<std::string_view> splitVirgula(std::string_view s);
 
+// The field types the language guide and the shipped examples use, offered
+// by completion. A field's type is any text: declarations are not checked
+// against this list, and a type is only lower-cased, never translated.
+inline constexpr std::string_view tiposCampo[] = {
+    "texto", "inteiro", "decimal",  "booleano", "data",
+    "data-hora", "uuid", "arquivo", "enum", "lista",
+};
+
 // Completion reads the parser's own vocabulary: the heading words of each
 // level (palavrasNivel1/2/3, parser_names.h), the synonyms (`sinonimos`),
-// the modifiers (`modificadoresCampo`) and the attribute keys below. A field's
-// type is any word: the parser keeps no list of types.
+// the modifiers (`modificadoresCampo`), the types above and the attribute
+// keys below.
 
 // The attribute keys `b` knows of its own, in its table's order: one entry
 // per attribute, the spellings of its key with the canonical one first. Keys

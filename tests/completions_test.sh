@@ -30,7 +30,7 @@ globais='--help,--pt-br,--version,-h,-v'
 de_compile='--help,--output,--pt-br,--semantic,--version,-h,-o,-v'
 de_check='--format,--help,--pt-br,--strict,--version,-h,-v'
 de_info='--format,--help,--pt-br,--version,-h,-v'
-palavras='check,compilar,compile,criar,info,new,novo,validar,verificar'
+palavras='check,compilar,compile,criar,info,lsp,new,novo,validar,verificar'
 # The command line (its last word, maybe empty, is the one completed) | what
 # is offered, comma-separated. Directories are listed without their "/".
 casos=(
@@ -69,6 +69,9 @@ casos=(
   "zararudad check a.kovra --s|--strict"
   "zararudad check --format json |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
   "zararudad check a.kovra --format json |"
+  "zararudad ls|lsp"
+  "zararudad lsp |"
+  "zararudad lsp -|$globais"
 )
 
 # Splits case $1 into the array `palavras_caso` and the expected list

@@ -1,0 +1,29 @@
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "commands.h"
+#include "lsp.h"
+
+int cmdLsp() {
+  // Straight to the descriptors: standard output carries protocol messages
+  // only, so nothing goes through the console writer's buffer.
+  auto ler = [](char* buf, size_t n) -> int64_t {
+    for (;;) {
+      const ssize_t r = ::read(STDIN_FILENO, buf, n);
+      if (r >= 0 || errno != EINTR) return r;
+    }
+  };
+  auto escrever = [](std::string_view s) {
+    while (!s.empty()) {
+      const ssize_t w = ::write(STDOUT_FILENO, s.data(), s.size());
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      s.remove_prefix(static_cast<size_t>(w));
+    }
+    return true;
+  };
+  return RodarLsp(ler, escrever);
+}

@@ -1,0 +1,770 @@
+#include "lsp.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "ast.h"
+#include "i18n.h"
+#include "lexer.h"
+#include "lsp_documento.h"
+#include "lsp_esboco.h"
+#include "parser.h"
+#include "validator.h"
+
+using json = nlohmann::json;
+
+// ---------------------------------------------------------------------------
+// Framing.
+
+namespace {
+
+// A header line longer than this is no header: the bytes are skipped.
+constexpr size_t kMaxLinhaCabecalho = 8192;
+constexpr std::string_view kContentLength = "content-length";
+
+bool comecaComSemCaixa(std::string_view s, std::string_view prefixo) {
+  if (s.size() < prefixo.size()) return false;
+  for (size_t i = 0; i < prefixo.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefixo[i]) return false;
+  }
+  return true;
+}
+
+std::string_view aparar(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Decimal digits only; a value too large for 64 bits saturates, as any value
+// over the limit is handled alike.
+bool lerTamanho(std::string_view v, uint64_t* n) {
+  if (v.empty()) return false;
+  uint64_t r = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return false;
+    const uint64_t d = static_cast<uint64_t>(c - '0');
+    r = r > (std::numeric_limits<uint64_t>::max() - d) / 10 ? std::numeric_limits<uint64_t>::max()
+                                                             : r * 10 + d;
+  }
+  *n = r;
+  return true;
+}
+
+}  // namespace
+
+void LeitorMensagens::compactar() {
+  if (pos_ == 0) return;
+  if (pos_ >= buf_.size()) {
+    // A large body leaves its room behind; give it back once it is read.
+    if (buf_.capacity() > (size_t{1} << 20)) {
+      std::string().swap(buf_);
+    } else {
+      buf_.clear();
+    }
+    pos_ = 0;
+  } else if (pos_ > (size_t{1} << 16) && pos_ * 2 > buf_.size()) {
+    buf_.erase(0, pos_);
+    pos_ = 0;
+  }
+}
+
+void LeitorMensagens::Alimentar(std::string_view bytes) {
+  compactar();
+  if (estado_ == Estado::Descartar && pos_ >= buf_.size()) {
+    // A body being skipped is never stored.
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes.size(), tamanho_));
+    tamanho_ -= n;
+    bytes.remove_prefix(n);
+    if (tamanho_ == 0) estado_ = Estado::Cabecalho;
+  }
+  buf_.append(bytes);
+}
+
+bool LeitorMensagens::linha(std::string_view* l) {
+  const size_t nl = buf_.find('\n', pos_);
+  if (nl == std::string::npos) return false;
+  std::string_view s(buf_.data() + pos_, nl - pos_);
+  if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
+  *l = s;
+  pos_ = nl + 1;
+  return true;
+}
+
+bool LeitorMensagens::Proximo(Evento* ev) {
+  for (;;) {
+    const size_t disponivel = buf_.size() - pos_;
+    switch (estado_) {
+      case Estado::Corpo: {
+        if (disponivel < tamanho_) return false;
+        ev->tipo = Evento::Mensagem;
+        ev->corpo.assign(buf_, pos_, static_cast<size_t>(tamanho_));
+        ev->tamanho = tamanho_;
+        pos_ += static_cast<size_t>(tamanho_);
+        estado_ = Estado::Cabecalho;
+        return true;
+      }
+      case Estado::Descartar: {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(disponivel, tamanho_));
+        pos_ += n;
+        tamanho_ -= n;
+        if (tamanho_ > 0) return false;
+        estado_ = Estado::Cabecalho;
+        continue;
+      }
+      case Estado::Ressincronizar: {
+        const size_t nl = buf_.find('\n', pos_);
+        if (nl == std::string::npos) {
+          // A partial line: once it cannot become a Content-Length line,
+          // nothing of it is kept.
+          const std::string_view resto(buf_.data() + pos_, disponivel);
+          const size_t n = std::min(resto.size(), kContentLength.size());
+          const bool podeSer =
+              !meioDeLinha_ && comecaComSemCaixa(resto.substr(0, n), kContentLength.substr(0, n));
+          if (!podeSer) {
+            pos_ = buf_.size();
+            meioDeLinha_ = meioDeLinha_ || !resto.empty();
+          }
+          return false;
+        }
+        if (!meioDeLinha_ &&
+            comecaComSemCaixa(std::string_view(buf_.data() + pos_, nl - pos_), kContentLength)) {
+          estado_ = Estado::Cabecalho;
+          continue;
+        }
+        pos_ = nl + 1;
+        meioDeLinha_ = false;
+        continue;
+      }
+      case Estado::Cabecalho: {
+        // A line too long to be a header fails alike whether it arrives
+        // whole or in pieces.
+        const size_t nl = buf_.find('\n', pos_);
+        if ((nl == std::string::npos ? disponivel : nl - pos_) > kMaxLinhaCabecalho) {
+          pos_ = nl == std::string::npos ? buf_.size() : nl + 1;
+          meioDeLinha_ = nl == std::string::npos;
+          return invalido(ev);
+        }
+        std::string_view l;
+        if (!linha(&l)) return false;
+        if (l.empty()) {
+          if (!temCabecalho_) continue;  // blank lines between messages
+          if (!temTamanho_) return invalido(ev);
+          temCabecalho_ = temTamanho_ = false;
+          if (tamanho_ > limite_) {
+            ev->tipo = Evento::Grande;
+            ev->corpo.clear();
+            ev->tamanho = tamanho_;
+            estado_ = Estado::Descartar;
+            return true;
+          }
+          estado_ = Estado::Corpo;
+          continue;
+        }
+        // "Name: value", the name a run of visible characters.
+        const size_t dois = l.find(':');
+        const std::string_view nome = l.substr(0, dois);
+        if (dois == std::string_view::npos || nome.empty() ||
+            !std::all_of(nome.begin(), nome.end(), [](char c) { return c > ' ' && c < 0x7F; }))
+          return invalido(ev);
+        if (nome.size() == kContentLength.size() && comecaComSemCaixa(nome, kContentLength)) {
+          if (!lerTamanho(aparar(l.substr(dois + 1)), &tamanho_)) return invalido(ev);
+          temTamanho_ = true;
+        }
+        temCabecalho_ = true;
+        continue;
+      }
+    }
+  }
+}
+
+bool LeitorMensagens::invalido(Evento* ev) {
+  ev->tipo = Evento::CabecalhoInvalido;
+  ev->corpo.clear();
+  ev->tamanho = 0;
+  estado_ = Estado::Ressincronizar;
+  temCabecalho_ = temTamanho_ = false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The server.
+
+namespace {
+
+constexpr int kErroParse = -32700;
+constexpr int kErroRequisicao = -32600;
+constexpr int kErroMetodo = -32601;
+constexpr int kErroParametros = -32602;
+constexpr int kErroInterno = -32603;
+constexpr int kErroNaoInicializado = -32002;
+
+constexpr const char* kFonte = "zararudad";
+constexpr const char* kVersao = "2.0.0";
+
+std::string despejar(const json& j) {
+  // Texts from documents may hold invalid UTF-8: it goes out replaced.
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+json erro(const json& id, int codigo, const std::string& mensagem) {
+  return json{{"jsonrpc", "2.0"},
+              {"id", id},
+              {"error", {{"code", codigo}, {"message", mensagem}}}};
+}
+
+const json* membro(const json& o, const char* chave) {
+  if (!o.is_object()) return nullptr;
+  auto it = o.find(chave);
+  return it == o.end() ? nullptr : &*it;
+}
+
+const std::string* textoEm(const json& o, const char* chave) {
+  const json* v = membro(o, chave);
+  return v && v->is_string() ? v->get_ptr<const std::string*>() : nullptr;
+}
+
+// A non-negative integer; values past int64 saturate (a position that far
+// clamps to the end anyway).
+bool naoNegativo(const json* v, int64_t* out) {
+  if (!v) return false;
+  if (v->is_number_unsigned()) {
+    *out = static_cast<int64_t>(
+        std::min<uint64_t>(v->get<uint64_t>(), std::numeric_limits<int64_t>::max()));
+    return true;
+  }
+  if (v->is_number_integer() && v->get<int64_t>() >= 0) {
+    *out = v->get<int64_t>();
+    return true;
+  }
+  return false;
+}
+
+bool lerPosicao(const json* v, PosicaoLsp* p) {
+  return v && naoNegativo(membro(*v, "line"), &p->linha) &&
+         naoNegativo(membro(*v, "character"), &p->caractere);
+}
+
+bool lerIntervalo(const json* v, IntervaloLsp* r) {
+  return v && lerPosicao(membro(*v, "start"), &r->inicio) && lerPosicao(membro(*v, "end"), &r->fim);
+}
+
+json jsonPosicao(const PosicaoLsp& p) { return json{{"line", p.linha}, {"character", p.caractere}}; }
+
+json jsonIntervalo(const IntervaloLsp& r) {
+  return json{{"start", jsonPosicao(r.inicio)}, {"end", jsonPosicao(r.fim)}};
+}
+
+// One open document: its text and what was worked out from it, kept until
+// the text changes.
+struct Documento {
+  DocumentoTexto texto;
+  std::optional<int64_t> versao;
+  std::unique_ptr<ArquivoKovra> modelo;
+  std::unique_ptr<Esboco> esboco;  // views into `texto`
+};
+
+}  // namespace
+
+struct ServidorLsp::Impl {
+  bool inicializado = false;
+  bool desligando = false;
+  bool terminou = false;
+  std::unordered_map<std::string, Documento> documentos;
+
+  // What a request handler gives back: a result, or an error.
+  struct Resposta {
+    json resultado;
+    int codigo = 0;
+    std::string mensagem;
+  };
+  using Requisicao = void (Impl::*)(const json& params, Resposta* r);
+  using Notificacao = void (Impl::*)(const json& params, std::vector<std::string>* saida);
+
+  void tratar(const json& msg, std::vector<std::string>* saida);
+
+  // Requests.
+  void initialize(const json& params, Resposta* r);
+  void shutdown(const json& params, Resposta* r);
+  void documentSymbol(const json& params, Resposta* r);
+  void definition(const json& params, Resposta* r);
+  void references(const json& params, Resposta* r);
+  void hover(const json& params, Resposta* r);
+  void completion(const json& params, Resposta* r);
+  // Notifications.
+  void didOpen(const json& params, std::vector<std::string>* saida);
+  void didChange(const json& params, std::vector<std::string>* saida);
+  void didClose(const json& params, std::vector<std::string>* saida);
+  void ignorar(const json&, std::vector<std::string>*) {}
+
+  // The document a request names, with its position when `posicao`; null
+  // (and InvalidParams set in `r`) when the params are malformed, null with
+  // a null result when the document is not open.
+  Documento* documentoDe(const json& params, Resposta* r, PosicaoLsp* posicao = nullptr,
+                         std::string* uri = nullptr);
+  // The model and outline of `d`, worked out when the text has changed.
+  const Esboco& esboco(Documento& d);
+  const ArquivoKovra& modelo(Documento& d);
+  // Parses and validates `d`; the diagnostics notification.
+  std::string diagnosticos(const std::string& uri, Documento& d);
+
+  json local(const std::string& uri, const Documento& d, const Trecho& t) const {
+    return json{{"uri", uri}, {"range", intervalo(d, t)}};
+  }
+  json intervalo(const Documento& d, const Trecho& t) const {
+    return jsonIntervalo(IntervaloLsp{d.texto.Posicao(t.ini), d.texto.Posicao(t.fim)});
+  }
+  json simbolos(const Documento& d, const Esboco& e) const;
+};
+
+namespace {
+
+struct MetodoRequisicao {
+  std::string_view nome;
+  ServidorLsp::Impl::Requisicao f;
+};
+struct MetodoNotificacao {
+  std::string_view nome;
+  ServidorLsp::Impl::Notificacao f;
+};
+
+constexpr MetodoRequisicao kRequisicoes[] = {
+    {"initialize", &ServidorLsp::Impl::initialize},
+    {"shutdown", &ServidorLsp::Impl::shutdown},
+    {"textDocument/documentSymbol", &ServidorLsp::Impl::documentSymbol},
+    {"textDocument/definition", &ServidorLsp::Impl::definition},
+    {"textDocument/references", &ServidorLsp::Impl::references},
+    {"textDocument/hover", &ServidorLsp::Impl::hover},
+    {"textDocument/completion", &ServidorLsp::Impl::completion},
+};
+
+constexpr MetodoNotificacao kNotificacoes[] = {
+    {"initialized", &ServidorLsp::Impl::ignorar},
+    {"textDocument/didOpen", &ServidorLsp::Impl::didOpen},
+    {"textDocument/didChange", &ServidorLsp::Impl::didChange},
+    {"textDocument/didClose", &ServidorLsp::Impl::didClose},
+};
+
+}  // namespace
+
+void ServidorLsp::Impl::tratar(const json& msg, std::vector<std::string>* saida) {
+  auto responder = [&](const json& j) { saida->push_back(despejar(j)); };
+  if (!msg.is_object()) {
+    responder(erro(nullptr, kErroRequisicao, M->LspErrInvalidRequest));
+    return;
+  }
+  const json* id = membro(msg, "id");
+  if (id && !id->is_string() && !id->is_number_integer()) {
+    responder(erro(nullptr, kErroRequisicao, M->LspErrInvalidRequest));
+    return;
+  }
+  const json idResposta = id ? *id : json(nullptr);
+  const std::string* versao = textoEm(msg, "jsonrpc");
+  const json* metodo = membro(msg, "method");
+  if (!metodo && id && (membro(msg, "result") || membro(msg, "error"))) return;  // a response
+  // Some clients send "params": null where there are none.
+  const json* params = membro(msg, "params");
+  if (params && params->is_null()) params = nullptr;
+  if (!versao || *versao != "2.0" || !metodo || !metodo->is_string() ||
+      (params && !params->is_object() && !params->is_array())) {
+    responder(erro(idResposta, kErroRequisicao, M->LspErrInvalidRequest));
+    return;
+  }
+  const std::string& nome = metodo->get_ref<const std::string&>();
+  static const json kSemParametros = json::object();
+  const json& p = params ? *params : kSemParametros;
+
+  if (nome == "exit") {
+    terminou = true;
+    return;
+  }
+  if (!id) {
+    // Before initialize and after shutdown notifications drop.
+    if (!inicializado || desligando) return;
+    for (const MetodoNotificacao& n : kNotificacoes)
+      if (n.nome == nome) (this->*n.f)(p, saida);
+    return;
+  }
+  if (!inicializado && nome != "initialize") {
+    responder(erro(idResposta, kErroNaoInicializado, M->LspErrNotInitialized));
+    return;
+  }
+  if (desligando) {
+    responder(erro(idResposta, kErroRequisicao, M->LspErrShutdown));
+    return;
+  }
+  for (const MetodoRequisicao& m : kRequisicoes) {
+    if (m.nome != nome) continue;
+    Resposta r;
+    (this->*m.f)(p, &r);
+    if (r.codigo != 0) {
+      responder(erro(idResposta, r.codigo, r.mensagem));
+    } else {
+      responder(json{{"jsonrpc", "2.0"}, {"id", idResposta}, {"result", std::move(r.resultado)}});
+    }
+    return;
+  }
+  responder(erro(idResposta, kErroMetodo, Fmt(M->LspErrMethodNotFound, nome)));
+}
+
+void ServidorLsp::Impl::initialize(const json&, Resposta* r) {
+  if (inicializado) {
+    r->codigo = kErroRequisicao;
+    r->mensagem = M->LspErrAlreadyInitialized;
+    return;
+  }
+  inicializado = true;
+  r->resultado = {
+      {"capabilities",
+       {
+           {"positionEncoding", "utf-16"},
+           {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
+           {"documentSymbolProvider", true},
+           {"definitionProvider", true},
+           {"referencesProvider", true},
+           {"hoverProvider", true},
+           // A space after a heading number or a comma, ">" of "->", ":"
+           // and "." of "Table.field" each open a place to complete.
+           {"completionProvider", {{"triggerCharacters", {" ", ">", ".", ","}}}},
+       }},
+      {"serverInfo", {{"name", kFonte}, {"version", kVersao}}},
+  };
+}
+
+void ServidorLsp::Impl::shutdown(const json&, Resposta* r) {
+  desligando = true;
+  r->resultado = nullptr;
+}
+
+Documento* ServidorLsp::Impl::documentoDe(const json& params, Resposta* r, PosicaoLsp* posicao,
+                                          std::string* uriOut) {
+  const json* td = membro(params, "textDocument");
+  const std::string* uri = td ? textoEm(*td, "uri") : nullptr;
+  if (uri && uriOut) *uriOut = *uri;
+  if (!uri || (posicao && !lerPosicao(membro(params, "position"), posicao))) {
+    r->codigo = kErroParametros;
+    r->mensagem = Fmt(M->LspErrInvalidParams, "textDocument");
+    return nullptr;
+  }
+  auto it = documentos.find(*uri);
+  if (it == documentos.end()) {
+    r->resultado = nullptr;
+    return nullptr;
+  }
+  return &it->second;
+}
+
+const Esboco& ServidorLsp::Impl::esboco(Documento& d) {
+  if (!d.esboco) d.esboco = std::make_unique<Esboco>(Esbocar(d.texto.Texto()));
+  return *d.esboco;
+}
+
+const ArquivoKovra& ServidorLsp::Impl::modelo(Documento& d) {
+  if (!d.modelo)
+    d.modelo = std::make_unique<ArquivoKovra>(ParsearArquivo(d.texto.Texto(), {}).Arquivo);
+  return *d.modelo;
+}
+
+std::string ServidorLsp::Impl::diagnosticos(const std::string& uri, Documento& d) {
+  json lista = json::array();
+  auto achado = [&](int64_t linhaLexica, int severidade, std::string_view codigo,
+                    std::string mensagem) {
+    json j = {{"range", jsonIntervalo(d.texto.IntervaloDaLinha(d.texto.LinhaDaLinhaLexica(linhaLexica)))},
+              {"severity", severidade},
+              {"source", kFonte},
+              {"message", std::move(mensagem)}};
+    if (!codigo.empty()) j["code"] = codigo;
+    lista.push_back(std::move(j));
+  };
+  // What check prints: the lexical problems first, then the findings.
+  Parser parser({}, [&](const ProblemaLexico& p) {
+    // The console text without its line number, which the range carries.
+    std::string m = formatarErroLexico({}, p.Linha, p.Conteudo);
+    m.erase(0, m.find(": ") + 2);
+    achado(p.Linha, 2, kCodigoProblemaLexico, std::move(m));
+  });
+  parser.Alimentar(d.texto.Texto(), true);
+  d.modelo = std::make_unique<ArquivoKovra>(parser.Terminar().Arquivo);
+  for (Diagnostico& g : Validar(*d.modelo).Diags) {
+    if (g.Nivel == NivelOK) continue;
+    const int severidade = g.Nivel == NivelErro ? 1 : g.Nivel == NivelAviso ? 2 : 3;
+    std::string mensagem = std::move(g.Msg);
+    if (!g.Detalhe.empty()) mensagem += "\n" + g.Detalhe;
+    // A finding about the whole file goes on the first line.
+    achado(g.Pos ? g.Pos->Linha : 1, severidade, NomeDaChave(g.Chave), std::move(mensagem));
+  }
+  json params = {{"uri", uri}, {"diagnostics", std::move(lista)}};
+  if (d.versao) params["version"] = *d.versao;
+  return despejar(json{{"jsonrpc", "2.0"},
+                       {"method", "textDocument/publishDiagnostics"},
+                       {"params", std::move(params)}});
+}
+
+void ServidorLsp::Impl::didOpen(const json& params, std::vector<std::string>* saida) {
+  const json* td = membro(params, "textDocument");
+  const std::string* uri = td ? textoEm(*td, "uri") : nullptr;
+  const std::string* texto = td ? textoEm(*td, "text") : nullptr;
+  if (!uri || !texto) return;
+  Documento& d = documentos[*uri];
+  d = Documento{};
+  d.texto.Trocar(*texto);
+  if (const json* v = membro(*td, "version"); v && v->is_number_integer())
+    d.versao = v->get<int64_t>();
+  saida->push_back(diagnosticos(*uri, d));
+}
+
+void ServidorLsp::Impl::didChange(const json& params, std::vector<std::string>* saida) {
+  const json* td = membro(params, "textDocument");
+  const std::string* uri = td ? textoEm(*td, "uri") : nullptr;
+  const json* mudancas = membro(params, "contentChanges");
+  if (!uri || !mudancas || !mudancas->is_array()) return;
+  auto it = documentos.find(*uri);
+  if (it == documentos.end()) return;
+  // Every change is checked before any is applied: a malformed one drops
+  // the whole notification rather than leave the text half changed.
+  struct Mudanca {
+    std::optional<IntervaloLsp> intervalo;
+    const std::string* texto;
+  };
+  std::vector<Mudanca> lidas;
+  for (const json& m : *mudancas) {
+    Mudanca x{std::nullopt, textoEm(m, "text")};
+    if (!x.texto) return;
+    if (const json* r = membro(m, "range")) {
+      IntervaloLsp i;
+      if (!lerIntervalo(r, &i) || DepoisDe(i.inicio, i.fim)) return;
+      x.intervalo = i;
+    }
+    lidas.push_back(x);
+  }
+  Documento& d = it->second;
+  for (const Mudanca& x : lidas) {
+    if (x.intervalo) {
+      d.texto.Substituir(x.intervalo->inicio, x.intervalo->fim, *x.texto);
+    } else {
+      d.texto.Trocar(*x.texto);
+    }
+  }
+  if (const json* v = membro(*td, "version"); v && v->is_number_integer())
+    d.versao = v->get<int64_t>();
+  d.esboco.reset();
+  d.modelo.reset();
+  saida->push_back(diagnosticos(*uri, d));
+}
+
+void ServidorLsp::Impl::didClose(const json& params, std::vector<std::string>* saida) {
+  const json* td = membro(params, "textDocument");
+  const std::string* uri = td ? textoEm(*td, "uri") : nullptr;
+  if (!uri || documentos.erase(*uri) == 0) return;
+  saida->push_back(despejar(json{{"jsonrpc", "2.0"},
+                                 {"method", "textDocument/publishDiagnostics"},
+                                 {"params", {{"uri", *uri}, {"diagnostics", json::array()}}}}));
+}
+
+json ServidorLsp::Impl::simbolos(const Documento& d, const Esboco& e) const {
+  const DocumentoTexto& t = d.texto;
+  const size_t n = e.titulos.size();
+  // A heading's block runs to the end of the line before the next heading of
+  // its level or a higher one, or to the end of the text.
+  auto bloco = [&](const TituloEsboco& h) {
+    const PosicaoLsp ini{static_cast<int64_t>(t.LinhaDaLinhaLexica(h.linha)), 0};
+    if (h.linhaSeguinte == 0) return IntervaloLsp{ini, t.Posicao(t.Texto().size())};
+    const size_t antes = t.LinhaDaLinhaLexica(h.linhaSeguinte) - 1;
+    return IntervaloLsp{ini, t.IntervaloDaLinha(antes).fim};
+  };
+  std::vector<json> nos(n);
+  for (size_t i = 0; i < n; ++i) {
+    const TituloEsboco& h = e.titulos[i];
+    json& s = nos[i];
+    s = {{"name", h.rotulo},
+         {"kind", static_cast<int>(h.tipo)},
+         {"range", jsonIntervalo(bloco(h))},
+         {"selectionRange", intervalo(d, h.nome)},
+         {"children", json::array()}};
+    if (!h.palavra.empty()) s["detail"] = h.palavra;
+  }
+  for (const CampoEsboco& c : e.campos) {
+    if (c.titulo >= n) continue;
+    nos[c.titulo]["children"].push_back(
+        {{"name", t.Texto().substr(c.nome.ini, c.nome.fim - c.nome.ini)},
+         {"detail", c.valor},
+         {"kind", static_cast<int>(SimboloCampo)},
+         {"range", jsonIntervalo(t.IntervaloDaLinha(t.LinhaDaLinhaLexica(c.linha)))},
+         {"selectionRange", intervalo(d, c.nome)}});
+  }
+  // Each heading goes under the nearest heading above it of a lower level,
+  // after the fields of that heading, which stand above its sub-headings.
+  std::vector<std::vector<size_t>> filhos(n + 1);
+  std::vector<size_t> pilha;
+  for (size_t i = 0; i < n; ++i) {
+    while (!pilha.empty() && e.titulos[pilha.back()].nivel >= e.titulos[i].nivel) pilha.pop_back();
+    filhos[pilha.empty() ? n : pilha.back()].push_back(i);
+    pilha.push_back(i);
+  }
+  // Three levels at most: the recursion is shallow.
+  auto montar = [&](auto& self, size_t i) -> json {
+    json s = std::move(nos[i]);
+    for (size_t f : filhos[i]) s["children"].push_back(self(self, f));
+    return s;
+  };
+  json raiz = json::array();
+  for (size_t i : filhos[n]) raiz.push_back(montar(montar, i));
+  return raiz;
+}
+
+void ServidorLsp::Impl::documentSymbol(const json& params, Resposta* r) {
+  Documento* d = documentoDe(params, r);
+  if (!d) return;
+  r->resultado = simbolos(*d, esboco(*d));
+}
+
+void ServidorLsp::Impl::definition(const json& params, Resposta* r) {
+  PosicaoLsp p;
+  std::string uri;
+  Documento* d = documentoDe(params, r, &p, &uri);
+  if (!d) return;
+  const Esboco& e = esboco(*d);
+  const std::vector<Trecho> ts = Definicoes(e, AlvoEm(e, d->texto.Byte(p)));
+  if (ts.empty()) {
+    r->resultado = nullptr;
+    return;
+  }
+  r->resultado = json::array();
+  for (const Trecho& t : ts) r->resultado.push_back(local(uri, *d, t));
+}
+
+void ServidorLsp::Impl::references(const json& params, Resposta* r) {
+  PosicaoLsp p;
+  std::string uri;
+  Documento* d = documentoDe(params, r, &p, &uri);
+  if (!d) return;
+  const json* contexto = membro(params, "context");
+  const json* comDecl = contexto ? membro(*contexto, "includeDeclaration") : nullptr;
+  const Esboco& e = esboco(*d);
+  r->resultado = json::array();
+  for (const Trecho& t : Referencias(e, AlvoEm(e, d->texto.Byte(p)), comDecl && comDecl->is_boolean() && comDecl->get<bool>()))
+    r->resultado.push_back(local(uri, *d, t));
+}
+
+void ServidorLsp::Impl::hover(const json& params, Resposta* r) {
+  PosicaoLsp p;
+  Documento* d = documentoDe(params, r, &p);
+  if (!d) return;
+  const Esboco& e = esboco(*d);
+  const Alvo a = AlvoEm(e, d->texto.Byte(p));
+  const std::string md = DicaMarkdown(e, modelo(*d), a);
+  if (md.empty()) {
+    r->resultado = nullptr;
+    return;
+  }
+  r->resultado = {{"contents", {{"kind", "markdown"}, {"value", md}}}, {"range", intervalo(*d, a.trecho)}};
+}
+
+void ServidorLsp::Impl::completion(const json& params, Resposta* r) {
+  PosicaoLsp p;
+  Documento* d = documentoDe(params, r, &p);
+  if (!d) return;
+  const Completacao c = Completar(esboco(*d), d->texto.Texto(), d->texto.Byte(p));
+  const json faixa = intervalo(*d, c.palavra);
+  json itens = json::array();
+  for (const ItemCompletar& i : c.itens) {
+    json j = {{"label", i.rotulo},
+              {"kind", static_cast<int>(i.tipo)},
+              {"textEdit", {{"range", faixa}, {"newText", i.inserir}}}};
+    if (!i.detalhe.empty()) j["detail"] = i.detalhe;
+    itens.push_back(std::move(j));
+  }
+  r->resultado = {{"isIncomplete", false}, {"items", std::move(itens)}};
+}
+
+ServidorLsp::ServidorLsp() : impl_(std::make_unique<Impl>()) {}
+ServidorLsp::~ServidorLsp() = default;
+
+std::vector<std::string> ServidorLsp::Tratar(std::string_view corpo) {
+  std::vector<std::string> saida;
+  json msg = json::parse(corpo, nullptr, /*allow_exceptions=*/false);
+  if (msg.is_discarded()) {
+    saida.push_back(despejar(erro(nullptr, kErroParse, M->LspErrParse)));
+    return saida;
+  }
+  try {
+    impl_->tratar(msg, &saida);
+  } catch (const std::exception&) {
+    // A request too large for memory, or a library error: that message
+    // fails, the server goes on.
+    const json* id = membro(msg, "id");
+    const json* metodo = membro(msg, "method");
+    saida.clear();
+    if (id && (id->is_string() || id->is_number_integer()))
+      saida.push_back(despejar(erro(*id, kErroInterno,
+                                    Fmt(M->LspErrInternal, metodo && metodo->is_string()
+                                                               ? metodo->get<std::string>()
+                                                               : std::string()))));
+  }
+  return saida;
+}
+
+std::string ServidorLsp::ErroDeQuadro(const LeitorMensagens::Evento& ev) const {
+  if (ev.tipo == LeitorMensagens::Evento::Grande)
+    return despejar(erro(nullptr, kErroRequisicao,
+                         Fmt(M->LspErrTooLarge, ev.tamanho, kLimiteMensagemLsp)));
+  return despejar(erro(nullptr, kErroParse, M->LspErrHeader));
+}
+
+bool ServidorLsp::Terminou() const { return impl_->terminou; }
+
+int ServidorLsp::CodigoDeSaida() const { return impl_->desligando ? 0 : 1; }
+
+// ---------------------------------------------------------------------------
+// The loop.
+
+int RodarLsp(const LerBytesLsp& ler, const EscreverBytesLsp& escrever) {
+  ServidorLsp servidor;
+  LeitorMensagens leitor;
+  std::string bloco(size_t{1} << 16, '\0');
+  std::string quadro;
+  auto enviar = [&](const std::string& corpo) {
+    quadro = "Content-Length: ";
+    quadro += std::to_string(corpo.size());
+    quadro += "\r\n\r\n";
+    quadro += corpo;
+    return escrever(quadro);
+  };
+  LeitorMensagens::Evento ev;
+  for (;;) {
+    while (leitor.Proximo(&ev)) {
+      if (ev.tipo == LeitorMensagens::Evento::Mensagem) {
+        for (const std::string& m : servidor.Tratar(ev.corpo))
+          if (!enviar(m)) return 1;
+      } else if (!enviar(servidor.ErroDeQuadro(ev))) {
+        return 1;
+      }
+      if (servidor.Terminou()) return servidor.CodigoDeSaida();
+    }
+    const int64_t n = ler(bloco.data(), bloco.size());
+    // The end of the input ends the session as exit would.
+    if (n <= 0) return servidor.CodigoDeSaida();
+    leitor.Alimentar(std::string_view(bloco.data(), static_cast<size_t>(n)));
+  }
+}
+
+int RodarLspEmMemoria(std::string_view entrada, std::string* saida, size_t pedaco) {
+  pedaco = std::max<size_t>(pedaco, 1);
+  return RodarLsp(
+      [&](char* buf, size_t n) -> int64_t {
+        const size_t k = std::min({n, pedaco, entrada.size()});
+        std::copy_n(entrada.data(), k, buf);
+        entrada.remove_prefix(k);
+        return static_cast<int64_t>(k);
+      },
+      [&](std::string_view bytes) {
+        saida->append(bytes);
+        return true;
+      });
+}
