@@ -206,7 +206,8 @@ constexpr int kErroInterno = -32603;
 constexpr int kErroNaoInicializado = -32002;
 
 constexpr const char* kFonte = "zararudad";
-constexpr const char* kVersao = "2.0.0";
+// The project's version, from the build.
+constexpr const char* kVersao = ZR_VERSAO;
 
 std::string despejar(const json& j) {
   // Texts from documents may hold invalid UTF-8: it goes out replaced.
@@ -276,6 +277,7 @@ struct ServidorLsp::Impl {
   bool inicializado = false;
   bool desligando = false;
   bool terminou = false;
+  std::string metodo;  // of the message being handled, for error texts
   std::unordered_map<std::string, Documento> documentos;
 
   // What a request handler gives back: a result, or an error.
@@ -377,6 +379,7 @@ void ServidorLsp::Impl::tratar(const json& msg, std::vector<std::string>* saida)
     return;
   }
   const std::string& nome = metodo->get_ref<const std::string&>();
+  this->metodo = nome;
   static const json kSemParametros = json::object();
   const json& p = params ? *params : kSemParametros;
 
@@ -449,7 +452,7 @@ Documento* ServidorLsp::Impl::documentoDe(const json& params, Resposta* r, Posic
   if (uri && uriOut) *uriOut = *uri;
   if (!uri || (posicao && !lerPosicao(membro(params, "position"), posicao))) {
     r->codigo = kErroParametros;
-    r->mensagem = Fmt(M->LspErrInvalidParams, "textDocument");
+    r->mensagem = Fmt(M->LspErrInvalidParams, metodo);
     return nullptr;
   }
   auto it = documentos.find(*uri);

@@ -488,9 +488,14 @@ TEST(LspProtocolo, InitializeAdvertisesWhatIsImplemented) {
       "hoverProvider": true,
       "completionProvider": {"triggerCharacters": [" ", ">", ".", ","]}
     },
-    "serverInfo": {"name": "zararudad", "version": "2.0.0"}
+    "serverInfo": {"name": "zararudad"}
   })");
-  EXPECT_EQ(r["result"], esperado);
+  json obtido = r["result"];
+  // The version is the program's own.
+  const std::string versao = obtido["serverInfo"]["version"];
+  obtido["serverInfo"].erase("version");
+  EXPECT_EQ(obtido, esperado);
+  EXPECT_NE(RodarBinario({"--version"}).saida.find(" v" + versao + "\n"), std::string::npos) << versao;
   EXPECT_EQ(r["jsonrpc"], "2.0");
 }
 
@@ -602,6 +607,8 @@ TEST(LspProtocolo, MessagesFollowTheLanguage) {
   EXPECT_EQ(s.Pedir("textDocument/hover")["error"]["message"], messagesPT.LspErrNotInitialized);
   s.Pedir("initialize");
   EXPECT_EQ(s.Pedir("foo/bar")["error"]["message"], "método não encontrado: foo/bar");
+  EXPECT_EQ(s.Pedir("textDocument/hover", {{"position", posicao(0, 0)}})["error"]["message"],
+            "parâmetros inválidos para textDocument/hover");
   const json diags = s.Abrir("1. Projeto\n   nome: X\n")["diagnostics"];
   ASSERT_EQ(diags.size(), 1u);
   EXPECT_EQ(diags[0]["message"].get<std::string>(),
