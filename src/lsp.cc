@@ -292,17 +292,17 @@ struct ServidorLsp::Impl {
   void tratar(const json& msg, std::vector<std::string>* saida);
 
   // Requests.
-  void initialize(const json& params, Resposta* r);
-  void shutdown(const json& params, Resposta* r);
-  void documentSymbol(const json& params, Resposta* r);
-  void definition(const json& params, Resposta* r);
-  void references(const json& params, Resposta* r);
-  void hover(const json& params, Resposta* r);
-  void completion(const json& params, Resposta* r);
+  void inicializar(const json& params, Resposta* r);
+  void desligar(const json& params, Resposta* r);
+  void simbolosDoDocumento(const json& params, Resposta* r);
+  void definicao(const json& params, Resposta* r);
+  void referencias(const json& params, Resposta* r);
+  void dica(const json& params, Resposta* r);
+  void completar(const json& params, Resposta* r);
   // Notifications.
-  void didOpen(const json& params, std::vector<std::string>* saida);
-  void didChange(const json& params, std::vector<std::string>* saida);
-  void didClose(const json& params, std::vector<std::string>* saida);
+  void aoAbrir(const json& params, std::vector<std::string>* saida);
+  void aoMudar(const json& params, std::vector<std::string>* saida);
+  void aoFechar(const json& params, std::vector<std::string>* saida);
   void ignorar(const json&, std::vector<std::string>*) {}
 
   // The document a request names, with its position when `posicao`; null
@@ -337,20 +337,20 @@ struct MetodoNotificacao {
 };
 
 constexpr MetodoRequisicao kRequisicoes[] = {
-    {"initialize", &ServidorLsp::Impl::initialize},
-    {"shutdown", &ServidorLsp::Impl::shutdown},
-    {"textDocument/documentSymbol", &ServidorLsp::Impl::documentSymbol},
-    {"textDocument/definition", &ServidorLsp::Impl::definition},
-    {"textDocument/references", &ServidorLsp::Impl::references},
-    {"textDocument/hover", &ServidorLsp::Impl::hover},
-    {"textDocument/completion", &ServidorLsp::Impl::completion},
+    {"initialize", &ServidorLsp::Impl::inicializar},
+    {"shutdown", &ServidorLsp::Impl::desligar},
+    {"textDocument/documentSymbol", &ServidorLsp::Impl::simbolosDoDocumento},
+    {"textDocument/definition", &ServidorLsp::Impl::definicao},
+    {"textDocument/references", &ServidorLsp::Impl::referencias},
+    {"textDocument/hover", &ServidorLsp::Impl::dica},
+    {"textDocument/completion", &ServidorLsp::Impl::completar},
 };
 
 constexpr MetodoNotificacao kNotificacoes[] = {
     {"initialized", &ServidorLsp::Impl::ignorar},
-    {"textDocument/didOpen", &ServidorLsp::Impl::didOpen},
-    {"textDocument/didChange", &ServidorLsp::Impl::didChange},
-    {"textDocument/didClose", &ServidorLsp::Impl::didClose},
+    {"textDocument/didOpen", &ServidorLsp::Impl::aoAbrir},
+    {"textDocument/didChange", &ServidorLsp::Impl::aoMudar},
+    {"textDocument/didClose", &ServidorLsp::Impl::aoFechar},
 };
 
 }  // namespace
@@ -416,7 +416,7 @@ void ServidorLsp::Impl::tratar(const json& msg, std::vector<std::string>* saida)
   responder(erro(idResposta, kErroMetodo, Fmt(M->LspErrMethodNotFound, nome)));
 }
 
-void ServidorLsp::Impl::initialize(const json&, Resposta* r) {
+void ServidorLsp::Impl::inicializar(const json&, Resposta* r) {
   if (inicializado) {
     r->codigo = kErroRequisicao;
     r->mensagem = M->LspErrAlreadyInitialized;
@@ -440,7 +440,7 @@ void ServidorLsp::Impl::initialize(const json&, Resposta* r) {
   };
 }
 
-void ServidorLsp::Impl::shutdown(const json&, Resposta* r) {
+void ServidorLsp::Impl::desligar(const json&, Resposta* r) {
   desligando = true;
   r->resultado = nullptr;
 }
@@ -509,7 +509,7 @@ std::string ServidorLsp::Impl::diagnosticos(const std::string& uri, Documento& d
                        {"params", std::move(params)}});
 }
 
-void ServidorLsp::Impl::didOpen(const json& params, std::vector<std::string>* saida) {
+void ServidorLsp::Impl::aoAbrir(const json& params, std::vector<std::string>* saida) {
   const json* td = membro(params, "textDocument");
   const std::string* uri = td ? textoEm(*td, "uri") : nullptr;
   const std::string* texto = td ? textoEm(*td, "text") : nullptr;
@@ -522,7 +522,7 @@ void ServidorLsp::Impl::didOpen(const json& params, std::vector<std::string>* sa
   saida->push_back(diagnosticos(*uri, d));
 }
 
-void ServidorLsp::Impl::didChange(const json& params, std::vector<std::string>* saida) {
+void ServidorLsp::Impl::aoMudar(const json& params, std::vector<std::string>* saida) {
   const json* td = membro(params, "textDocument");
   const std::string* uri = td ? textoEm(*td, "uri") : nullptr;
   const json* mudancas = membro(params, "contentChanges");
@@ -561,7 +561,7 @@ void ServidorLsp::Impl::didChange(const json& params, std::vector<std::string>* 
   saida->push_back(diagnosticos(*uri, d));
 }
 
-void ServidorLsp::Impl::didClose(const json& params, std::vector<std::string>* saida) {
+void ServidorLsp::Impl::aoFechar(const json& params, std::vector<std::string>* saida) {
   const json* td = membro(params, "textDocument");
   const std::string* uri = td ? textoEm(*td, "uri") : nullptr;
   if (!uri || documentos.erase(*uri) == 0) return;
@@ -621,13 +621,13 @@ json ServidorLsp::Impl::simbolos(const Documento& d, const Esboco& e) const {
   return raiz;
 }
 
-void ServidorLsp::Impl::documentSymbol(const json& params, Resposta* r) {
+void ServidorLsp::Impl::simbolosDoDocumento(const json& params, Resposta* r) {
   Documento* d = documentoDe(params, r);
   if (!d) return;
   r->resultado = simbolos(*d, esboco(*d));
 }
 
-void ServidorLsp::Impl::definition(const json& params, Resposta* r) {
+void ServidorLsp::Impl::definicao(const json& params, Resposta* r) {
   PosicaoLsp p;
   std::string uri;
   Documento* d = documentoDe(params, r, &p, &uri);
@@ -642,7 +642,7 @@ void ServidorLsp::Impl::definition(const json& params, Resposta* r) {
   for (const Trecho& t : ts) r->resultado.push_back(local(uri, *d, t));
 }
 
-void ServidorLsp::Impl::references(const json& params, Resposta* r) {
+void ServidorLsp::Impl::referencias(const json& params, Resposta* r) {
   PosicaoLsp p;
   std::string uri;
   Documento* d = documentoDe(params, r, &p, &uri);
@@ -655,7 +655,7 @@ void ServidorLsp::Impl::references(const json& params, Resposta* r) {
     r->resultado.push_back(local(uri, *d, t));
 }
 
-void ServidorLsp::Impl::hover(const json& params, Resposta* r) {
+void ServidorLsp::Impl::dica(const json& params, Resposta* r) {
   PosicaoLsp p;
   Documento* d = documentoDe(params, r, &p);
   if (!d) return;
@@ -669,7 +669,7 @@ void ServidorLsp::Impl::hover(const json& params, Resposta* r) {
   r->resultado = {{"contents", {{"kind", "markdown"}, {"value", md}}}, {"range", intervalo(*d, a.trecho)}};
 }
 
-void ServidorLsp::Impl::completion(const json& params, Resposta* r) {
+void ServidorLsp::Impl::completar(const json& params, Resposta* r) {
   PosicaoLsp p;
   Documento* d = documentoDe(params, r, &p);
   if (!d) return;
