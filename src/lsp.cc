@@ -476,9 +476,16 @@ const ArquivoKovra& ServidorLsp::Impl::modelo(Documento& d) {
 
 std::string ServidorLsp::Impl::diagnosticos(const std::string& uri, Documento& d) {
   json lista = json::array();
+  // Many findings can name one heading: its line, however long, is
+  // measured once.
+  std::unordered_map<size_t, json> faixas;
   auto achado = [&](int64_t linhaLexica, int severidade, std::string_view codigo,
                     std::string mensagem) {
-    json j = {{"range", jsonIntervalo(d.texto.IntervaloDaLinha(d.texto.LinhaDaLinhaLexica(linhaLexica)))},
+    const size_t linha = d.texto.LinhaDaLinhaLexica(linhaLexica);
+    auto f = faixas.find(linha);
+    if (f == faixas.end())
+      f = faixas.emplace(linha, jsonIntervalo(d.texto.IntervaloDaLinha(linha))).first;
+    json j = {{"range", f->second},
               {"severity", severidade},
               {"source", kFonte},
               {"message", std::move(mensagem)}};

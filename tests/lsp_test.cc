@@ -1190,6 +1190,12 @@ TEST(LspCompletar, HeadingWordsOpenTheirBlocks) {
   EXPECT_EQ(n2.faixa, "1:5-1:7");
   EXPECT_TRUE(tem(n2.rotulos, "Tabela"));
   EXPECT_TRUE(tem(n2.rotulos, "Table"));
+  // The detail names the canonical word, when the label is another one.
+  for (const json& i : n2.itens) {
+    const std::string rotulo = i["label"];
+    EXPECT_EQ(i.value("detail", ""), rotulo == "Table" ? "tabela" : rotulo == "Config" ? "configuracao" : "")
+        << rotulo;
+  }
   EXPECT_FALSE(tem(n2.rotulos, "Regra"));
   for (const std::string& w : n2.rotulos) {
     std::string buf;
