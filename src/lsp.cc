@@ -206,7 +206,8 @@ constexpr int kErroInterno = -32603;
 constexpr int kErroNaoInicializado = -32002;
 
 constexpr const char* kFonte = "zararudad";
-constexpr const char* kVersao = "2.0.0";
+// The project's version, from the build.
+constexpr const char* kVersao = ZR_VERSAO;
 
 std::string despejar(const json& j) {
   // Texts from documents may hold invalid UTF-8: it goes out replaced.
@@ -276,6 +277,7 @@ struct ServidorLsp::Impl {
   bool inicializado = false;
   bool desligando = false;
   bool terminou = false;
+  std::string metodo;  // of the message being handled, for error texts
   std::unordered_map<std::string, Documento> documentos;
 
   // What a request handler gives back: a result, or an error.
@@ -290,17 +292,17 @@ struct ServidorLsp::Impl {
   void tratar(const json& msg, std::vector<std::string>* saida);
 
   // Requests.
-  void initialize(const json& params, Resposta* r);
-  void shutdown(const json& params, Resposta* r);
-  void documentSymbol(const json& params, Resposta* r);
-  void definition(const json& params, Resposta* r);
-  void references(const json& params, Resposta* r);
-  void hover(const json& params, Resposta* r);
-  void completion(const json& params, Resposta* r);
+  void inicializar(const json& params, Resposta* r);
+  void desligar(const json& params, Resposta* r);
+  void simbolosDoDocumento(const json& params, Resposta* r);
+  void definicao(const json& params, Resposta* r);
+  void referencias(const json& params, Resposta* r);
+  void dica(const json& params, Resposta* r);
+  void completar(const json& params, Resposta* r);
   // Notifications.
-  void didOpen(const json& params, std::vector<std::string>* saida);
-  void didChange(const json& params, std::vector<std::string>* saida);
-  void didClose(const json& params, std::vector<std::string>* saida);
+  void aoAbrir(const json& params, std::vector<std::string>* saida);
+  void aoMudar(const json& params, std::vector<std::string>* saida);
+  void aoFechar(const json& params, std::vector<std::string>* saida);
   void ignorar(const json&, std::vector<std::string>*) {}
 
   // The document a request names, with its position when `posicao`; null
@@ -335,20 +337,20 @@ struct MetodoNotificacao {
 };
 
 constexpr MetodoRequisicao kRequisicoes[] = {
-    {"initialize", &ServidorLsp::Impl::initialize},
-    {"shutdown", &ServidorLsp::Impl::shutdown},
-    {"textDocument/documentSymbol", &ServidorLsp::Impl::documentSymbol},
-    {"textDocument/definition", &ServidorLsp::Impl::definition},
-    {"textDocument/references", &ServidorLsp::Impl::references},
-    {"textDocument/hover", &ServidorLsp::Impl::hover},
-    {"textDocument/completion", &ServidorLsp::Impl::completion},
+    {"initialize", &ServidorLsp::Impl::inicializar},
+    {"shutdown", &ServidorLsp::Impl::desligar},
+    {"textDocument/documentSymbol", &ServidorLsp::Impl::simbolosDoDocumento},
+    {"textDocument/definition", &ServidorLsp::Impl::definicao},
+    {"textDocument/references", &ServidorLsp::Impl::referencias},
+    {"textDocument/hover", &ServidorLsp::Impl::dica},
+    {"textDocument/completion", &ServidorLsp::Impl::completar},
 };
 
 constexpr MetodoNotificacao kNotificacoes[] = {
     {"initialized", &ServidorLsp::Impl::ignorar},
-    {"textDocument/didOpen", &ServidorLsp::Impl::didOpen},
-    {"textDocument/didChange", &ServidorLsp::Impl::didChange},
-    {"textDocument/didClose", &ServidorLsp::Impl::didClose},
+    {"textDocument/didOpen", &ServidorLsp::Impl::aoAbrir},
+    {"textDocument/didChange", &ServidorLsp::Impl::aoMudar},
+    {"textDocument/didClose", &ServidorLsp::Impl::aoFechar},
 };
 
 }  // namespace
@@ -377,6 +379,7 @@ void ServidorLsp::Impl::tratar(const json& msg, std::vector<std::string>* saida)
     return;
   }
   const std::string& nome = metodo->get_ref<const std::string&>();
+  this->metodo = nome;
   static const json kSemParametros = json::object();
   const json& p = params ? *params : kSemParametros;
 
@@ -413,7 +416,7 @@ void ServidorLsp::Impl::tratar(const json& msg, std::vector<std::string>* saida)
   responder(erro(idResposta, kErroMetodo, Fmt(M->LspErrMethodNotFound, nome)));
 }
 
-void ServidorLsp::Impl::initialize(const json&, Resposta* r) {
+void ServidorLsp::Impl::inicializar(const json&, Resposta* r) {
   if (inicializado) {
     r->codigo = kErroRequisicao;
     r->mensagem = M->LspErrAlreadyInitialized;
@@ -437,7 +440,7 @@ void ServidorLsp::Impl::initialize(const json&, Resposta* r) {
   };
 }
 
-void ServidorLsp::Impl::shutdown(const json&, Resposta* r) {
+void ServidorLsp::Impl::desligar(const json&, Resposta* r) {
   desligando = true;
   r->resultado = nullptr;
 }
@@ -449,7 +452,7 @@ Documento* ServidorLsp::Impl::documentoDe(const json& params, Resposta* r, Posic
   if (uri && uriOut) *uriOut = *uri;
   if (!uri || (posicao && !lerPosicao(membro(params, "position"), posicao))) {
     r->codigo = kErroParametros;
-    r->mensagem = Fmt(M->LspErrInvalidParams, "textDocument");
+    r->mensagem = Fmt(M->LspErrInvalidParams, metodo);
     return nullptr;
   }
   auto it = documentos.find(*uri);
@@ -473,9 +476,16 @@ const ArquivoKovra& ServidorLsp::Impl::modelo(Documento& d) {
 
 std::string ServidorLsp::Impl::diagnosticos(const std::string& uri, Documento& d) {
   json lista = json::array();
+  // Many findings can name one heading: its line, however long, is
+  // measured once.
+  std::unordered_map<size_t, json> faixas;
   auto achado = [&](int64_t linhaLexica, int severidade, std::string_view codigo,
                     std::string mensagem) {
-    json j = {{"range", jsonIntervalo(d.texto.IntervaloDaLinha(d.texto.LinhaDaLinhaLexica(linhaLexica)))},
+    const size_t linha = d.texto.LinhaDaLinhaLexica(linhaLexica);
+    auto f = faixas.find(linha);
+    if (f == faixas.end())
+      f = faixas.emplace(linha, jsonIntervalo(d.texto.IntervaloDaLinha(linha))).first;
+    json j = {{"range", f->second},
               {"severity", severidade},
               {"source", kFonte},
               {"message", std::move(mensagem)}};
@@ -506,7 +516,7 @@ std::string ServidorLsp::Impl::diagnosticos(const std::string& uri, Documento& d
                        {"params", std::move(params)}});
 }
 
-void ServidorLsp::Impl::didOpen(const json& params, std::vector<std::string>* saida) {
+void ServidorLsp::Impl::aoAbrir(const json& params, std::vector<std::string>* saida) {
   const json* td = membro(params, "textDocument");
   const std::string* uri = td ? textoEm(*td, "uri") : nullptr;
   const std::string* texto = td ? textoEm(*td, "text") : nullptr;
@@ -519,7 +529,7 @@ void ServidorLsp::Impl::didOpen(const json& params, std::vector<std::string>* sa
   saida->push_back(diagnosticos(*uri, d));
 }
 
-void ServidorLsp::Impl::didChange(const json& params, std::vector<std::string>* saida) {
+void ServidorLsp::Impl::aoMudar(const json& params, std::vector<std::string>* saida) {
   const json* td = membro(params, "textDocument");
   const std::string* uri = td ? textoEm(*td, "uri") : nullptr;
   const json* mudancas = membro(params, "contentChanges");
@@ -558,7 +568,7 @@ void ServidorLsp::Impl::didChange(const json& params, std::vector<std::string>* 
   saida->push_back(diagnosticos(*uri, d));
 }
 
-void ServidorLsp::Impl::didClose(const json& params, std::vector<std::string>* saida) {
+void ServidorLsp::Impl::aoFechar(const json& params, std::vector<std::string>* saida) {
   const json* td = membro(params, "textDocument");
   const std::string* uri = td ? textoEm(*td, "uri") : nullptr;
   if (!uri || documentos.erase(*uri) == 0) return;
@@ -618,13 +628,13 @@ json ServidorLsp::Impl::simbolos(const Documento& d, const Esboco& e) const {
   return raiz;
 }
 
-void ServidorLsp::Impl::documentSymbol(const json& params, Resposta* r) {
+void ServidorLsp::Impl::simbolosDoDocumento(const json& params, Resposta* r) {
   Documento* d = documentoDe(params, r);
   if (!d) return;
   r->resultado = simbolos(*d, esboco(*d));
 }
 
-void ServidorLsp::Impl::definition(const json& params, Resposta* r) {
+void ServidorLsp::Impl::definicao(const json& params, Resposta* r) {
   PosicaoLsp p;
   std::string uri;
   Documento* d = documentoDe(params, r, &p, &uri);
@@ -639,7 +649,7 @@ void ServidorLsp::Impl::definition(const json& params, Resposta* r) {
   for (const Trecho& t : ts) r->resultado.push_back(local(uri, *d, t));
 }
 
-void ServidorLsp::Impl::references(const json& params, Resposta* r) {
+void ServidorLsp::Impl::referencias(const json& params, Resposta* r) {
   PosicaoLsp p;
   std::string uri;
   Documento* d = documentoDe(params, r, &p, &uri);
@@ -652,7 +662,7 @@ void ServidorLsp::Impl::references(const json& params, Resposta* r) {
     r->resultado.push_back(local(uri, *d, t));
 }
 
-void ServidorLsp::Impl::hover(const json& params, Resposta* r) {
+void ServidorLsp::Impl::dica(const json& params, Resposta* r) {
   PosicaoLsp p;
   Documento* d = documentoDe(params, r, &p);
   if (!d) return;
@@ -666,7 +676,7 @@ void ServidorLsp::Impl::hover(const json& params, Resposta* r) {
   r->resultado = {{"contents", {{"kind", "markdown"}, {"value", md}}}, {"range", intervalo(*d, a.trecho)}};
 }
 
-void ServidorLsp::Impl::completion(const json& params, Resposta* r) {
+void ServidorLsp::Impl::completar(const json& params, Resposta* r) {
   PosicaoLsp p;
   Documento* d = documentoDe(params, r, &p);
   if (!d) return;

@@ -31,6 +31,7 @@ class LeitorMensagens {
     uint64_t tamanho = 0;
   };
 
+  // A reader that skips bodies over `limite` bytes.
   explicit LeitorMensagens(size_t limite = kLimiteMensagemLsp) : limite_(limite) {}
 
   // Appends bytes read from the stream.
@@ -60,6 +61,7 @@ class LeitorMensagens {
 // The state of one server: its documents and where it is in its lifecycle.
 class ServidorLsp {
  public:
+  // A server not yet initialized, with no document open.
   ServidorLsp();
   ~ServidorLsp();
   ServidorLsp(const ServidorLsp&) = delete;

@@ -27,9 +27,11 @@ bool DepoisDe(const PosicaoLsp& a, const PosicaoLsp& b);
 
 class DocumentoTexto {
  public:
+  // An empty text, or `texto`.
   DocumentoTexto() { Reindexar(); }
   explicit DocumentoTexto(std::string texto);
 
+  // The whole text, byte for byte as the client sent it.
   const std::string& Texto() const { return texto_; }
   // The number of protocol lines: line breaks ("\n", "\r\n", lone "\r") + 1.
   size_t Linhas() const { return inicios_.size(); }

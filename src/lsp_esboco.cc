@@ -291,8 +291,9 @@ struct Itens {
   void add(std::string rotulo, std::string_view detalhe, std::string inserir,
            TipoItemCompletar tipo) {
     if (rotulo.empty() || !vistos.insert(rotulo).second) return;
+    // A detail that only repeats the label says nothing.
     std::string d(detalhe);
-    if (d == rotulo) d.clear();
+    if (Minusculas(d) == Minusculas(rotulo)) d.clear();
     lista->push_back(ItemCompletar{std::move(rotulo), std::move(d), std::move(inserir), tipo});
   }
   void palavra(std::string rotulo, std::string_view detalhe, TipoItemCompletar tipo) {
@@ -301,14 +302,14 @@ struct Itens {
   }
 };
 
-// The canonical word of level-2 block `b` under `raiz`: the one that names
-// the block, else the first that opens it.
+// The canonical word of level-2 block `b` under `raiz`: of the words that
+// open it there, the one that also names it, else the first.
 std::string_view palavraCanonica(BlocoRaiz raiz, Bloco b) {
   std::string_view primeira;
   for (const PalavraBloco& p : palavrasNivel2()) {
-    if (p.bloco != b) continue;
+    if (p.bloco != b || p.raiz != raiz) continue;
     if (p.nomeia) return p.palavra;
-    if (primeira.empty() && p.raiz == raiz) primeira = p.palavra;
+    if (primeira.empty()) primeira = p.palavra;
   }
   return primeira;
 }

@@ -488,9 +488,14 @@ TEST(LspProtocolo, InitializeAdvertisesWhatIsImplemented) {
       "hoverProvider": true,
       "completionProvider": {"triggerCharacters": [" ", ">", ".", ","]}
     },
-    "serverInfo": {"name": "zararudad", "version": "2.0.0"}
+    "serverInfo": {"name": "zararudad"}
   })");
-  EXPECT_EQ(r["result"], esperado);
+  json obtido = r["result"];
+  // The version is the program's own.
+  const std::string versao = obtido["serverInfo"]["version"];
+  obtido["serverInfo"].erase("version");
+  EXPECT_EQ(obtido, esperado);
+  EXPECT_NE(RodarBinario({"--version"}).saida.find(" v" + versao + "\n"), std::string::npos) << versao;
   EXPECT_EQ(r["jsonrpc"], "2.0");
 }
 
@@ -602,6 +607,8 @@ TEST(LspProtocolo, MessagesFollowTheLanguage) {
   EXPECT_EQ(s.Pedir("textDocument/hover")["error"]["message"], messagesPT.LspErrNotInitialized);
   s.Pedir("initialize");
   EXPECT_EQ(s.Pedir("foo/bar")["error"]["message"], "método não encontrado: foo/bar");
+  EXPECT_EQ(s.Pedir("textDocument/hover", {{"position", posicao(0, 0)}})["error"]["message"],
+            "parâmetros inválidos para textDocument/hover");
   const json diags = s.Abrir("1. Projeto\n   nome: X\n")["diagnostics"];
   ASSERT_EQ(diags.size(), 1u);
   EXPECT_EQ(diags[0]["message"].get<std::string>(),
@@ -1183,6 +1190,12 @@ TEST(LspCompletar, HeadingWordsOpenTheirBlocks) {
   EXPECT_EQ(n2.faixa, "1:5-1:7");
   EXPECT_TRUE(tem(n2.rotulos, "Tabela"));
   EXPECT_TRUE(tem(n2.rotulos, "Table"));
+  // The detail names the canonical word, when the label is another one.
+  for (const json& i : n2.itens) {
+    const std::string rotulo = i["label"];
+    EXPECT_EQ(i.value("detail", ""), rotulo == "Table" ? "tabela" : rotulo == "Config" ? "configuracao" : "")
+        << rotulo;
+  }
   EXPECT_FALSE(tem(n2.rotulos, "Regra"));
   for (const std::string& w : n2.rotulos) {
     std::string buf;
