@@ -10,8 +10,8 @@
 #include "ast.h"
 #include "i18n.h"
 #include "lexer.h"
-#include "lsp_documento.h"
-#include "lsp_esboco.h"
+#include "lsp_document.h"
+#include "lsp_outline.h"
 #include "parser.h"
 #include "validator.h"
 

@@ -10,8 +10,8 @@
 
 #include "i18n.h"
 #include "lsp.h"
-#include "lsp_documento.h"
-#include "lsp_esboco.h"
+#include "lsp_document.h"
+#include "lsp_outline.h"
 #include "parser.h"
 #include "test_util.h"
 

@@ -1,4 +1,4 @@
-#include "lsp_esboco.h"
+#include "lsp_outline.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "lsp_documento.h"
+#include "lsp_document.h"
 
 #include <algorithm>
 #include <cstring>
