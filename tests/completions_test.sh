@@ -27,7 +27,7 @@ falhou() { printf 'FAIL: %s\n' "$*"; falhas=$((falhas + 1)); }
 
 todas='--agents,--format,--help,--output,--pt-br,--semantic,--strict,--version,-h,-o,-v'
 globais='--help,--pt-br,--version,-h,-v'
-de_compile='--help,--output,--pt-br,--semantic,--version,-h,-o,-v'
+de_compile='--agents,--help,--output,--pt-br,--semantic,--version,-h,-o,-v'
 de_check='--format,--help,--pt-br,--strict,--version,-h,-v'
 de_info='--format,--help,--pt-br,--version,-h,-v'
 palavras='check,compilar,compile,criar,info,lsp,new,novo,validar,verificar'
