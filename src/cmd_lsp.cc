@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 
 #include "commands.h"
 #include "lsp.h"
@@ -25,5 +26,11 @@ int cmdLsp() {
     }
     return true;
   };
-  return RodarLsp(ler, escrever);
+  try {
+    return RodarLsp(ler, escrever);
+  } catch (const std::exception&) {
+    // Out of memory outside any one message: the session ends, and standard
+    // output is no place for the console's failure line.
+    return 1;
+  }
 }

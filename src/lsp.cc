@@ -256,7 +256,9 @@ bool lerIntervalo(const json* v, IntervaloLsp* r) {
   return v && lerPosicao(membro(*v, "start"), &r->inicio) && lerPosicao(membro(*v, "end"), &r->fim);
 }
 
-json jsonPosicao(const PosicaoLsp& p) { return json{{"line", p.linha}, {"character", p.caractere}}; }
+json jsonPosicao(const PosicaoLsp& p) {
+  return json{{"line", p.linha}, {"character", p.caractere}};
+}
 
 json jsonIntervalo(const IntervaloLsp& r) {
   return json{{"start", jsonPosicao(r.inicio)}, {"end", jsonPosicao(r.fim)}};
@@ -656,9 +658,10 @@ void ServidorLsp::Impl::referencias(const json& params, Resposta* r) {
   if (!d) return;
   const json* contexto = membro(params, "context");
   const json* comDecl = contexto ? membro(*contexto, "includeDeclaration") : nullptr;
+  const bool declaracao = comDecl && comDecl->is_boolean() && comDecl->get<bool>();
   const Esboco& e = esboco(*d);
   r->resultado = json::array();
-  for (const Trecho& t : Referencias(e, AlvoEm(e, d->texto.Byte(p)), comDecl && comDecl->is_boolean() && comDecl->get<bool>()))
+  for (const Trecho& t : Referencias(e, AlvoEm(e, d->texto.Byte(p)), declaracao))
     r->resultado.push_back(local(uri, *d, t));
 }
 
@@ -673,7 +676,8 @@ void ServidorLsp::Impl::dica(const json& params, Resposta* r) {
     r->resultado = nullptr;
     return;
   }
-  r->resultado = {{"contents", {{"kind", "markdown"}, {"value", md}}}, {"range", intervalo(*d, a.trecho)}};
+  r->resultado = {{"contents", {{"kind", "markdown"}, {"value", md}}},
+                  {"range", intervalo(*d, a.trecho)}};
 }
 
 void ServidorLsp::Impl::completar(const json& params, Resposta* r) {

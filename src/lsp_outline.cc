@@ -347,7 +347,8 @@ void completarTiposOuModificadores(std::string_view valor, Itens* itens) {
     for (std::string_view t : tiposCampo) itens->palavra(std::string(t), {}, ItemTipo);
     return;
   }
-  for (std::string_view m : modificadoresCampo) itens->palavra(std::string(m), {}, ItemPalavraChave);
+  for (std::string_view m : modificadoresCampo)
+    itens->palavra(std::string(m), {}, ItemPalavraChave);
   for (const auto& [escrito, canonica] : sinonimos)
     if (std::find(std::begin(modificadoresCampo), std::end(modificadoresCampo), canonica) !=
         std::end(modificadoresCampo))
@@ -496,7 +497,8 @@ Completacao Completar(const Esboco& e, std::string_view texto, size_t b) {
     while (k < antes.size() && ehEspaco(antes[k])) ++k;
     const std::string_view resto = antes.substr(k);
     if (resto.empty()) {
-      for (const DeclaracaoEsboco& d : e.tabelas) itens.palavra(std::string(d.nome), {}, ItemEstrutura);
+      for (const DeclaracaoEsboco& d : e.tabelas)
+        itens.palavra(std::string(d.nome), {}, ItemEstrutura);
     } else if (resto.find('.') == resto.size() - 1) {
       const std::string_view tabela = resto.substr(0, resto.size() - 1);
       for (const CampoEsboco& c : e.campos)
