@@ -1,7 +1,6 @@
 // Runs the whole pipeline on arbitrary bytes: read through the file reader,
-// parse, validate, suggest skills, render every file, serialise the model,
-// and render the machine-readable reports of check and info, each of which
-// must parse.
+// parse, validate, suggest skills, render every file, serialise the model.
+// The machine-readable reports have a target of their own (fuzz_reports).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "compiler.h"
 #include "file_io.h"
 #include "parser.h"
@@ -23,10 +20,6 @@
 #include "validator.h"
 
 namespace {
-
-void exigirJSON(const std::string& texto) {
-  if (!nlohmann::json::accept(texto)) __builtin_trap();
-}
 
 // Feeds `fonte` to `parser` as the program does: through the file reader
 // that every command uses (from a file in memory), block by block.
@@ -61,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   lerPeloLeitor(fonte, &parser);
   ResultadoParse r = parser.Terminar();
-  const size_t problemas = e.Achados.size();
   ResultadoValidacao val = Validar(r.Arquivo);
   ResultadoSkills sk = AnalisarSkills(r.Arquivo);
   (void)skillsParaMD(sk);
@@ -72,23 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)arquivos;
   (void)serializarAST(r.Arquivo);
 
-  e.Arquivo = caminho;
-  for (const Diagnostico& d : val.Diags) e.Achados.push_back(AchadoDeDiagnostico(d));
-  e.Estrito = size % 2 == 1;
-  exigirJSON(RenderizarCheck(FormatoSaida::JSON, e));
-  exigirJSON(RenderizarCheck(FormatoSaida::SARIF, e));
-  (void)RenderizarCheck(FormatoSaida::GitHub, e);
-  // A read that fails after the findings must close the documents as well.
-  e.Falha = FalhaRelatorio{"ErrReadFile", caminho};
-  exigirJSON(RenderizarCheck(FormatoSaida::JSON, e));
-  exigirJSON(RenderizarCheck(FormatoSaida::SARIF, e));
-
-  EntradaInfo info;
-  info.Arquivo = caminho;
-  info.Ast = &r.Arquivo;
-  info.Problemas = problemas;
-  info.ArquivoEntrada = std::string(caminho);
-  exigirJSON(RelatorioInfoJSON(info));
-  exigirJSON(RelatorioFalhaJSON(caminho, {"ErrFileNotFound", fonte}, false));
   return 0;
 }

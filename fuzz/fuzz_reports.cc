@@ -1,0 +1,83 @@
+// Renders the machine-readable reports of check and info for arbitrary
+// bytes read as a source, and demands that every JSON and SARIF document
+// parses. Apart from the pipeline target: the reports cost several times the
+// rest of a run, and together the two ran at a tenth of the pipeline's speed.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "file_io.h"
+#include "parser.h"
+#include "report.h"
+#include "validator.h"
+
+namespace {
+
+void exigirJSON(const std::string& texto) {
+  if (!nlohmann::json::accept(texto)) __builtin_trap();
+}
+
+// Feeds `fonte` to `parser` as the program does: through the file reader
+// that every command uses (from a file in memory), block by block.
+void lerPeloLeitor(std::string_view fonte, Parser* parser) {
+  static const int fd = memfd_create("fuzz.kovra", MFD_CLOEXEC);
+  if (fd < 0 || ftruncate(fd, 0) != 0 ||
+      pwrite(fd, fonte.data(), fonte.size(), 0) != static_cast<ssize_t>(fonte.size()))
+    __builtin_trap();
+  LeitorArquivo leitor;
+  std::string err;
+  if (!leitor.Abrir("/proc/self/fd/" + std::to_string(fd), false, &err)) __builtin_trap();
+  if (!leitor.LerLinhas(
+          [parser](std::string_view pedaco, bool ultimo) { parser->Alimentar(pedaco, ultimo); },
+          &err))
+    __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view fonte(reinterpret_cast<const char*>(data), size);
+  // The input's first line doubles as the path, which every report quotes.
+  std::string_view caminho = fonte.substr(0, fonte.find('\n'));
+  if (caminho.empty()) caminho = "fuzz.kovra";
+
+  // Lexical problems become findings as they are met, as check makes them:
+  // their text lasts only for the call. A deque keeps each message in place.
+  std::deque<std::string> mensagens;
+  EntradaCheck e;
+  Parser parser(caminho, [&](const ProblemaLexico& p) {
+    e.Achados.push_back(AchadoDeProblema(p, &mensagens.emplace_back()));
+  });
+  lerPeloLeitor(fonte, &parser);
+  ResultadoParse r = parser.Terminar();
+  const size_t problemas = e.Achados.size();
+  ResultadoValidacao val = Validar(r.Arquivo);
+
+  e.Arquivo = caminho;
+  for (const Diagnostico& d : val.Diags) e.Achados.push_back(AchadoDeDiagnostico(d));
+  e.Estrito = size % 2 == 1;
+  exigirJSON(RenderizarCheck(FormatoSaida::JSON, e));
+  exigirJSON(RenderizarCheck(FormatoSaida::SARIF, e));
+  (void)RenderizarCheck(FormatoSaida::GitHub, e);
+  // A read that fails after the findings must close the documents as well.
+  e.Falha = FalhaRelatorio{"ErrReadFile", caminho};
+  exigirJSON(RenderizarCheck(FormatoSaida::JSON, e));
+  exigirJSON(RenderizarCheck(FormatoSaida::SARIF, e));
+
+  EntradaInfo info;
+  info.Arquivo = caminho;
+  info.Ast = &r.Arquivo;
+  info.Problemas = problemas;
+  info.ArquivoEntrada = std::string(caminho);
+  exigirJSON(RelatorioInfoJSON(info));
+  exigirJSON(RelatorioFalhaJSON(caminho, {"ErrFileNotFound", fonte}, false));
+  return 0;
+}
