@@ -2,9 +2,6 @@
 // bytes read as a source, and demands that every JSON and SARIF document
 // parses. Apart from the pipeline target: the reports cost several times the
 // rest of a run, and together the two ran at a tenth of the pipeline's speed.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -14,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "file_io.h"
+#include "fuzz_reader.h"
 #include "parser.h"
 #include "report.h"
 #include "validator.h"
@@ -23,22 +20,6 @@ namespace {
 
 void exigirJSON(const std::string& texto) {
   if (!nlohmann::json::accept(texto)) __builtin_trap();
-}
-
-// Feeds `fonte` to `parser` as the program does: through the file reader
-// that every command uses (from a file in memory), block by block.
-void lerPeloLeitor(std::string_view fonte, Parser* parser) {
-  static const int fd = memfd_create("fuzz.kovra", MFD_CLOEXEC);
-  if (fd < 0 || ftruncate(fd, 0) != 0 ||
-      pwrite(fd, fonte.data(), fonte.size(), 0) != static_cast<ssize_t>(fonte.size()))
-    __builtin_trap();
-  LeitorArquivo leitor;
-  std::string err;
-  if (!leitor.Abrir("/proc/self/fd/" + std::to_string(fd), false, &err)) __builtin_trap();
-  if (!leitor.LerLinhas(
-          [parser](std::string_view pedaco, bool ultimo) { parser->Alimentar(pedaco, ultimo); },
-          &err))
-    __builtin_trap();
 }
 
 }  // namespace
