@@ -4,7 +4,6 @@
 // rest of a run, and together the two ran at a tenth of the pipeline's speed.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,20 +29,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view caminho = fonte.substr(0, fonte.find('\n'));
   if (caminho.empty()) caminho = "fuzz.kovra";
 
-  // Lexical problems become findings as they are met, as check makes them:
-  // their text lasts only for the call. A deque keeps each message in place.
-  std::deque<std::string> mensagens;
+  // Lexical problems become findings as they are met, as check makes them.
   EntradaCheck e;
-  Parser parser(caminho, [&](const ProblemaLexico& p) {
-    e.Achados.push_back(AchadoDeProblema(p, &mensagens.emplace_back()));
-  });
+  Parser parser(caminho, [&](const ProblemaLexico& p) { e.Achados.push_back(AchadoLexico(p, caminho)); });
   lerPeloLeitor(fonte, &parser);
   ResultadoParse r = parser.Terminar();
   const size_t problemas = e.Achados.size();
   ResultadoValidacao val = Validar(r.Arquivo);
 
   e.Arquivo = caminho;
-  for (const Diagnostico& d : val.Diags) e.Achados.push_back(AchadoDeDiagnostico(d));
+  for (const Finding& d : val.Diags) e.Achados.push_back(d);
+  // A range is never turned inside out, whatever the bytes of its line.
+  for (const Finding& d : e.Achados) {
+    const Range& f = d.Faixa;
+    if (f.Coluna > f.ColunaFim || f.Caractere > f.CaractereFim || f.CaractereFim > f.ColunaFim)
+      __builtin_trap();
+  }
   e.Estrito = size % 2 == 1;
   exigirJSON(RenderizarCheck(FormatoSaida::JSON, e));
   exigirJSON(RenderizarCheck(FormatoSaida::SARIF, e));

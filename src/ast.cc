@@ -11,6 +11,7 @@
 
 #include "hash.h"
 #include "hugepages.h"
+#include "utf8.h"
 
 namespace {
 
@@ -166,6 +167,38 @@ std::string_view& MapaTexto::operator[](std::string_view chave) {
 MapaTexto::const_iterator MapaTexto::find(std::string_view chave) const {
   size_t i = limite(chave);
   return i < pares_.size() && pares_[i].Chave == chave ? begin() + i : end();
+}
+
+namespace {
+
+// The characters of `s`, an invalid byte counting as one.
+uint32_t caracteres(std::string_view s) {
+  uint32_t n = 0;
+  for (size_t i = 0; i < s.size();) {
+    int32_t cp;
+    i += DecodificarUTF8(s, i, &cp);
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+Range FaixaNaLinha(std::string_view linha, int64_t numero, std::string_view token) {
+  // Addresses compare as integers: the token may lie in another buffer.
+  const auto ini = reinterpret_cast<uintptr_t>(linha.data());
+  const auto t = reinterpret_cast<uintptr_t>(token.data());
+  if (token.empty() || t < ini || t - ini > linha.size() ||
+      token.size() > linha.size() - (t - ini))
+    token = Aparar(linha);
+  const size_t de = reinterpret_cast<uintptr_t>(token.data()) - ini;
+  Range r;
+  r.Linha = numero;
+  r.Coluna = static_cast<uint32_t>(de);
+  r.ColunaFim = static_cast<uint32_t>(de + token.size());
+  r.Caractere = caracteres(linha.substr(0, de));
+  r.CaractereFim = r.Caractere + caracteres(token);
+  return r;
 }
 
 std::string Pos::String() const {

@@ -1,5 +1,6 @@
 // The source model: the in-memory form of one parsed KOVRA file. Built once by
-// the front end, then only read. Field order matches the model's JSON form.
+// the front end, then only read. Field order matches the model's JSON form,
+// which leaves out the ranges (`Range`) of names in their lines.
 //
 // Every text of the model is a view. A parsed model keeps the bytes in its
 // own store (ArquivoKovra::Textos), so a model of a large source costs a few
@@ -225,6 +226,25 @@ struct Pos {
   std::string String() const;
 };
 
+// Where a token lies: its line (1-based; 0 when there is no position) and
+// its span on that line, [Coluna, ColunaFim) in bytes from the line's start
+// and [Caractere, CaractereFim) in Unicode characters (an invalid byte counts
+// as one). Reports show characters; the language server turns bytes into
+// UTF-16 units against its own copy of the text. A source is at most 1 GiB,
+// so 32 bits hold any column.
+struct Range {
+  int64_t Linha = 0;
+  uint32_t Coluna = 0;
+  uint32_t ColunaFim = 0;
+  uint32_t Caractere = 0;
+  uint32_t CaractereFim = 0;
+  friend bool operator==(const Range&, const Range&) = default;
+};
+
+// The span of `token`, a view into `linha` (line number `numero`); the
+// whole trimmed line when `token` is empty or no part of it.
+Range FaixaNaLinha(std::string_view linha, int64_t numero, std::string_view token);
+
 struct Stack {
   std::string_view Frontend;
   std::string_view Backend;
@@ -254,6 +274,7 @@ struct Projeto {
   std::unique_ptr<::Skills> Skills;
   ListaTextos Instrucoes;
   ::Pos Pos;
+  ::Range Faixa;  // the heading's name
 };
 
 struct ConfigDB {
@@ -280,6 +301,8 @@ struct Relacionamento {
   std::string_view EntidadeDestino;
   std::string_view CampoDestino;
   ::Pos Pos;
+  ::Range FaixaDestino;       // the target table's name
+  ::Range FaixaCampoDestino;  // the target field's name; Linha 0 when absent
 };
 
 struct Entidade {
@@ -289,6 +312,7 @@ struct Entidade {
   std::vector<Relacionamento> Relacionamentos;
   ListaTextos Instrucoes;
   ::Pos Pos;
+  ::Range Faixa;  // the heading's name
 };
 
 struct Regra {
@@ -300,6 +324,7 @@ struct Regra {
   std::string_view Motivo;
   ListaTextos Instrucoes;
   ::Pos Pos;
+  ::Range Faixa;  // the heading's name
 };
 
 struct CampoHTTP {
@@ -320,6 +345,9 @@ struct Endpoint {
   ListaTextos Regras;
   ListaTextos Instrucoes;
   ::Pos Pos;
+  ::Range Faixa;  // the heading's name
+  // The span of each name of Regras, in the same order, on its own line.
+  ListaCompacta<::Range> FaixasRegras;
 };
 
 struct Componente {
@@ -341,6 +369,7 @@ struct Tela {
   std::vector<Componente> Componentes;
   ListaTextos Instrucoes;
   ::Pos Pos;
+  ::Range Faixa;  // the heading's name
 };
 
 struct Servico {
@@ -351,6 +380,9 @@ struct Servico {
   ListaTextos Regras;
   ListaTextos Instrucoes;
   ::Pos Pos;
+  ::Range Faixa;  // the heading's name
+  // The span of each name of Regras, in the same order, on its own line.
+  ListaCompacta<::Range> FaixasRegras;
 };
 
 struct Seguranca {

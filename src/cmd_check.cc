@@ -35,7 +35,7 @@ int checkTexto(const std::string& caminhoKovra, bool estrito) {
 
   imprimirDiagnosticos(resultado);
 
-  for (const Diagnostico& d : resultado.Diags) contagem.Contar(AchadoDeDiagnostico(d));
+  for (const Finding& d : resultado.Diags) contagem.Contar(d);
 
   NivelDiag nivel;
   std::string texto = "  " + TextoResumoCheck(contagem, &nivel);
@@ -54,13 +54,12 @@ int checkMaquina(const std::string& caminhoKovra, FormatoSaida formato, bool est
   auto escritor = NovoEscritorCheck(formato, caminhoKovra);
   ContagemCheck contagem;
   contagem.Estrito = estrito;
-  std::string msg;
   Carregado c;
   std::string err;
   const bool lido = carregarEParsear(
       caminhoKovra, &c, &err,
       [&](const ProblemaLexico& p) {
-        AchadoRelatorio a = AchadoDeProblema(p, &msg);
+        const Finding a = AchadoLexico(p, caminhoKovra);
         contagem.Contar(a);
         Escrever(escritor->Achado(a));
       },
@@ -70,8 +69,7 @@ int checkMaquina(const std::string& caminhoKovra, FormatoSaida formato, bool est
     return 1;
   }
   ResultadoValidacao resultado = Validar(c.ast);
-  for (const Diagnostico& d : resultado.Diags) {
-    AchadoRelatorio a = AchadoDeDiagnostico(d);
+  for (const Finding& a : resultado.Diags) {
     contagem.Contar(a);
     Escrever(escritor->Achado(a));
   }

@@ -42,6 +42,11 @@ struct Carregado {
 bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::string* err,
                       ReceptorProblemas problema = nullptr, bool avisarExtensao = true);
 
+// The console lines of one finding, coloured as the terminal allows: a
+// lexical problem's grey line, or the level label, the message, the position
+// and the detail.
+std::string TextoConsole(const Finding& d);
+
 // The console line of one lexical problem: warning icon and grey text.
 std::string linhaProblema(std::string_view arquivo, const ProblemaLexico& p);
 

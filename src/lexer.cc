@@ -235,6 +235,7 @@ bool Lexer::Proximo(ItemVista* it, const ReceptorProblemas& problema) {
         break;
       case Classe::Item:
         it->Linha = linha;
+        it->Texto = l;
         return true;
       case Classe::Erro:
         problema(ProblemaLexico{linha, l});
@@ -270,7 +271,13 @@ std::string formatarErroLexico(std::string_view arquivo, int64_t linha,
     out += ':';
   }
   out += std::to_string(linha);
-  out += ": linha não reconhecida: ";
+  out += ": ";
+  out += TextoProblemaLexico(conteudo);
+  return out;
+}
+
+std::string TextoProblemaLexico(std::string_view conteudo) {
+  std::string out = "linha não reconhecida: ";
   out += trechoProblema(conteudo);
   return out;
 }

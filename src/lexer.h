@@ -28,6 +28,10 @@ struct ItemVista {
   std::string_view Chave;
   std::string_view Valor;
   int64_t Linha = 0;
+  // The whole line without its break (and, on the first line, without the
+  // byte-order mark): the texts above are views into it, so their columns
+  // are their offsets from its start.
+  std::string_view Texto;
 };
 
 // A line that matches no form: its number and its text without the line
@@ -69,6 +73,11 @@ Lexer NovoLexer(std::string_view fonte, std::string_view arquivo);
 // character boundary to 60 bytes, "..." after a cut one.
 std::string trechoProblema(std::string_view conteudo);
 
-// "arquivo:linha: linha não reconhecida: trecho" (see trechoProblema).
+// The message of a lexical problem, the same in every language and on every
+// surface: "linha não reconhecida: trecho" (see trechoProblema).
+std::string TextoProblemaLexico(std::string_view conteudo);
+
+// "arquivo:linha: " followed by TextoProblemaLexico; without a path,
+// "linha: " and the message.
 std::string formatarErroLexico(std::string_view arquivo, int64_t linha,
                                std::string_view conteudo);

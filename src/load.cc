@@ -66,41 +66,57 @@ bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::stri
   return true;
 }
 
+std::string TextoConsole(const Finding& d) {
+  std::string out = "  ";
+  if (EhLexico(d)) {
+    // A problem line reads like a compiler's: path, line, message, all grey.
+    std::string texto;
+    if (d.Pos && !d.Pos->Arquivo.empty()) {
+      texto.append(d.Pos->Arquivo);
+      texto += ':';
+    }
+    texto += std::to_string(d.Pos ? d.Pos->Linha : 0);
+    texto += ": ";
+    texto += d.Msg;
+    out += camarelo(kIconeAviso);
+    out += ' ';
+    out += ccinza(TextoVisivel(texto));
+    out += '\n';
+    return out;
+  }
+  switch (d.Nivel) {
+    case NivelErro: out += cvermelho(M->LevelError); break;
+    case NivelAviso: out += camarelo(M->LevelWarning); break;
+    case NivelInfo: out += cor("34", M->LevelInfo); break;
+    default: out += cverde(M->LevelOK); break;
+  }
+  out += ": ";
+  // Messages and positions embed names and paths from the source.
+  out += TextoVisivel(d.Msg);
+  if (d.Pos) {
+    out += ' ';
+    std::string onde = "[";
+    onde += TextoVisivel(d.Pos->String());
+    onde += ']';
+    out += ccinza(onde);
+  }
+  out += '\n';
+  if (!d.Detalhe.empty()) {
+    out += "   ";
+    out += ccinza("→");
+    out += ' ';
+    out += TextoVisivel(d.Detalhe);
+    out += '\n';
+  }
+  return out;
+}
+
 std::string linhaProblema(std::string_view arquivo, const ProblemaLexico& p) {
-  return "  " + camarelo(kIconeAviso) + " " +
-         ccinza(TextoVisivel(formatarErroLexico(arquivo, p.Linha, p.Conteudo))) + "\n";
+  return TextoConsole(AchadoLexico(p, arquivo));
 }
 
 void imprimirDiagnosticos(const ResultadoValidacao& r) {
   std::string out;
-  for (const Diagnostico& d : r.Diags) {
-    std::string rotulo;
-    switch (d.Nivel) {
-      case NivelErro: rotulo = cvermelho(M->LevelError); break;
-      case NivelAviso: rotulo = camarelo(M->LevelWarning); break;
-      case NivelInfo: rotulo = cor("34", M->LevelInfo); break;
-      default: rotulo = cverde(M->LevelOK); break;
-    }
-    out += "  ";
-    out += rotulo;
-    out += ": ";
-    // Messages and positions embed names and paths from the source.
-    out += TextoVisivel(d.Msg);
-    if (d.Pos) {
-      out += ' ';
-      std::string onde = "[";
-      onde += TextoVisivel(d.Pos->String());
-      onde += ']';
-      out += ccinza(onde);
-    }
-    out += '\n';
-    if (!d.Detalhe.empty()) {
-      out += "   ";
-      out += ccinza("→");
-      out += ' ';
-      out += TextoVisivel(d.Detalhe);
-      out += '\n';
-    }
-  }
+  for (const Finding& d : r.Diags) out += TextoConsole(d);
   Escrever(out);
 }

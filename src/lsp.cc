@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
 #include <unordered_map>
 
@@ -478,39 +479,48 @@ const ArquivoKovra& ServidorLsp::Impl::modelo(Documento& d) {
 
 std::string ServidorLsp::Impl::diagnosticos(const std::string& uri, Documento& d) {
   json lista = json::array();
-  // Many findings can name one heading: its line, however long, is
+  const std::string& texto = d.texto.Texto();
+  // The lexer's columns start after a byte-order mark; the client's lines
+  // hold it.
+  const size_t marca = texto.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  // Many findings can name one heading: its span, however long the line, is
   // measured once.
-  std::unordered_map<size_t, json> faixas;
-  auto achado = [&](int64_t linhaLexica, int severidade, std::string_view codigo,
-                    std::string mensagem) {
-    const size_t linha = d.texto.LinhaDaLinhaLexica(linhaLexica);
-    auto f = faixas.find(linha);
-    if (f == faixas.end())
-      f = faixas.emplace(linha, jsonIntervalo(d.texto.IntervaloDaLinha(linha))).first;
-    json j = {{"range", f->second},
+  std::map<std::pair<size_t, size_t>, json> faixas;
+  auto achado = [&](const Finding& f) {
+    // A finding about the whole file goes on the first line.
+    const Range r = f.Faixa.Linha > 0 ? f.Faixa
+                                      : Range{f.Pos && f.Pos->Linha > 0 ? f.Pos->Linha : 1};
+    const size_t linha = d.texto.LinhaDaLinhaLexica(r.Linha);
+    size_t de, ate;
+    if (r.ColunaFim > r.Coluna) {
+      const size_t base = d.texto.InicioLinha(linha) + (linha == 0 ? marca : 0);
+      de = base + r.Coluna;
+      ate = base + r.ColunaFim;
+    } else {
+      de = d.texto.InicioLinha(linha);
+      ate = d.texto.FimLinha(linha);
+    }
+    auto i = faixas.find({de, ate});
+    if (i == faixas.end())
+      i = faixas.emplace(std::pair{de, ate},
+                         jsonIntervalo(IntervaloLsp{d.texto.Posicao(de), d.texto.Posicao(ate)}))
+              .first;
+    const int severidade = f.Nivel == NivelErro ? 1 : f.Nivel == NivelAviso ? 2 : 3;
+    std::string mensagem = f.Msg;
+    if (!f.Detalhe.empty()) mensagem += "\n" + f.Detalhe;
+    json j = {{"range", i->second},
               {"severity", severidade},
               {"source", kFonte},
               {"message", std::move(mensagem)}};
-    if (!codigo.empty()) j["code"] = codigo;
+    if (f.Codigo != CodigoAchado::Nenhum) j["code"] = NomeDoCodigo(f.Codigo);
     lista.push_back(std::move(j));
   };
   // What check prints: the lexical problems first, then the findings.
-  Parser parser({}, [&](const ProblemaLexico& p) {
-    // The console text without its line number, which the range carries.
-    std::string m = formatarErroLexico({}, p.Linha, p.Conteudo);
-    m.erase(0, m.find(": ") + 2);
-    achado(p.Linha, 2, kCodigoProblemaLexico, std::move(m));
-  });
-  parser.Alimentar(d.texto.Texto(), true);
+  Parser parser({}, [&](const ProblemaLexico& p) { achado(AchadoLexico(p, {})); });
+  parser.Alimentar(texto, true);
   d.modelo = std::make_unique<ArquivoKovra>(parser.Terminar().Arquivo);
-  for (Diagnostico& g : Validar(*d.modelo).Diags) {
-    if (g.Nivel == NivelOK) continue;
-    const int severidade = g.Nivel == NivelErro ? 1 : g.Nivel == NivelAviso ? 2 : 3;
-    std::string mensagem = std::move(g.Msg);
-    if (!g.Detalhe.empty()) mensagem += "\n" + g.Detalhe;
-    // A finding about the whole file goes on the first line.
-    achado(g.Pos ? g.Pos->Linha : 1, severidade, NomeDaChave(g.Chave), std::move(mensagem));
-  }
+  for (const Finding& f : Validar(*d.modelo).Diags)
+    if (f.Nivel != NivelOK) achado(f);
   json params = {{"uri", uri}, {"diagnostics", std::move(lista)}};
   if (d.versao) params["version"] = *d.versao;
   return despejar(json{{"jsonrpc", "2.0"},

@@ -28,6 +28,11 @@ std::string_view semAspas(std::string_view v) {
 struct Guarda {
   ArmazemTextos* armazem;
   std::string* buf;  // scratch space for canonical forms
+  // The line being read, so that a value can say where it lies.
+  std::string_view linha;
+  int64_t numero = 0;
+
+  ::Range faixa(std::string_view v) const { return FaixaNaLinha(linha, numero, v); }
 
   std::string_view texto(std::string_view v) const { return armazem->GuardarRepetido(v); }
   std::string_view escrito(std::string_view v) const { return texto(semAspas(v)); }
@@ -125,7 +130,10 @@ constexpr Atrib<Servico> kAtribServico[] = {
     {{"horario", "horário", "time", "schedule"},
      [](Servico& s, std::string_view v, const Guarda& g) { s.Horario = g.escrito(v); }},
     {kChavesRegras,
-     [](Servico& s, std::string_view v, const Guarda& g) { s.Regras.push_back(g.escrito(v)); }},
+     [](Servico& s, std::string_view v, const Guarda& g) {
+       s.Regras.push_back(g.escrito(v));
+       s.FaixasRegras.push_back(g.faixa(semAspas(v)));
+     }},
 };
 
 constexpr Atrib<ConfigDB> kAtribConfigDB[] = {
@@ -142,7 +150,10 @@ constexpr Atrib<Endpoint> kAtribEndpoint[] = {
                      const Guarda& g) { e.Autenticacao = g.canonicoSemAspas(v); }},
     {kChavesRota, [](Endpoint& e, std::string_view v, const Guarda& g) { e.Rota = g.escrito(v); }},
     {kChavesRegras,
-     [](Endpoint& e, std::string_view v, const Guarda& g) { e.Regras.push_back(g.escrito(v)); }},
+     [](Endpoint& e, std::string_view v, const Guarda& g) {
+       e.Regras.push_back(g.escrito(v));
+       e.FaixasRegras.push_back(g.faixa(semAspas(v)));
+     }},
 };
 
 constexpr Atrib<Convencoes> kAtribConvencoes[] = {
@@ -307,6 +318,9 @@ struct Montador {
   void fechar(Servico& s);
   template <class... L>
   void guardarListas(L&... listas);
+  void guardarFaixas(ListaCompacta<::Range>& faixas) {
+    faixas = ListaCompacta<::Range>::stored(m.Textos.get(), faixas.begin(), faixas.size());
+  }
   // A field declaration value into a record's fields, texts stored.
   void lerCampo(std::string_view v, std::string_view* tipo, ListaTextos* mods,
                 std::string_view* padrao);
@@ -379,17 +393,19 @@ void abrirRegistro(Montador& mo, std::string_view nome, int64_t linha) {
   R& r = mo.aberto.emplace<R>();
   r.Nome = mo.g.texto(nome);
   r.Pos = mo.pos(linha);
+  r.Faixa = mo.g.faixa(nome);
 }
 
 // A part of the model or of its project, made at its first heading; later
 // headings reuse it. A project part needs the project.
 template <auto parte>
-void criarParte(Montador& mo, std::string_view, int64_t linha) {
+void criarParte(Montador& mo, std::string_view nome, int64_t linha) {
   auto* dono = mo.registro<Dono<parte>>();
   if (!dono || dono->*parte) return;
   auto& p = dono->*parte;
   p = std::make_unique<typename std::remove_reference_t<decltype(p)>::element_type>();
   if constexpr (requires { p->Pos; }) p->Pos = mo.pos(linha);
+  if constexpr (requires { p->Faixa; }) p->Faixa = mo.g.faixa(nome);
 }
 
 // The outcome of an attribute line for its block's record.
@@ -498,6 +514,8 @@ void moverExato(std::vector<T>& de, std::vector<T>* para) {
 // ---------------------------------------------------------------------------
 
 void Montador::item(const ItemVista& it) {
+  g.linha = it.Texto;
+  g.numero = it.Linha;
   switch (it.Tipo) {
     case ItemNivel1: titulo1(it); break;
     case ItemNivel2: titulo2(it); break;
@@ -516,7 +534,7 @@ void Montador::titulo1(const ItemVista& it) {
   blocoDaRaiz = raiz == BlocoRaiz::Projeto     ? Bloco::Projeto
                 : raiz == BlocoRaiz::Seguranca ? Bloco::Seguranca
                                                : Bloco::Nenhum;
-  if (auto abrir = rotaDe(blocoDaRaiz).abrir) abrir(*this, {}, it.Linha);
+  if (auto abrir = rotaDe(blocoDaRaiz).abrir) abrir(*this, it.Nome, it.Linha);
   bloco = Bloco::Nenhum;
   subItem = SubItem::Outro;
 }
@@ -552,10 +570,14 @@ void Montador::instrucao(const ItemVista& it) {
 void Montador::relacao(const ItemVista& it) {
   if (subItem != SubItem::Relacionamentos || !registro<Entidade>()) return;
   const size_t ponto = it.Valor.find('.');
-  relacoes.push_back(Relacionamento{
-      g.texto(it.Chave), g.texto(it.Valor.substr(0, ponto)),
-      ponto == std::string_view::npos ? std::string_view() : g.texto(it.Valor.substr(ponto + 1)),
-      pos(it.Linha)});
+  const std::string_view tabela = it.Valor.substr(0, ponto);
+  const std::string_view campoDestino =
+      ponto == std::string_view::npos ? std::string_view() : it.Valor.substr(ponto + 1);
+  relacoes.push_back(Relacionamento{g.texto(it.Chave), g.texto(tabela),
+                                    ponto == std::string_view::npos ? std::string_view()
+                                                                    : g.texto(campoDestino),
+                                    pos(it.Linha), g.faixa(tabela),
+                                    campoDestino.empty() ? ::Range{} : g.faixa(campoDestino)});
 }
 
 void Montador::adaptar() {
@@ -632,6 +654,7 @@ void Montador::fechar(Endpoint& e) {
   moverExato(entrada, &e.Request);
   e.Respostas = MapaTexto::stored(m.Textos.get(), &respostas);
   guardarListas(e.Acoes, e.Regras, e.Instrucoes);
+  guardarFaixas(e.FaixasRegras);
   m.Endpoints.push_back(std::move(e));
 }
 
@@ -643,6 +666,7 @@ void Montador::fechar(Tela& t) {
 
 void Montador::fechar(Servico& s) {
   guardarListas(s.Acoes, s.Regras, s.Instrucoes);
+  guardarFaixas(s.FaixasRegras);
   m.Servicos.push_back(std::move(s));
 }
 

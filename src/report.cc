@@ -39,8 +39,8 @@ std::string_view nomeDoNivel(NivelDiag n) {
 }
 
 // A detail travels with its message where a format has room for one text.
-std::string mensagemComDetalhe(const AchadoRelatorio& a, std::string_view quebra) {
-  std::string out(a.Mensagem);
+std::string mensagemComDetalhe(const Finding& a, std::string_view quebra) {
+  std::string out(a.Msg);
   if (!a.Detalhe.empty()) {
     out += quebra;
     out += a.Detalhe;
@@ -53,22 +53,30 @@ const std::vector<RegraRelatorio>& regras() {
   return r;
 }
 
-std::optional<size_t> indiceDaRegra(std::string_view codigo) {
-  const auto& r = regras();
-  for (size_t i = 0; i < r.size(); ++i)
-    if (r[i].Codigo == codigo) return i;
-  return std::nullopt;
-}
-
 // --- JSON ------------------------------------------------------------------
 
-JSON objetoAchado(const AchadoRelatorio& a) {
+// The line a report names: the token's, else the record's; 0 for none.
+int64_t linhaDe(const Finding& a) {
+  if (a.Faixa.Linha > 0) return a.Faixa.Linha;
+  return a.Pos && a.Pos->Linha > 0 ? a.Pos->Linha : 0;
+}
+
+// Reports count columns in characters from 1, the end one past the token.
+bool temColunas(const Finding& a) { return a.Faixa.Linha > 0; }
+int64_t colunaDe(const Finding& a) { return int64_t{a.Faixa.Caractere} + 1; }
+int64_t colunaFimDe(const Finding& a) { return int64_t{a.Faixa.CaractereFim} + 1; }
+
+JSON objetoAchado(const Finding& a) {
   JSON j;
   j["level"] = nomeDoNivel(a.Nivel);
-  j["code"] = std::string(a.Codigo);
-  j["message"] = std::string(a.Mensagem);
-  j["detail"] = std::string(a.Detalhe);
-  if (a.Linha > 0) j["line"] = a.Linha;
+  j["code"] = std::string(NomeDoCodigo(a.Codigo));
+  j["message"] = a.Msg;
+  j["detail"] = a.Detalhe;
+  if (int64_t linha = linhaDe(a)) j["line"] = linha;
+  if (temColunas(a)) {
+    j["column"] = colunaDe(a);
+    j["endColumn"] = colunaFimDe(a);
+  }
   return j;
 }
 
@@ -92,7 +100,7 @@ class EscritorJSON : public EscritorRelatorioCheck {
  public:
   explicit EscritorJSON(std::string_view arquivo) : arquivo_(arquivo) {}
 
-  std::string Achado(const AchadoRelatorio& a) override {
+  std::string Achado(const Finding& a) override {
     std::string out = abrir();
     if (n_++ > 0) out += ',';
     out += "\n    ";
@@ -163,13 +171,16 @@ std::string aberturaSARIF() {
     std::string completa(r[i].Descricao);
     if (!r[i].Detalhe.empty()) completa += " " + std::string(r[i].Detalhe);
     regra["fullDescription"]["text"] = completa;
-    regra["help"]["text"] = std::string(r[i].Detalhe.empty() ? r[i].Descricao : r[i].Detalhe);
+    regra["help"]["text"] = std::string(r[i].Ajuda);
+    regra["helpUri"] = UriDeAjuda(r[i].Codigo);
     regra["defaultConfiguration"]["level"] = r[i].Nivel == NivelOK ? "none" : nivelSARIF(r[i].Nivel);
     out += i ? ",\n            " : "\n            ";
     out += despejar(regra);
   }
   out += "\n          ]\n        }\n      },\n";
   out += std::string("      \"language\": ") + (emPortugues() ? "\"pt-BR\"" : "\"en-US\"") + ",\n";
+  // The ranges count characters, not the UTF-16 units SARIF assumes.
+  out += "      \"columnKind\": \"unicodeCodePoints\",\n";
   return out;
 }
 
@@ -190,18 +201,25 @@ class EscritorSARIF : public EscritorRelatorioCheck {
  public:
   explicit EscritorSARIF(std::string_view arquivo) : uri_(UriDoCaminho(arquivo)) {}
 
-  std::string Achado(const AchadoRelatorio& a) override {
+  std::string Achado(const Finding& a) override {
     // The "all is well" note is no result: it names no problem.
     if (a.Nivel == NivelOK) return {};
     std::string out = abrir();
     JSON r;
-    r["ruleId"] = std::string(a.Codigo);
-    if (auto i = indiceDaRegra(a.Codigo)) r["ruleIndex"] = *i;
+    r["ruleId"] = std::string(NomeDoCodigo(a.Codigo));
+    // The rules are the findings table's rows, in its order.
+    if (Definicao(a.Codigo)) r["ruleIndex"] = static_cast<size_t>(a.Codigo);
     r["level"] = nivelSARIF(a.Nivel);
     r["message"]["text"] = mensagemComDetalhe(a, "\n");
     JSON fisico;
     fisico["artifactLocation"]["uri"] = uri_;
-    if (a.Linha > 0) fisico["region"]["startLine"] = a.Linha;
+    if (int64_t linha = linhaDe(a)) {
+      fisico["region"]["startLine"] = linha;
+      if (temColunas(a)) {
+        fisico["region"]["startColumn"] = colunaDe(a);
+        fisico["region"]["endColumn"] = colunaFimDe(a);
+      }
+    }
     r["locations"] = JSON::array({JSON{{"physicalLocation", std::move(fisico)}}});
     out += n_++ ? ",\n        " : "\n        ";
     out += despejar(r);
@@ -236,7 +254,7 @@ class EscritorGitHub : public EscritorRelatorioCheck {
   explicit EscritorGitHub(std::string_view arquivo)
       : arquivo_(EscaparComandoGitHub(UTF8Valido(arquivo), true)) {}
 
-  std::string Achado(const AchadoRelatorio& a) override {
+  std::string Achado(const Finding& a) override {
     std::string_view comando;
     switch (a.Nivel) {
       case NivelErro: comando = "error"; break;
@@ -247,8 +265,15 @@ class EscritorGitHub : public EscritorRelatorioCheck {
     std::string out = "::";
     out += comando;
     out += " file=" + arquivo_;
-    if (a.Linha > 0) out += ",line=" + std::to_string(a.Linha);
-    out += ",title=" + EscaparComandoGitHub(UTF8Valido(a.Codigo), true);
+    if (int64_t linha = linhaDe(a)) {
+      out += ",line=" + std::to_string(linha);
+      // The annotation's end column is that of the token's last character.
+      if (temColunas(a) && a.Faixa.CaractereFim > a.Faixa.Caractere) {
+        out += ",col=" + std::to_string(colunaDe(a));
+        out += ",endColumn=" + std::to_string(colunaFimDe(a) - 1);
+      }
+    }
+    out += ",title=" + EscaparComandoGitHub(NomeDoCodigo(a.Codigo), true);
     out += "::";
     out += EscaparComandoGitHub(UTF8Valido(mensagemComDetalhe(a, "\n")), false);
     out += '\n';
@@ -268,10 +293,6 @@ class EscritorGitHub : public EscritorRelatorioCheck {
  private:
   std::string arquivo_;
 };
-
-// The Portuguese text of a lexical problem: the same in both languages, like
-// the line that check prints for it.
-constexpr std::string_view kMsgProblemaLexico = "linha não reconhecida: ";
 
 // The HTTP method that `w`, the first word of a route ("post /itens"), names
 // in any case, upper-cased; empty when it names none.
@@ -318,32 +339,8 @@ bool LerFormato(const std::optional<std::string>& valor, std::span<const Formato
   return false;
 }
 
-AchadoRelatorio AchadoDeProblema(const ProblemaLexico& p, std::string* msg) {
-  msg->assign(kMsgProblemaLexico);
-  *msg += trechoProblema(p.Conteudo);
-  AchadoRelatorio a;
-  a.Nivel = NivelAviso;
-  a.Codigo = kCodigoProblemaLexico;
-  a.Mensagem = *msg;
-  a.Linha = p.Linha;
-  a.Lexico = true;
-  return a;
-}
-
-AchadoRelatorio AchadoDeDiagnostico(const Diagnostico& d) {
-  AchadoRelatorio a;
-  a.Nivel = d.Nivel;
-  a.Codigo = NomeDaChave(d.Chave);
-  // Only findings made by hand have no key; they still need a code.
-  if (a.Codigo.empty()) a.Codigo = "Unknown";
-  a.Mensagem = d.Msg;
-  a.Detalhe = d.Detalhe;
-  if (d.Pos && d.Pos->Linha > 0) a.Linha = d.Pos->Linha;
-  return a;
-}
-
-void ContagemCheck::Contar(const AchadoRelatorio& a) {
-  if (a.Lexico) {
+void ContagemCheck::Contar(const Finding& a) {
+  if (EhLexico(a)) {
     ++Problemas;
     return;
   }
@@ -386,7 +383,7 @@ std::string RenderizarCheck(FormatoSaida formato, const EntradaCheck& e) {
   ContagemCheck c;
   c.Estrito = e.Estrito;
   std::string out;
-  for (const AchadoRelatorio& a : e.Achados) {
+  for (const Finding& a : e.Achados) {
     c.Contar(a);
     out += escritor->Achado(a);
   }
@@ -396,24 +393,17 @@ std::string RenderizarCheck(FormatoSaida formato, const EntradaCheck& e) {
 
 std::vector<RegraRelatorio> RegrasDoRelatorio() {
   std::vector<RegraRelatorio> r;
-  r.push_back({kCodigoProblemaLexico, NivelAviso, messagesEN.RuleLexUnrecognizedLine, {}});
-  // A validator finding's key begins with "Val" and names its level; its
-  // detail's key is the same name followed by "Det".
-  const auto chaves = ChavesMensagem();
-  for (const ChaveMensagem& c : chaves) {
-    if (!c.nome.starts_with("Val") || c.nome.ends_with("Det")) continue;
-    NivelDiag nivel = c.nome.starts_with("ValErr")    ? NivelErro
-                      : c.nome.starts_with("ValWarn") ? NivelAviso
-                      : c.nome.starts_with("ValInfo") ? NivelInfo
-                                                      : NivelOK;
-    std::string_view detalhe;
-    for (const ChaveMensagem& d : chaves) {
-      if (d.nome.size() == c.nome.size() + 3 && d.nome.starts_with(c.nome) && d.nome.ends_with("Det"))
-        detalhe = messagesEN.*d.campo;
-    }
-    r.push_back({c.nome, nivel, messagesEN.*c.campo, detalhe});
-  }
+  for (const DefinicaoAchado& d : DefinicoesAchados())
+    r.push_back({d.Nome, d.Nivel, messagesEN.*d.Mensagem,
+                 d.Detalhe ? std::string_view(messagesEN.*d.Detalhe) : std::string_view(), d.Ajuda});
   return r;
+}
+
+std::string UriDeAjuda(std::string_view codigo) {
+  std::string uri = ZR_URI_ACHADOS "#";
+  // The anchor of a "## Code" heading, as Markdown renderers make it.
+  for (char c : codigo) uri += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return uri;
 }
 
 std::vector<RegraRelatorio> CodigosDeFalha() {

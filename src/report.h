@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ast.h"
+#include "findings.h"
 #include "lexer.h"
 #include "validator.h"
 
@@ -36,31 +37,13 @@ std::string_view NomeDoFormato(FormatoSaida f);
 bool LerFormato(const std::optional<std::string>& valor, std::span<const FormatoSaida> aceitos,
                 std::string_view comando, FormatoSaida* out, std::string* err);
 
-// One finding of a check run as the machine formats show it. The texts are
-// views that must outlive the use of the finding.
-struct AchadoRelatorio {
-  NivelDiag Nivel = NivelErro;
-  std::string_view Codigo;
-  std::string_view Mensagem;
-  std::string_view Detalhe;
-  int64_t Linha = 0;    // 1-based; 0 when the finding has no position
-  bool Lexico = false;  // a line the lexer did not recognise
-};
-
-// A lexical problem as a warning finding; its message is built in `*msg`,
-// which the result views.
-AchadoRelatorio AchadoDeProblema(const ProblemaLexico& p, std::string* msg);
-
-// A validator finding as a report finding; it views `d`.
-AchadoRelatorio AchadoDeDiagnostico(const Diagnostico& d);
-
 // The counts of a check run and what they mean for its exit code.
 struct ContagemCheck {
   size_t Erros = 0, Avisos = 0, Infos = 0, Problemas = 0;
   bool Estrito = false;  // --strict: warnings and lexical problems fail too
 
   // Counts one finding by its level; lexical problems apart.
-  void Contar(const AchadoRelatorio& a);
+  void Contar(const Finding& a);
   // True when the run's exit code is 0.
   bool Valido() const;
   // The warnings that the summary line names: lexical problems count as
@@ -85,7 +68,7 @@ class EscritorRelatorioCheck {
  public:
   virtual ~EscritorRelatorioCheck() = default;
   // The text of one finding, the report's opening before the first one.
-  virtual std::string Achado(const AchadoRelatorio& a) = 0;
+  virtual std::string Achado(const Finding& a) = 0;
   // The rest of the report after the last finding.
   virtual std::string Fim(const ContagemCheck& c) = 0;
   // The rest of the report when loading failed, maybe after some findings.
@@ -100,7 +83,7 @@ std::unique_ptr<EscritorRelatorioCheck> NovoEscritorCheck(FormatoSaida formato,
 // A whole check run, for rendering a report in one call.
 struct EntradaCheck {
   std::string_view Arquivo;
-  std::vector<AchadoRelatorio> Achados;  // in the order of the run
+  std::vector<Finding> Achados;  // in the order of the run
   bool Estrito = false;
   std::optional<FalhaRelatorio> Falha;  // loading failed after the findings
 };
@@ -109,21 +92,26 @@ struct EntradaCheck {
 std::string RenderizarCheck(FormatoSaida formato, const EntradaCheck& e);
 
 // One rule of the SARIF log and of the table of codes: a finding's code, its
-// level, and the English texts of its message (placeholders left as written)
-// and of its detail (empty when it has none).
+// level, and the English texts of its message (placeholders left as written),
+// of its detail (empty when it has none) and of its help line.
 struct RegraRelatorio {
   std::string_view Codigo;
   NivelDiag Nivel = NivelErro;
   std::string_view Descricao;
   std::string_view Detalhe;
+  std::string_view Ajuda;
 };
 
-// Every code that a check finding can carry: the lexical problem's first,
-// then the validator's keys in catalogue order.
+// Every code that a check finding can carry, in the order of the findings
+// table: the lexical problem's first, then the validator's.
 std::vector<RegraRelatorio> RegrasDoRelatorio();
 
 // The codes of a failure to load, in catalogue order.
 std::vector<RegraRelatorio> CodigosDeFalha();
+
+// The address of the documentation of finding `codigo`: its section of
+// findings.md as installed.
+std::string UriDeAjuda(std::string_view codigo);
 
 // `caminho` as a relative URI reference: every byte but the unreserved
 // characters and "/" percent-encoded.

@@ -61,30 +61,37 @@ class Nomes {
   std::vector<Slot> slots_;
 };
 
-// Adds a finding of `nivel`: the text of `chave` filled with `args`, the
-// text of `det` (none for nullptr), and the key, which names the finding.
+// Adds the finding of `codigo` about the record at `pos`, pointing at the
+// token `faixa`, its message filled with `args`.
 template <class... A>
-void achado(ResultadoValidacao& r, NivelDiag nivel, const char* Messages::*chave,
-            const char* Messages::*det, std::optional<Pos> pos, const A&... args) {
-  r.add(nivel, Fmt(M->*chave, args...), det ? std::string(M->*det) : std::string(), pos, chave);
+void achado(ResultadoValidacao& r, CodigoAchado codigo, std::optional<Pos> pos,
+            const Range& faixa, const A&... args) {
+  r.add(NovoAchado(codigo, std::move(pos), faixa, args...));
+}
+
+// The span of the `i`th rule name of `r` on its "regras:" line; the heading's
+// name for a record built by hand without spans.
+template <class R>
+const Range& faixaDaRegra(const R& r, size_t i) {
+  return i < r.FaixasRegras.size() ? r.FaixasRegras[i] : r.Faixa;
 }
 
 void ValidarProjeto(const ArquivoKovra& ast, ResultadoValidacao& r) {
   const Projeto* p = ast.Projeto.get();
   if (!p) {
-    achado(r, NivelErro, &Messages::ValErrNoProject, &Messages::ValErrNoProjectDet, std::nullopt);
+    achado(r, CodigoAchado::ValErrNoProject, std::nullopt, Range{});
     return;
   }
-  if (p->Nome.empty()) achado(r, NivelAviso, &Messages::ValWarnNoName, &Messages::ValWarnNoNameDet, p->Pos);
+  if (p->Nome.empty()) achado(r, CodigoAchado::ValWarnNoName, p->Pos, p->Faixa);
   const Stack* s = p->Stack.get();
   if (!s) {
-    achado(r, NivelAviso, &Messages::ValWarnNoStack, &Messages::ValWarnNoStackDet, p->Pos);
+    achado(r, CodigoAchado::ValWarnNoStack, p->Pos, p->Faixa);
     return;
   }
   // The stack has no position of its own; its findings point at the project.
-  if (s->Frontend.empty()) achado(r, NivelInfo, &Messages::ValInfoNoFrontend, &Messages::ValInfoNoFrontendDet, p->Pos);
-  if (s->Backend.empty()) achado(r, NivelInfo, &Messages::ValInfoNoBackend, &Messages::ValInfoNoBackendDet, p->Pos);
-  if (s->Banco.empty()) achado(r, NivelInfo, &Messages::ValInfoNoDB, &Messages::ValInfoNoDBDet, p->Pos);
+  if (s->Frontend.empty()) achado(r, CodigoAchado::ValInfoNoFrontend, p->Pos, p->Faixa);
+  if (s->Backend.empty()) achado(r, CodigoAchado::ValInfoNoBackend, p->Pos, p->Faixa);
+  if (s->Banco.empty()) achado(r, CodigoAchado::ValInfoNoDB, p->Pos, p->Faixa);
 }
 
 void ValidarEscopoHibrido(const ArquivoKovra& ast, ResultadoValidacao& r) {
@@ -97,14 +104,14 @@ void ValidarEscopoHibrido(const ArquivoKovra& ast, ResultadoValidacao& r) {
         break;
       }
     }
-    if (!temEscopo) achado(r, NivelAviso, &Messages::ValWarnNoScope, &Messages::ValWarnNoScopeDet, e.Pos, e.Nome);
+    if (!temEscopo) achado(r, CodigoAchado::ValWarnNoScope, e.Pos, e.Faixa, e.Nome);
   }
 }
 
 void ValidarTabelas(const ArquivoKovra& ast, const Nomes& tabelas, ResultadoValidacao& r) {
   for (const Entidade& e : ast.Entidades) {
     if (e.Campos.empty() && !e.EstruturaRecomendar && e.Instrucoes.empty())
-      achado(r, NivelAviso, &Messages::ValWarnNoCampos, &Messages::ValWarnNoCamposDet, e.Pos, e.Nome);
+      achado(r, CodigoAchado::ValWarnNoCampos, e.Pos, e.Faixa, e.Nome);
     if (!e.Campos.empty() && !e.EstruturaRecomendar) {
       bool temPK = false;
       for (const Campo& c : e.Campos) {
@@ -113,11 +120,11 @@ void ValidarTabelas(const ArquivoKovra& ast, const Nomes& tabelas, ResultadoVali
           break;
         }
       }
-      if (!temPK) achado(r, NivelInfo, &Messages::ValInfoNoPK, &Messages::ValInfoNoPKDet, e.Pos, e.Nome);
+      if (!temPK) achado(r, CodigoAchado::ValInfoNoPK, e.Pos, e.Faixa, e.Nome);
     }
     for (const Relacionamento& rel : e.Relacionamentos) {
       if (!tabelas.count(rel.EntidadeDestino))
-        achado(r, NivelAviso, &Messages::ValWarnBadRel, &Messages::ValWarnBadRelDet, rel.Pos, e.Nome, rel.EntidadeDestino);
+        achado(r, CodigoAchado::ValWarnBadRel, rel.Pos, rel.FaixaDestino, e.Nome, rel.EntidadeDestino);
     }
   }
 }
@@ -125,11 +132,11 @@ void ValidarTabelas(const ArquivoKovra& ast, const Nomes& tabelas, ResultadoVali
 void ValidarRegras(const ArquivoKovra& ast, ResultadoValidacao& r) {
   for (const Regra& g : ast.Regras) {
     if (g.Contexto.empty())
-      achado(r, NivelAviso, &Messages::ValWarnRuleNoCtx, &Messages::ValWarnRuleNoCtxDet, g.Pos, g.Nome);
+      achado(r, CodigoAchado::ValWarnRuleNoCtx, g.Pos, g.Faixa, g.Nome);
     if (g.Condicao.empty())
-      achado(r, NivelAviso, &Messages::ValWarnRuleNoCond, &Messages::ValWarnRuleNoCondDet, g.Pos, g.Nome);
+      achado(r, CodigoAchado::ValWarnRuleNoCond, g.Pos, g.Faixa, g.Nome);
     if (g.Acoes.empty())
-      achado(r, NivelAviso, &Messages::ValWarnRuleNoAction, &Messages::ValWarnRuleNoActionDet, g.Pos, g.Nome);
+      achado(r, CodigoAchado::ValWarnRuleNoAction, g.Pos, g.Faixa, g.Nome);
   }
 }
 
@@ -138,58 +145,53 @@ void ValidarEndpoints(const ArquivoKovra& ast, const Nomes& regras, ResultadoVal
     // Response codes are only tested for membership; keys compare whole.
     bool tem404 = ep.Respostas.count("404") > 0;
     bool tem400 = ep.Respostas.count("400") > 0 || ep.Respostas.count("422") > 0;
-    if (ep.Rota.empty()) achado(r, NivelAviso, &Messages::ValWarnEpNoRoute, &Messages::ValWarnEpNoRouteDet, ep.Pos, ep.Nome);
-    for (std::string_view nome : ep.Regras) {
-      if (!regras.count(nome))
-        achado(r, NivelErro, &Messages::ValErrEpDeadRule, &Messages::ValErrEpDeadRuleDet, ep.Pos, ep.Nome, nome);
+    if (ep.Rota.empty()) achado(r, CodigoAchado::ValWarnEpNoRoute, ep.Pos, ep.Faixa, ep.Nome);
+    for (size_t i = 0; i < ep.Regras.size(); ++i) {
+      if (!regras.count(ep.Regras[i]))
+        achado(r, CodigoAchado::ValErrEpDeadRule, ep.Pos, faixaDaRegra(ep, i), ep.Nome, ep.Regras[i]);
     }
     if (containsAny(ep.Rota, {"/{id}", "/{", "/id"}) && !tem404)
-      achado(r, NivelInfo, &Messages::ValInfoEpNo404, &Messages::ValInfoEpNo404Det, ep.Pos, ep.Nome);
+      achado(r, CodigoAchado::ValInfoEpNo404, ep.Pos, ep.Faixa, ep.Nome);
     // The method is known only as a substring of the route.
     if (containsAny(ep.Rota, {"POST", "post"}) && !tem400 && !ep.Request.empty())
-      achado(r, NivelInfo, &Messages::ValInfoEpNo400, &Messages::ValInfoEpNo400Det, ep.Pos, ep.Nome);
+      achado(r, CodigoAchado::ValInfoEpNo400, ep.Pos, ep.Faixa, ep.Nome);
   }
 }
 
 void ValidarTelas(const ArquivoKovra& ast, ResultadoValidacao& r) {
   for (const Tela& t : ast.Telas) {
     if (t.Rota.empty())
-      achado(r, NivelInfo, &Messages::ValInfoScreenNoRoute, &Messages::ValInfoScreenNoRouteDet, t.Pos, t.Nome);
+      achado(r, CodigoAchado::ValInfoScreenNoRoute, t.Pos, t.Faixa, t.Nome);
     // "adaptar" lines alone do not describe a layout.
     if (t.Layout.empty() && t.Wireframes.empty() && t.Instrucoes.empty())
-      achado(r, NivelInfo, &Messages::ValInfoScreenNoLayout, &Messages::ValInfoScreenNoLayoutDet, t.Pos, t.Nome);
+      achado(r, CodigoAchado::ValInfoScreenNoLayout, t.Pos, t.Faixa, t.Nome);
   }
 }
 
 void ValidarServicos(const ArquivoKovra& ast, const Nomes& regras, ResultadoValidacao& r) {
   for (const Servico& s : ast.Servicos) {
     if (s.Periodicidade.empty())
-      achado(r, NivelAviso, &Messages::ValWarnSvcNoFreq, &Messages::ValWarnSvcNoFreqDet, s.Pos, s.Nome);
+      achado(r, CodigoAchado::ValWarnSvcNoFreq, s.Pos, s.Faixa, s.Nome);
     if (s.Instrucoes.empty())
-      achado(r, NivelAviso, &Messages::ValWarnSvcNoInst, &Messages::ValWarnSvcNoInstDet, s.Pos, s.Nome);
+      achado(r, CodigoAchado::ValWarnSvcNoInst, s.Pos, s.Faixa, s.Nome);
     // Unlike an endpoint, a service with a dead rule still compiles.
-    for (std::string_view nome : s.Regras) {
-      if (!regras.count(nome))
-        achado(r, NivelAviso, &Messages::ValWarnSvcDeadRule, nullptr, s.Pos, s.Nome, nome);
+    for (size_t i = 0; i < s.Regras.size(); ++i) {
+      if (!regras.count(s.Regras[i]))
+        achado(r, CodigoAchado::ValWarnSvcDeadRule, s.Pos, faixaDaRegra(s, i), s.Nome, s.Regras[i]);
     }
   }
 }
 
 }  // namespace
 
-std::string Icone(NivelDiag n) {
-  switch (n) {
-    case NivelErro: return M->LevelError;
-    case NivelAviso: return M->LevelWarning;
-    case NivelInfo: return M->LevelInfo;
-    case NivelOK: return M->LevelOK;
-  }
-  return "?";
-}
-
 void ResultadoValidacao::add(NivelDiag nivel, std::string msg, std::string detalhe,
-                             std::optional<::Pos> pos, const char* Messages::*chave) {
-  Diags.push_back(Diagnostico{nivel, std::move(msg), std::move(detalhe), std::move(pos), chave});
+                             std::optional<::Pos> pos) {
+  Finding f;
+  f.Nivel = nivel;
+  f.Msg = std::move(msg);
+  f.Detalhe = std::move(detalhe);
+  f.Pos = std::move(pos);
+  Diags.push_back(std::move(f));
 }
 
 void ResultadoValidacao::Erro(std::string msg, std::string detalhe, std::optional<::Pos> pos) {
@@ -204,9 +206,7 @@ void ResultadoValidacao::Info(std::string msg, std::string detalhe, std::optiona
   add(NivelInfo, std::move(msg), std::move(detalhe), std::move(pos));
 }
 
-void ResultadoValidacao::OK(std::string msg, const char* Messages::*chave) {
-  add(NivelOK, std::move(msg), std::string(), std::nullopt, chave);
-}
+void ResultadoValidacao::OK(std::string msg) { add(NivelOK, std::move(msg), std::string(), std::nullopt); }
 
 bool ResultadoValidacao::TemErros() const { return TemNivel(Diags, NivelErro); }
 
@@ -237,6 +237,7 @@ ResultadoValidacao Validar(const ArquivoKovra& ast) {
   ValidarTelas(ast, r);
   ValidarServicos(ast, regras, r);
 
-  if (!r.TemErros() && !TemNivel(r.Diags, NivelAviso)) r.OK(M->ValAllOK, &Messages::ValAllOK);
+  if (!r.TemErros() && !TemNivel(r.Diags, NivelAviso))
+    achado(r, CodigoAchado::ValAllOK, std::nullopt, Range{});
   return r;
 }

@@ -7,37 +7,19 @@
 #include <vector>
 
 #include "ast.h"
+#include "findings.h"
 #include "i18n.h"
-
-enum NivelDiag : int {
-  NivelErro = 0,
-  NivelAviso = 1,
-  NivelInfo = 2,
-  NivelOK = 3,
-};
-
-// The level label from the active catalogue; "?" for an unknown level.
-std::string Icone(NivelDiag n);
-
-struct Diagnostico {
-  NivelDiag Nivel = NivelErro;
-  std::string Msg;
-  std::string Detalhe;
-  std::optional<::Pos> Pos;  // none for findings about the whole file
-  // The catalogue key of the message: the finding's code, the same in every
-  // language (NomeDaChave gives its name). Null for findings made by hand.
-  const char* Messages::*Chave = nullptr;
-};
 
 struct ResultadoValidacao {
   std::vector<Diagnostico> Diags;
 
-  void add(NivelDiag nivel, std::string msg, std::string detalhe,
-           std::optional<::Pos> pos, const char* Messages::*chave = nullptr);
+  // A finding made by hand, without a row of its own (its code is Nenhum).
+  void add(NivelDiag nivel, std::string msg, std::string detalhe, std::optional<::Pos> pos);
+  void add(Finding f) { Diags.push_back(std::move(f)); }
   void Erro(std::string msg, std::string detalhe, std::optional<::Pos> pos);
   void Aviso(std::string msg, std::string detalhe, std::optional<::Pos> pos);
   void Info(std::string msg, std::string detalhe, std::optional<::Pos> pos);
-  void OK(std::string msg, const char* Messages::*chave = nullptr);
+  void OK(std::string msg);
 
   bool TemErros() const;
   std::vector<Diagnostico> Erros() const;

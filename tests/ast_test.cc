@@ -185,3 +185,29 @@ TEST(AstPos, StringNamesTheFileOrOnlyTheLine) {
 }
 
 }  // namespace
+
+TEST(AstRange, SpanOfATokenInBytesAndCharacters) {
+  const std::string linha = "   regras: Não\xFF" "existe  ";
+  const std::string_view l = linha;
+  struct Caso {
+    const char* nome;
+    std::string_view token;
+    Range want;
+  };
+  const Caso casos[] = {
+      {"ascii token", l.substr(3, 6), {7, 3, 9, 3, 9}},
+      // "Não" has one two-byte character; the invalid byte counts as one.
+      {"after multi-byte text", l.substr(11), {7, 11, 24, 11, 23}},
+      {"past a two-byte character", l.substr(15), {7, 15, 24, 14, 23}},
+      {"an empty token is the trimmed line", l.substr(5, 0), {7, 3, 22, 3, 21}},
+      {"a token from elsewhere is the trimmed line", "regras", {7, 3, 22, 3, 21}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const Range r = FaixaNaLinha(l, 7, c.token);
+    EXPECT_EQ(r, c.want) << r.Coluna << "-" << r.ColunaFim << " " << r.Caractere << "-" << r.CaractereFim;
+  }
+  // A line of only blanks gives an empty span, never one turned inside out.
+  const Range vazio = FaixaNaLinha("   ", 1, {});
+  EXPECT_LE(vazio.Coluna, vazio.ColunaFim);
+}

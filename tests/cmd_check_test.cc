@@ -486,7 +486,7 @@ TEST(CmdCheck, HostileSourceGivesValidReports) {
     size_t linhas = 0;
     for (char c : saida) linhas += c == '\n';
     EXPECT_EQ(saida.find('\r'), std::string::npos);
-    EXPECT_NE(saida.find("::warning file=dir x/a%25b%3Ac%2Cd#e.kovra,line=6,"
+    EXPECT_NE(saida.find("::warning file=dir x/a%25b%3Ac%2Cd#e.kovra,line=6,col=1,endColumn=10,"
                          "title=LexUnrecognizedLine::linha não reconhecida: cr%0Dno meio\n"),
               std::string::npos)
         << saida;
@@ -524,3 +524,35 @@ TEST(CmdCheck, MachineFormatsMatchTheirSchemas) {
 }
 
 }  // namespace
+
+// The undeclared rule is reported where its name is written: on its
+// "regras:" line, spanning the name, in every machine format; the console
+// keeps pointing at the endpoint's heading.
+TEST(CmdCheck, DeadRuleSpansItsNameOnTheRegrasLine) {
+  const std::string dir = DirTemp();
+  EscreverArquivo(dir + "/a.kovra",
+                  "1. Projeto\n   nome: X\n4. Endpoints\n4.1. Endpoint Pagar\n"
+                  "   rota: GET /p\n   regras: Ação😀Falta\n");
+  OpcoesExecucao op;
+  op.cwd = dir;
+  auto achar = [](const nlohmann::json& lista, const char* chave) {
+    for (const auto& f : lista)
+      if (f.value(chave, "") == "ValErrEpDeadRule") return f;
+    return nlohmann::json();
+  };
+  const auto json = nlohmann::json::parse(RodarBinario({"check", "a.kovra", "--format", "json"}, op).saida);
+  const auto f = achar(json["findings"], "code");
+  EXPECT_EQ(f["line"], 6);
+  EXPECT_EQ(f["column"], 12);     // after "   regras: "
+  EXPECT_EQ(f["endColumn"], 22);  // 10 characters, the emoji one of them
+
+  const auto sarif = nlohmann::json::parse(RodarBinario({"check", "a.kovra", "--format", "sarif"}, op).saida);
+  EXPECT_EQ(sarif["runs"][0]["columnKind"], "unicodeCodePoints");
+  const auto regiao = achar(sarif["runs"][0]["results"], "ruleId")["locations"][0]["physicalLocation"]["region"];
+  EXPECT_EQ(regiao, (nlohmann::json{{"startLine", 6}, {"startColumn", 12}, {"endColumn", 22}}));
+
+  EXPECT_NE(RodarBinario({"check", "a.kovra", "--format", "github"}, op)
+                .saida.find("::error file=a.kovra,line=6,col=12,endColumn=21,title=ValErrEpDeadRule::"),
+            std::string::npos);
+  EXPECT_NE(RodarBinario({"check", "a.kovra"}, op).saida.find("'Ação😀Falta'. [a.kovra:4]"), std::string::npos);
+}

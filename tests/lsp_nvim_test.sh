@@ -88,7 +88,9 @@ d = sorted(r["diagnosticos"], key=lambda x: x["lnum"])
 conferir(len(d) == 2, f"two diagnostics expected: {d}")
 if len(d) == 2:
     erro, solta = d
-    conferir(erro["severity"] == 1 and erro["lnum"] == 31 and erro["col"] == 0, f"dead rule: {erro}")
+    # The undeclared name on its "regras:" line, not the endpoint's heading.
+    conferir(erro["severity"] == 1 and erro["lnum"] == 35 and erro["col"] == 11
+             and erro["end_col"] == 24, f"dead rule: {erro}")
     conferir(erro["message"].startswith("Endpoint 'Transferir' references undeclared rule 'LimiteSemanal'.\n"),
              f"dead rule message: {erro['message']!r}")
     conferir(erro["code"] == "ValErrEpDeadRule" and erro["source"] == "zararudad", f"code/source: {erro}")

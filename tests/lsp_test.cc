@@ -674,43 +674,20 @@ struct Achado {
   }
 };
 
-// The findings of a `check` report on app.kovra, as the server should
+// The findings of `check --format json` on app.kovra, as the server should
 // publish them: lexical problems (warnings), then every finding but the
-// "all OK" note, with the detail after a line break.
-std::vector<Achado> doRelatorio(const std::string& relatorio, const Messages& m) {
+// "all OK" note, on the line of their token, with the detail after a line
+// break.
+std::vector<Achado> doRelatorio(const std::string& relatorio) {
   std::vector<Achado> out;
-  const std::pair<std::string, int> rotulos[] = {
-      {m.LevelError, 1}, {m.LevelWarning, 2}, {m.LevelInfo, 3}, {m.LevelOK, 0}};
-  size_t ini = 0;
-  bool ok = false;
-  while (ini < relatorio.size()) {
-    const size_t fim = relatorio.find('\n', ini);
-    const std::string l = relatorio.substr(ini, fim - ini);
-    ini = fim + 1;
-    const std::string lexico = "  \u26A0\uFE0F app.kovra:";
-    if (l.starts_with(lexico)) {
-      const size_t dois = l.find(": ", lexico.size());
-      out.push_back({2, std::stoll(l.substr(lexico.size(), dois - lexico.size())) - 1, l.substr(dois + 2)});
-      continue;
-    }
-    if (l.starts_with("   \u2192 ")) {
-      if (!ok) out.back().mensagem += "\n" + l.substr(std::string("   \u2192 ").size());
-      continue;
-    }
-    for (const auto& [rotulo, sev] : rotulos) {
-      if (!l.starts_with("  " + rotulo + ": ")) continue;
-      ok = sev == 0;
-      if (ok) break;
-      std::string msg = l.substr(rotulo.size() + 4);
-      int64_t linha = 0;
-      const size_t col = msg.rfind(" [app.kovra:");
-      if (col != std::string::npos && msg.ends_with("]")) {
-        linha = std::stoll(msg.substr(col + 12)) - 1;
-        msg.resize(col);
-      }
-      out.push_back({sev, linha, msg});
-      break;
-    }
+  const json doc = json::parse(relatorio);
+  for (const json& f : doc["findings"]) {
+    const std::string nivel = f["level"];
+    if (nivel == "ok") continue;
+    const int sev = nivel == "error" ? 1 : nivel == "warning" ? 2 : 3;
+    std::string msg = f["message"];
+    if (!f["detail"].get<std::string>().empty()) msg += "\n" + f["detail"].get<std::string>();
+    out.push_back({sev, f.value("line", int64_t{1}) - 1, msg});
   }
   return out;
 }
@@ -720,7 +697,8 @@ std::vector<Achado> publicados(const json& params) {
   for (const json& d : params["diagnostics"]) {
     EXPECT_EQ(d["source"], "zararudad");
     const int64_t l = d["range"]["start"]["line"];
-    EXPECT_EQ(d["range"]["start"]["character"], 0);
+    // The token, never an empty span, and on one line.
+    EXPECT_LT(d["range"]["start"]["character"], d["range"]["end"]["character"]);
     EXPECT_EQ(d["range"]["end"]["line"], l);
     out.push_back({d["severity"], l, d["message"]});
   }
@@ -752,12 +730,12 @@ TEST(LspDiagnosticos, ExactlyWhatCheckReports) {
       EscreverArquivo(dir + "/app.kovra", fonte);
       OpcoesExecucao op;
       op.cwd = dir;
-      std::vector<std::string> args = {"check", "app.kovra"};
+      std::vector<std::string> args = {"check", "app.kovra", "--format", "json"};
       if (m == &messagesPT) args.push_back("--pt-br");
       const Execucao ex = RodarBinario(args, op);
       Idioma idioma(m);
       Sessao s;
-      EXPECT_EQ(publicados(s.Abrir(fonte)), doRelatorio(ex.saida, *m)) << ex.saida;
+      EXPECT_EQ(publicados(s.Abrir(fonte)), doRelatorio(ex.saida)) << ex.saida;
     }
   }
 }
@@ -772,13 +750,15 @@ TEST(LspDiagnosticos, CodesRangesAndVersions) {
     obtido.push_back(d["code"].get<std::string>() + " " + std::to_string(d["severity"].get<int>()) +
                      " " + faixa(d["range"]));
   const std::vector<std::string> esperado = {
-      "ValInfoNoFrontend 3 1:0-1:10",
-      "ValInfoNoDB 3 1:0-1:10",
-      "ValWarnBadRel 2 16:0-16:23",
-      "ValErrEpDeadRule 1 23:0-23:19",
-      "ValInfoEpNo400 3 23:0-23:19",
-      "ValWarnSvcNoFreq 2 30:0-30:19",
-      "ValWarnSvcNoInst 2 30:0-30:19",
+      // The heading's name, the relationship's target table, and the
+      // undeclared rule on its own line, not its endpoint's heading.
+      "ValInfoNoFrontend 3 1:3-1:10",
+      "ValInfoNoDB 3 1:3-1:10",
+      "ValWarnBadRel 2 16:12-16:20",
+      "ValErrEpDeadRule 1 26:10-26:21",
+      "ValInfoEpNo400 3 23:14-23:19",
+      "ValWarnSvcNoFreq 2 30:13-30:19",
+      "ValWarnSvcNoInst 2 30:13-30:19",
   };
   // Order as the validator makes them; compare as sets of lines.
   std::sort(obtido.begin(), obtido.end());
@@ -787,12 +767,19 @@ TEST(LspDiagnosticos, CodesRangesAndVersions) {
   EXPECT_EQ(obtido, ordenado);
 
   // A lexical problem is a warning with its own code; the range is the
-  // whole line in UTF-16 units.
+  // line's text in UTF-16 units.
   const json lx = s.Abrir("1. Projeto\n   nome: X\nação \xF0\x9F\x98\x80\n", 1)["diagnostics"];
   ASSERT_GE(lx.size(), 1u);
   EXPECT_EQ(lx[0]["code"], "LexUnrecognizedLine");
   EXPECT_EQ(lx[0]["severity"], 2);
   EXPECT_EQ(faixa(lx[0]["range"]), "2:0-2:7");
+
+  // The lexer's columns start after a byte-order mark, the client's lines
+  // hold it as one unit.
+  const json bom = s.Abrir("\xEF\xBB\xBF" "1. Projeto\n", 3)["diagnostics"];
+  ASSERT_GE(bom.size(), 1u);
+  EXPECT_EQ(bom[0]["code"], "ValWarnNoName");
+  EXPECT_EQ(faixa(bom[0]["range"]), "0:4-0:11");
 
   // A clean source publishes an empty list: the "all OK" note is not sent.
   const std::string limpo = "1. Projeto\n   nome: X\n1.1. Stack\n   frontend: a\n   backend: b\n   banco: c\n";

@@ -57,27 +57,27 @@ TEST(ReportSarif, UriOfAPathIsAPercentEncodedReference) {
   for (const Caso& c : casos) EXPECT_EQ(UriDoCaminho(c.caminho), c.uri) << c.caminho;
 }
 
-AchadoRelatorio achado(NivelDiag nivel, std::string_view codigo, std::string_view msg,
-                       std::string_view detalhe = {}, int64_t linha = 0) {
-  AchadoRelatorio a;
+Finding achado(NivelDiag nivel, CodigoAchado codigo, std::string_view msg,
+               std::string_view detalhe = {}, int64_t linha = 0) {
+  Finding a;
   a.Nivel = nivel;
   a.Codigo = codigo;
-  a.Mensagem = msg;
+  a.Msg = msg;
   a.Detalhe = detalhe;
-  a.Linha = linha;
+  if (linha > 0) a.Pos = Pos{linha, 0, "app.kovra"};
   return a;
 }
 
 // Every way a streamed report can end must still be one document: findings
 // or none, counted or cut short by a read failure.
 TEST(ReportWriters, EveryEndingIsOneDocument) {
-  const AchadoRelatorio kOK = achado(NivelOK, "ValAllOK", "File validated.");
-  const AchadoRelatorio kAviso = achado(NivelAviso, "ValWarnNoName", "No name.", "Add one.", 1);
-  const AchadoRelatorio kErro = achado(NivelErro, "ValErrNoProject", "No project.");
+  const Finding kOK = achado(NivelOK, CodigoAchado::ValAllOK, "File validated.");
+  const Finding kAviso = achado(NivelAviso, CodigoAchado::ValWarnNoName, "No name.", "Add one.", 1);
+  const Finding kErro = achado(NivelErro, CodigoAchado::ValErrNoProject, "No project.");
   const FalhaRelatorio kFalha{"ErrReadFile", "error reading file: Input/output error"};
   struct Caso {
     const char* nome;
-    std::vector<AchadoRelatorio> achados;
+    std::vector<Finding> achados;
     bool falha;
     bool valido;
     size_t resultadosSARIF;
@@ -145,7 +145,7 @@ TEST(ReportWriters, AnyBytesComeOutValid) {
   for (const std::string& t : textos) {
     EntradaCheck e;
     e.Arquivo = t;
-    e.Achados = {achado(NivelErro, "ValErrNoProject", t, t, 3)};
+    e.Achados = {achado(NivelErro, CodigoAchado::ValErrNoProject, t, t, 3)};
     for (FormatoSaida f : {FormatoSaida::JSON, FormatoSaida::SARIF}) {
       std::string texto = RenderizarCheck(f, e);
       EXPECT_TRUE(utf8Valido(texto));
@@ -185,11 +185,11 @@ TEST(ReportCodes, FindingsCarryTheirRulesCodeAndLevel) {
   for (const char* fonte : kFontesVariadas) {
     ResultadoParse r = ParsearArquivo(fonte, "x.kovra");
     for (const Diagnostico& d : Validar(r.Arquivo).Diags) {
-      AchadoRelatorio a = AchadoDeDiagnostico(d);
+      const std::string_view codigo = NomeDoCodigo(d.Codigo);
       auto it = std::find_if(regras.begin(), regras.end(),
-                             [&](const RegraRelatorio& g) { return g.Codigo == a.Codigo; });
-      ASSERT_NE(it, regras.end()) << a.Codigo;
-      EXPECT_EQ(it->Nivel, a.Nivel) << a.Codigo;
+                             [&](const RegraRelatorio& g) { return g.Codigo == codigo; });
+      ASSERT_NE(it, regras.end()) << codigo;
+      EXPECT_EQ(it->Nivel, d.Nivel) << codigo;
       EXPECT_EQ(d.Msg.empty(), false);
       vistos.insert(it->Codigo);
     }

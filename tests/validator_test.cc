@@ -383,9 +383,9 @@ TEST(ValidatorValidar, EveryFindingCarriesItsKey) {
   for (const Caso& c : Casos()) {
     ArquivoKovra a = c.modelo();
     for (const Diagnostico& d : Validar(a).Diags) {
-      const std::string_view codigo = NomeDaChave(d.Chave);
+      const std::string_view codigo = NomeDoCodigo(d.Codigo);
       SCOPED_TRACE(c.nome + std::string(": ") + d.Msg);
-      ASSERT_FALSE(codigo.empty());
+      ASSERT_NE(d.Codigo, CodigoAchado::Nenhum);
       bool familia = false;
       for (const auto& [prefixo, nivel] : kFamilias)
         familia = familia || (codigo.starts_with(prefixo) && d.Nivel == nivel);

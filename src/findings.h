@@ -1,0 +1,94 @@
+// Findings as data: every finding the program reports has one row in
+// findings.def giving its code, level, message, detail and help. A finding
+// is made once, as a `Diagnostico` (alias `Finding`), from its code, where
+// it points and the message's arguments; each surface (the console, the
+// JSON, SARIF and GitHub reports, the language server) renders that record
+// and nothing else.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ast.h"
+#include "i18n.h"
+#include "lexer.h"
+
+enum NivelDiag : int {
+  NivelErro = 0,
+  NivelAviso = 1,
+  NivelInfo = 2,
+  NivelOK = 3,
+};
+
+// The level label from the active catalogue; "?" for an unknown level.
+std::string Icone(NivelDiag n);
+
+// Every finding's code, in the order of findings.def; Nenhum for a finding
+// made by hand with a message and no row.
+enum class CodigoAchado : uint16_t {
+#define FINDING(codigo, nivel, msg, det, ajuda) codigo,
+#include "findings.def"
+#undef FINDING
+  Nenhum,
+};
+
+// One row of findings.def.
+struct DefinicaoAchado {
+  CodigoAchado Codigo = CodigoAchado::Nenhum;
+  std::string_view Nome;  // the code as reports write it ("ValErrEpDeadRule")
+  NivelDiag Nivel = NivelErro;
+  const char* Messages::*Mensagem = nullptr;
+  const char* Messages::*Detalhe = nullptr;  // null when the finding has none
+  std::string_view Ajuda;                    // one English line
+};
+
+// Every row, in the order of findings.def.
+std::span<const DefinicaoAchado> DefinicoesAchados();
+// The row of `c`; null for CodigoAchado::Nenhum.
+const DefinicaoAchado* Definicao(CodigoAchado c);
+// The code as reports write it; "Unknown" for a finding without a row.
+std::string_view NomeDoCodigo(CodigoAchado c);
+
+// One finding. `Pos` is where the console points (the line of the record it
+// is about); `Faixa` is the token the finding is about, which the reports
+// and the editor show, on its own line (Linha 0 when there is none: the
+// finding is about the whole file). Texts are in the active language.
+struct Diagnostico {
+  NivelDiag Nivel = NivelErro;
+  std::string Msg;
+  std::string Detalhe;
+  std::optional<::Pos> Pos;  // none for findings about the whole file
+  CodigoAchado Codigo = CodigoAchado::Nenhum;
+  ::Range Faixa;
+  std::vector<std::string> Sugestoes;  // known words close to a misspelt one
+};
+using Finding = Diagnostico;
+
+// A finding of `codigo` with its row's level, its message filled with
+// `args` and its detail, both in the active language, pointing at `pos` and
+// `faixa`.
+template <class... A>
+Finding NovoAchado(CodigoAchado codigo, std::optional<::Pos> pos, const ::Range& faixa,
+                   const A&... args) {
+  const DefinicaoAchado& d = *Definicao(codigo);
+  Finding f;
+  f.Nivel = d.Nivel;
+  f.Msg = Fmt(M->*d.Mensagem, args...);
+  if (d.Detalhe) f.Detalhe = M->*d.Detalhe;
+  f.Pos = std::move(pos);
+  f.Codigo = codigo;
+  f.Faixa = faixa;
+  return f;
+}
+
+// A lexical problem of the source `arquivo` as a finding: its message is
+// TextoProblemaLexico, its range the line's trimmed text.
+Finding AchadoLexico(const ProblemaLexico& p, std::string_view arquivo);
+
+// True for a lexical problem, which counts apart from the validator's
+// findings.
+inline bool EhLexico(const Finding& f) { return f.Codigo == CodigoAchado::LexUnrecognizedLine; }
