@@ -82,28 +82,81 @@ ContextoBloco ContextoDoTitulo1(std::string_view nome);
 // The context after a level-2 heading under `c`, `t` being that heading as
 // lerTituloNivel2 reads it under c.raiz: its sub-block, the record it opens
 // when its block makes one per heading, no sub-item.
-ContextoBloco ContextoDoTitulo2(const ContextoBloco& c, const TituloNivel2& t);
+constexpr ContextoBloco ContextoDoTitulo2(const ContextoBloco& c, const TituloNivel2& t) {
+  ContextoBloco d = c;
+  // A word that opens nothing may still name a sub-block: that block, not the
+  // root's, then takes the lines.
+  d.bloco = t.bloco;
+  d.aberto = t.abre && PerfilDe(t.bloco).registro ? t.bloco : Bloco::Nenhum;
+  d.subItem = SubItem::Outro;
+  return d;
+}
 
 // The context after a level-3 heading named `nome` under `c`: only the
 // sub-item changes.
 ContextoBloco ContextoDoTitulo3(const ContextoBloco& c, std::string_view nome);
 
+// The questions every line asks are answered here, in the header, so that
+// the parser's loop pays no call for them.
+
+// A root's own block takes both attributes and instructions (routing.cc
+// checks it), so neither look-up below needs a second test.
+
 // The block whose attribute table takes an attribute line under `c`: the
 // sub-block's when it has one, else its root's; Nenhum when the line drops.
-Bloco BlocoDoAtributo(const ContextoBloco& c);
+constexpr Bloco BlocoDoAtributo(const ContextoBloco& c) {
+  return PerfilDe(c.bloco).atributos ? c.bloco : c.blocoDaRaiz;
+}
 
 // The block whose instruction list takes an instruction line under `c`,
 // chosen the same way; Nenhum when the line drops.
-Bloco BlocoDaInstrucao(const ContextoBloco& c);
+constexpr Bloco BlocoDaInstrucao(const ContextoBloco& c) {
+  const Bloco b = PerfilDe(c.bloco).instrucoes ? c.bloco : c.blocoDaRaiz;
+  return PerfilDe(b).semInstrucoesEmRespostas && c.subItem == SubItem::Respostas ? Bloco::Nenhum
+                                                                                 : b;
+}
 
 // What becomes of an attribute line whose key the table of its block does
 // not list: it drops, or it is a table's field, an endpoint's input field,
 // an endpoint's response, a screen's wireframe or an extra of the stack.
 enum class Sobra : uint8_t { Descartada, Campo, Entrada, Resposta, Wireframe, Extra };
 
+// Where unlisted keys go, by block and sub-item; a block with no row, or a
+// sub-item no row of its block names, drops them.
+struct DestinoSobra {
+  Bloco bloco;
+  bool todoSubItem;  // the row holds under any sub-item; else only under `subItem`
+  SubItem subItem;
+  Sobra sobra;
+};
+inline constexpr DestinoSobra kSobras[] = {
+    {Bloco::Stack, true, SubItem::Outro, Sobra::Extra},
+    {Bloco::Tabela, true, SubItem::Outro, Sobra::Campo},
+    {Bloco::Endpoint, false, SubItem::DadosDeEntrada, Sobra::Entrada},
+    {Bloco::Endpoint, false, SubItem::Respostas, Sobra::Resposta},
+    {Bloco::Tela, false, SubItem::Wireframes, Sobra::Wireframe},
+};
+
+inline constexpr size_t kNumSubItens = static_cast<size_t>(SubItem::Respostas) + 1;
+
+// kSobras by block and sub-item, so that a field line costs one look-up; the
+// first row that holds wins.
+inline constexpr auto kSobraPorBloco = [] {
+  std::array<std::array<Sobra, kNumSubItens>, kNumBlocos> t{};
+  for (const DestinoSobra& s : kSobras) {
+    auto& linha = t[static_cast<size_t>(s.bloco)];
+    for (size_t i = 0; i < kNumSubItens; ++i)
+      if (linha[i] == Sobra::Descartada && (s.todoSubItem || static_cast<size_t>(s.subItem) == i))
+        linha[i] = s.sobra;
+  }
+  return t;
+}();
+
 // The fate under `c` of an attribute key that the table of BlocoDoAtributo(c)
 // does not list, when that block's record is present.
-Sobra SobraDoAtributo(const ContextoBloco& c);
+constexpr Sobra SobraDoAtributo(const ContextoBloco& c) {
+  return kSobraPorBloco[static_cast<size_t>(BlocoDoAtributo(c))][static_cast<size_t>(c.subItem)];
+}
 
 // Whether an attribute line with key `chave` (lower-cased, canonical) under
 // `c` declares a field of the open record: a table's or an endpoint input's.
@@ -114,4 +167,6 @@ bool DeclaraCampo(const ContextoBloco& c, std::string_view chave);
 bool NomeiaRegras(const ContextoBloco& c, std::string_view chave);
 
 // Whether a relationship line under `c` belongs to the open table.
-bool RecebeRelacao(const ContextoBloco& c);
+constexpr bool RecebeRelacao(const ContextoBloco& c) {
+  return c.subItem == SubItem::Relacionamentos && c.aberto == Bloco::Tabela;
+}
