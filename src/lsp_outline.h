@@ -2,8 +2,8 @@
 // heading, declaration and cross-reference stands in the text. Built by one
 // pass of the lexer through the routing context the parser itself follows
 // (routing.h), so that every table, rule, field and reference found here is
-// one the parser also reads. Pure functions over
-// the text; positions are byte offsets into it.
+// one the parser also reads. Pure functions over the text; positions are
+// byte offsets into it.
 #pragma once
 
 #include <cstddef>

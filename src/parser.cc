@@ -280,7 +280,8 @@ struct Montador {
 
   ArquivoKovra m;
   Guarda g;
-  // The heading context, which says where each line goes (routing.h).
+  // The heading context, which says where each line goes (routing.h); its
+  // `aberto` names the block of the record `aberto` below holds.
   ContextoBloco ctx;
   // The record of the open sub-block, when its heading makes one. It joins
   // its list only when the block ends, so the lists keep heading order.

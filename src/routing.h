@@ -97,10 +97,9 @@ constexpr ContextoBloco ContextoDoTitulo2(const ContextoBloco& c, const TituloNi
 ContextoBloco ContextoDoTitulo3(const ContextoBloco& c, std::string_view nome);
 
 // The questions every line asks are answered here, in the header, so that
-// the parser's loop pays no call for them.
-
-// A root's own block takes both attributes and instructions (routing.cc
-// checks it), so neither look-up below needs a second test.
+// the parser's loop pays no call for them. A root's own block takes both
+// attributes and instructions (routing.cc checks it), so neither look-up
+// below needs a second test.
 
 // The block whose attribute table takes an attribute line under `c`: the
 // sub-block's when it has one, else its root's; Nenhum when the line drops.
@@ -159,7 +158,8 @@ constexpr Sobra SobraDoAtributo(const ContextoBloco& c) {
 }
 
 // Whether an attribute line with key `chave` (lower-cased, canonical) under
-// `c` declares a field of the open record: a table's or an endpoint input's.
+// `c` declares a field of the open record (the record of c.aberto, the block
+// the line goes to): a table's, or an endpoint input's.
 bool DeclaraCampo(const ContextoBloco& c, std::string_view chave);
 
 // Whether an attribute line with key `chave` (lower-cased, canonical) under

@@ -72,6 +72,8 @@ TEST(Routing, HeadingsRouteLines) {
       {"its responses drop instructions",
        {kEndpoints, kEndpointE, {3, "", "Respostas"}}, B::Endpoint, B::Endpoint, B::Endpoint,
        B::Nenhum, S::Resposta},
+      {"a screen outside its wireframes", {{1, "", "Telas"}, {2, "5.1", "Tela T"}}, B::Tela,
+       B::Tela, B::Tela, B::Tela, S::Descartada},
       {"a screen's wireframes",
        {{1, "", "Telas"}, {2, "5.1", "Tela T"}, {3, "", "Wireframes"}}, B::Tela, B::Tela,
        B::Tela, B::Tela, S::Wireframe},
