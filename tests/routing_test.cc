@@ -128,9 +128,10 @@ TEST(Routing, KeysFieldsRulesAndRelationships) {
     EXPECT_EQ(NomeiaRegras(c.ctx, c.chave), c.regras) << c.caso;
   }
 
-  EXPECT_TRUE(RecebeRelacao(Seguir({kBanco, {2, "2.1", "Tabela T"}, {3, "", "Relacionamentos"}})));
+  const Titulo relacionamentos{3, "", "Relacionamentos"};
+  EXPECT_TRUE(RecebeRelacao(Seguir({kBanco, {2, "2.1", "Tabela T"}, relacionamentos})));
   EXPECT_FALSE(RecebeRelacao(tabela));
-  EXPECT_FALSE(RecebeRelacao(Seguir({kProjeto, {2, "1.1", "Tabela T"}, {3, "", "Relacionamentos"}})));
+  EXPECT_FALSE(RecebeRelacao(Seguir({kProjeto, {2, "1.1", "Tabela T"}, relacionamentos})));
 }
 
 }  // namespace
