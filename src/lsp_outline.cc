@@ -8,6 +8,7 @@
 #include "i18n.h"
 #include "lexer.h"
 #include "parser.h"
+#include "routing.h"
 #include "utf8.h"
 
 namespace {
@@ -47,44 +48,6 @@ Trecho trechoDe(std::string_view texto, std::string_view parte) {
 size_t inicioDaLinha(std::string_view texto, size_t b) {
   while (b > 0 && texto[b - 1] != '\n') --b;
   return b;
-}
-
-// The blocks that make a record at each heading that opens them.
-bool temRegistro(Bloco b) {
-  return b == Bloco::Tabela || b == Bloco::Regra || b == Bloco::Endpoint || b == Bloco::Tela ||
-         b == Bloco::Servico;
-}
-
-// The block whose attribute table takes an attribute line, as the parser
-// routes it: the sub-block's table, or its root's when it has none.
-Bloco blocoDoAtributo(const ContextoBloco& c) {
-  return chavesDeAtributo(c.bloco).empty() ? c.blocoDaRaiz : c.bloco;
-}
-
-// Whether `chave` (lower-cased, canonical) is a spelling of a key of `b`.
-bool chaveListada(Bloco b, std::string_view chave) {
-  for (std::span<const std::string_view> linha : chavesDeAtributo(b))
-    for (std::string_view s : linha)
-      if (s == chave) return true;
-  return false;
-}
-
-// Whether `chave` is a spelling of the key that names rules in block `b`,
-// the row whose canonical spelling is "regras".
-bool chaveDeRegras(Bloco b, std::string_view chave) {
-  for (std::span<const std::string_view> linha : chavesDeAtributo(b)) {
-    if (linha.empty() || linha[0] != "regras") continue;
-    return std::find(linha.begin(), linha.end(), chave) != linha.end();
-  }
-  return false;
-}
-
-// Whether an attribute line with key `chave` under `c` declares a field: a
-// table's line that its table does not list, or an endpoint input's.
-bool declaraCampo(const ContextoBloco& c, std::string_view chave) {
-  const Bloco b = blocoDoAtributo(c);
-  if (b != c.aberto || chaveListada(b, chave)) return false;
-  return b == Bloco::Tabela || (b == Bloco::Endpoint && c.subItem == SubItem::DadosDeEntrada);
 }
 
 TipoSimbolo tipoDoBloco(Bloco b) {
@@ -145,18 +108,12 @@ struct Esbocador {
     }
     switch (nivel) {
       case 1:
-        ctx = ContextoBloco{};
-        ctx.raiz = raizDoTitulo(it.Nome);
-        ctx.blocoDaRaiz = ctx.raiz == BlocoRaiz::Projeto     ? Bloco::Projeto
-                          : ctx.raiz == BlocoRaiz::Seguranca ? Bloco::Seguranca
-                                                             : Bloco::Nenhum;
+        ctx = ContextoDoTitulo1(it.Nome);
         t.tipo = ctx.raiz == BlocoRaiz::Projeto ? SimboloModulo : SimboloNamespace;
         break;
       case 2: {
         const TituloNivel2 t2 = lerTituloNivel2(ctx.raiz, it.Numero, it.Nome, &buf);
-        ctx.bloco = t2.bloco;
-        ctx.aberto = t2.abre && temRegistro(t2.bloco) ? t2.bloco : Bloco::Nenhum;
-        ctx.subItem = SubItem::Outro;
+        ctx = ContextoDoTitulo2(ctx, t2);
         t.tipo = t2.abre ? tipoDoBloco(t2.bloco) : SimboloObjeto;
         if (!t2.nome.empty()) {
           t.nome = trechoDe(texto, t2.nome);
@@ -170,7 +127,7 @@ struct Esbocador {
         break;
       }
       default:
-        ctx.subItem = subItemDoTitulo(it.Nome);
+        ctx = ContextoDoTitulo3(ctx, it.Nome);
         t.tipo = SimboloLista;
         break;
     }
@@ -181,7 +138,7 @@ struct Esbocador {
 
   void atributo(const ItemVista& it) {
     const std::string_view chave = canonicoDeMinusculo(it.Chave);
-    if (declaraCampo(ctx, chave)) {
+    if (DeclaraCampo(ctx, chave)) {
       CampoEsboco c;
       c.titulo = e.titulos.empty() ? 0 : e.titulos.size() - 1;
       c.tabela = ctx.aberto == Bloco::Tabela ? static_cast<int64_t>(e.tabelas.size()) - 1 : -1;
@@ -192,16 +149,14 @@ struct Esbocador {
       e.campos.push_back(std::move(c));
       return;
     }
-    const Bloco b = blocoDoAtributo(ctx);
-    if ((b == Bloco::Endpoint || b == Bloco::Servico) && b == ctx.aberto &&
-        chaveDeRegras(b, chave)) {
+    if (NomeiaRegras(ctx, chave)) {
       const std::string_view nome = semAspas(it.Valor);
       if (!nome.empty()) e.refsRegra.push_back(RefRegra{nome, trechoDe(texto, nome)});
     }
   }
 
   void relacao(const ItemVista& it) {
-    if (ctx.subItem != SubItem::Relacionamentos || ctx.aberto != Bloco::Tabela) return;
+    if (!RecebeRelacao(ctx)) return;
     // The lexer's pattern makes the destination "Table.field".
     const size_t ponto = it.Valor.find('.');
     const std::string_view tabela = it.Valor.substr(0, ponto);
@@ -515,7 +470,7 @@ Completacao Completar(const Esboco& e, std::string_view texto, size_t b) {
   if (i == antes.size()) {
     // At the start of an attribute line: the keys of the block.
     if (p < b && texto[p] == '-') return out;
-    for (std::span<const std::string_view> l : chavesDeAtributo(blocoDoAtributo(ctx)))
+    for (std::span<const std::string_view> l : chavesDeAtributo(BlocoDoAtributo(ctx)))
       for (std::string_view s : l)
         itens.add(std::string(s), l[0], std::string(s) + ": ", ItemPropriedade);
     return out;
@@ -527,13 +482,11 @@ Completacao Completar(const Esboco& e, std::string_view texto, size_t b) {
   const std::string_view valor = linha.substr(j + 1);
   std::string buf;
   const std::string_view chave = canonicoDeMinusculo(VistaMinusculas(chaveEscrita, &buf));
-  if (declaraCampo(ctx, chave)) {
+  if (DeclaraCampo(ctx, chave)) {
     completarTiposOuModificadores(valor, &itens);
     return out;
   }
-  const Bloco bloco = blocoDoAtributo(ctx);
-  if ((bloco == Bloco::Endpoint || bloco == Bloco::Servico) && bloco == ctx.aberto &&
-      chaveDeRegras(bloco, chave)) {
+  if (NomeiaRegras(ctx, chave)) {
     // A rule name may hold spaces: the whole value typed so far is replaced.
     size_t v = ls + j + 1;
     while (v < b && ehEspaco(texto[v])) ++v;

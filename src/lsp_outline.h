@@ -1,9 +1,9 @@
 // What the language server knows of a source beyond its model: where each
 // heading, declaration and cross-reference stands in the text. Built by one
-// pass of the lexer that follows the parser's routing of lines (through the
-// parser's own name tables), so that every table, rule, field and
-// reference found here is one the parser also reads. Pure functions over
-// the text; positions are byte offsets into it.
+// pass of the lexer through the routing context the parser itself follows
+// (routing.h), so that every table, rule, field and reference found here is
+// one the parser also reads. Pure functions over the text; positions are
+// byte offsets into it.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,7 @@
 
 #include "ast.h"
 #include "parser_names.h"
+#include "routing.h"
 
 // A span of the text, in bytes: [ini, fim).
 struct Trecho {
@@ -35,16 +36,6 @@ enum TipoSimbolo : int {
   SimboloObjeto = 19,
   SimboloEstrutura = 23,
   SimboloEvento = 24,
-};
-
-// The routing state of the parser after a heading: the root, the block that
-// takes the lines, the open record's block (Nenhum when none) and sub-item.
-struct ContextoBloco {
-  BlocoRaiz raiz = BlocoRaiz::Nenhuma;
-  Bloco blocoDaRaiz = Bloco::Nenhum;
-  Bloco bloco = Bloco::Nenhum;
-  Bloco aberto = Bloco::Nenhum;
-  SubItem subItem = SubItem::Outro;
 };
 
 struct TituloEsboco {

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "routing.h"
 #include "utf8.h"
 
 namespace {
@@ -54,7 +55,6 @@ using Chaves = std::array<std::string_view, 4>;  // unused slots stay empty
 
 constexpr Chaves kChavesAuth = {"auth", "autenticacao", "autenticação", "authentication"};
 constexpr Chaves kChavesRota = {"rota", "route"};
-constexpr Chaves kChavesRegras = {"regras", "rules"};
 
 template <class R>
 struct Atrib {
@@ -287,16 +287,13 @@ struct Montador {
   void campo(const ItemVista& it, std::string_view chave, std::string_view v);
   void extra(const ItemVista& it, std::string_view chave, std::string_view v);
   void wireframe(const ItemVista& it, std::string_view chave, std::string_view v);
-  void entradaOuResposta(const ItemVista& it, std::string_view chave, std::string_view v);
+  void entradaOuResposta(const ItemVista& it, Sobra s, std::string_view v);
 
   ArquivoKovra m;
   Guarda g;
-  // The heading context: which root, the row of kRotas that takes its lines
-  // (Nenhum when it takes none), the sub-block and its sub-item.
-  BlocoRaiz raiz = BlocoRaiz::Nenhuma;
-  Bloco blocoDaRaiz = Bloco::Nenhum;
-  Bloco bloco = Bloco::Nenhum;
-  SubItem subItem = SubItem::Outro;
+  // The heading context, which says where each line goes (routing.h); its
+  // `aberto` names the block of the record `aberto` below holds.
+  ContextoBloco ctx;
   // The record of the open sub-block, when its heading makes one. It joins
   // its list only when the block ends, so the lists keep heading order.
   std::variant<std::monostate, Entidade, Regra, Endpoint, Tela, Servico> aberto;
@@ -375,9 +372,9 @@ Convencoes* Montador::registro() {
 }
 
 // ---------------------------------------------------------------------------
-// Routing: one row per block says how its heading makes its record, which
-// attribute table it takes, what becomes of the attributes the table does not
-// list, and where its instructions go.
+// What the lines that routing (routing.h) gives a block do: one row per block
+// says how its heading makes its record, which attribute table it takes and
+// where its instructions go.
 
 namespace {
 
@@ -451,51 +448,58 @@ ListaTextos* instrucoesEm(Montador& mo) {
   return r ? &(r->*lista) : nullptr;
 }
 
-// How the lines of one block are routed. A block without attributes (or
-// instructions) of its own leaves them to its root's row; a block with them
-// keeps them even while its record is absent, and then they drop.
+// What one block does with its lines. Which block a line goes to is the
+// routing context's call; a row has an attribute table (instructions) exactly
+// when the block's profile (kPerfisBloco) says it takes them.
 struct Rota {
   Bloco bloco;  // the row's own block: the rows follow the enumeration
   // Makes or opens the block's record at its heading.
   void (*abrir)(Montador&, std::string_view nome, int64_t linha);
   TabelaAtrib atributos;
-  // What becomes of an attribute the table does not list; null drops it.
-  void (Montador::*naoListado)(const ItemVista&, std::string_view chave, std::string_view v);
   ListaTextos* (*instrucoes)(Montador&);
-  bool semInstrucoesEmRespostas;  // instructions under the responses sub-item drop
 };
 
-// Columns: block, heading, attribute table, keys it does not list,
-// instructions, whether the responses sub-item drops instructions.
+// Columns: block, heading, attribute table, instructions.
 constexpr Rota kRotas[] = {
-    {Bloco::Nenhum, nullptr, {}, nullptr, nullptr, false},
-    {Bloco::Stack, criarParte<&Projeto::Stack>, kTabela<kAtribStack>, &Montador::extra,
-     nullptr, false},
-    {Bloco::Skills, criarParte<&Projeto::Skills>, {}, nullptr,
-     instrucoesEm<&Skills::Declaradas>, false},
-    {Bloco::Convencoes, criarParte<&Projeto::Convencoes>, kTabela<kAtribConvencoes>, nullptr,
-     instrucoesEm<&Convencoes::Instrucoes>, false},
-    {Bloco::ConfigDB, criarParte<&ArquivoKovra::ConfigDB>, kTabela<kAtribConfigDB>, nullptr,
-     instrucoesEm<&ConfigDB::Instrucoes>, false},
-    {Bloco::Tabela, abrirRegistro<Entidade>, kTabela<kAtribEntidade>, &Montador::campo,
-     instrucoesEm<&Entidade::Instrucoes>, false},
-    {Bloco::Regra, abrirRegistro<Regra>, kTabela<kAtribRegra>, nullptr,
-     instrucoesEm<&Regra::Instrucoes>, false},
+    {Bloco::Nenhum, nullptr, {}, nullptr},
+    {Bloco::Stack, criarParte<&Projeto::Stack>, kTabela<kAtribStack>, nullptr},
+    {Bloco::Skills, criarParte<&Projeto::Skills>, {}, instrucoesEm<&Skills::Declaradas>},
+    {Bloco::Convencoes, criarParte<&Projeto::Convencoes>, kTabela<kAtribConvencoes>,
+     instrucoesEm<&Convencoes::Instrucoes>},
+    {Bloco::ConfigDB, criarParte<&ArquivoKovra::ConfigDB>, kTabela<kAtribConfigDB>,
+     instrucoesEm<&ConfigDB::Instrucoes>},
+    {Bloco::Tabela, abrirRegistro<Entidade>, kTabela<kAtribEntidade>,
+     instrucoesEm<&Entidade::Instrucoes>},
+    {Bloco::Regra, abrirRegistro<Regra>, kTabela<kAtribRegra>, instrucoesEm<&Regra::Instrucoes>},
     {Bloco::Endpoint, abrirRegistro<Endpoint>, kTabela<kAtribEndpoint>,
-     &Montador::entradaOuResposta, instrucoesEm<&Endpoint::Instrucoes>, true},
-    {Bloco::Tela, abrirRegistro<Tela>, kTabela<kAtribTela>, &Montador::wireframe,
-     instrucoesEm<&Tela::Instrucoes>, false},
-    {Bloco::Servico, abrirRegistro<Servico>, kTabela<kAtribServico>, nullptr,
-     instrucoesEm<&Servico::Instrucoes>, false},
-    {Bloco::Projeto, criarParte<&ArquivoKovra::Projeto>, kTabela<kAtribProjeto>, nullptr,
-     instrucoesEm<&Projeto::Instrucoes>, false},
-    {Bloco::Seguranca, criarParte<&ArquivoKovra::Seguranca>, kTabela<kAtribSeguranca>, nullptr,
-     instrucoesEm<&Seguranca::Instrucoes>, false},
+     instrucoesEm<&Endpoint::Instrucoes>},
+    {Bloco::Tela, abrirRegistro<Tela>, kTabela<kAtribTela>, instrucoesEm<&Tela::Instrucoes>},
+    {Bloco::Servico, abrirRegistro<Servico>, kTabela<kAtribServico>,
+     instrucoesEm<&Servico::Instrucoes>},
+    {Bloco::Projeto, criarParte<&ArquivoKovra::Projeto>, kTabela<kAtribProjeto>,
+     instrucoesEm<&Projeto::Instrucoes>},
+    {Bloco::Seguranca, criarParte<&ArquivoKovra::Seguranca>, kTabela<kAtribSeguranca>,
+     instrucoesEm<&Seguranca::Instrucoes>},
 };
 static_assert(std::size(kRotas) == kNumBlocos);
+
+// Whether `abrir` starts a record of one of the types `aberto` holds.
+template <class... R>
+constexpr bool abreRegistro(void (*abrir)(Montador&, std::string_view, int64_t),
+                            std::variant<std::monostate, R...>*) {
+  return ((abrir == &abrirRegistro<R>) || ...);
+}
+
+// The rows do what the routing context expects of their blocks.
 static_assert([] {
-  for (size_t i = 0; i < std::size(kRotas); ++i)
-    if (static_cast<size_t>(kRotas[i].bloco) != i) return false;
+  for (size_t i = 0; i < std::size(kRotas); ++i) {
+    const Rota& r = kRotas[i];
+    const PerfilBloco& p = PerfilDe(r.bloco);
+    if (static_cast<size_t>(r.bloco) != i || (r.atributos.aplicar != nullptr) != p.atributos ||
+        (r.instrucoes != nullptr) != p.instrucoes ||
+        abreRegistro(r.abrir, static_cast<decltype(Montador::aberto)*>(nullptr)) != p.registro)
+      return false;
+  }
   return true;
 }());
 
@@ -519,7 +523,7 @@ void Montador::item(const ItemVista& it) {
   switch (it.Tipo) {
     case ItemNivel1: titulo1(it); break;
     case ItemNivel2: titulo2(it); break;
-    case ItemNivel3: subItem = subItemDoTitulo(it.Nome); break;
+    case ItemNivel3: ctx = ContextoDoTitulo3(ctx, it.Nome); break;
     case ItemAtrib: atributo(it); break;
     case ItemInst: instrucao(it); break;
     case ItemRel: relacao(it); break;
@@ -529,46 +533,41 @@ void Montador::item(const ItemVista& it) {
 
 void Montador::titulo1(const ItemVista& it) {
   despejar();
-  raiz = raizDoTitulo(it.Nome);
-  // Only these two roots hold lines of their own.
-  blocoDaRaiz = raiz == BlocoRaiz::Projeto     ? Bloco::Projeto
-                : raiz == BlocoRaiz::Seguranca ? Bloco::Seguranca
-                                               : Bloco::Nenhum;
-  if (auto abrir = rotaDe(blocoDaRaiz).abrir) abrir(*this, it.Nome, it.Linha);
-  bloco = Bloco::Nenhum;
-  subItem = SubItem::Outro;
+  ctx = ContextoDoTitulo1(it.Nome);
+  if (auto abrir = rotaDe(ctx.blocoDaRaiz).abrir) abrir(*this, it.Nome, it.Linha);
 }
 
 void Montador::titulo2(const ItemVista& it) {
   despejar();
-  const TituloNivel2 t = lerTituloNivel2(raiz, it.Numero, it.Nome, &buf);
+  const TituloNivel2 t = lerTituloNivel2(ctx.raiz, it.Numero, it.Nome, &buf);
   if (t.abre) rotaDe(t.bloco).abrir(*this, t.nome, it.Linha);
-  // A word that opens nothing may still name a sub-block: that block's row,
-  // not the root's, then routes the lines.
-  bloco = t.bloco;
-  subItem = SubItem::Outro;
+  ctx = ContextoDoTitulo2(ctx, t);
 }
 
 void Montador::atributo(const ItemVista& it) {
-  const Rota* r = &rotaDe(bloco);
-  if (!r->atributos.aplicar) r = &rotaDe(blocoDaRaiz);
-  if (!r->atributos.aplicar) return;
+  const Rota& r = rotaDe(BlocoDoAtributo(ctx));
+  if (!r.atributos.aplicar) return;
   const std::string_view chave = canonicoDeMinusculo(it.Chave);
   const std::string_view v = Aparar(it.Valor);
-  if (r->atributos.aplicar(*this, chave, v) == Efeito::NaoListado && r->naoListado)
-    (this->*r->naoListado)(it, chave, v);
+  if (r.atributos.aplicar(*this, chave, v) != Efeito::NaoListado) return;
+  switch (const Sobra s = SobraDoAtributo(ctx)) {
+    case Sobra::Descartada: break;
+    case Sobra::Campo: campo(it, chave, v); break;
+    case Sobra::Entrada:
+    case Sobra::Resposta: entradaOuResposta(it, s, v); break;
+    case Sobra::Wireframe: wireframe(it, chave, v); break;
+    case Sobra::Extra: extra(it, chave, v); break;
+  }
 }
 
 void Montador::instrucao(const ItemVista& it) {
-  const Rota* r = &rotaDe(bloco);
-  if (!r->instrucoes) r = &rotaDe(blocoDaRaiz);
-  if (!r->instrucoes) return;
-  if (r->semInstrucoesEmRespostas && subItem == SubItem::Respostas) return;
-  if (ListaTextos* lista = r->instrucoes(*this)) lista->push_back(g.texto(Aparar(it.Valor)));
+  const Rota& r = rotaDe(BlocoDaInstrucao(ctx));
+  if (!r.instrucoes) return;
+  if (ListaTextos* lista = r.instrucoes(*this)) lista->push_back(g.texto(Aparar(it.Valor)));
 }
 
 void Montador::relacao(const ItemVista& it) {
-  if (subItem != SubItem::Relacionamentos || !registro<Entidade>()) return;
+  if (!RecebeRelacao(ctx)) return;
   const size_t ponto = it.Valor.find('.');
   const std::string_view tabela = it.Valor.substr(0, ponto);
   const std::string_view campoDestino =
@@ -582,7 +581,7 @@ void Montador::relacao(const ItemVista& it) {
 
 void Montador::adaptar() {
   if (Tela* t = registro<Tela>())
-    (subItem == SubItem::Wireframes ? t->WireframeAdaptar : t->LayoutAdaptar) = true;
+    (ctx.subItem == SubItem::Wireframes ? t->WireframeAdaptar : t->LayoutAdaptar) = true;
 }
 
 void Montador::campo(const ItemVista& it, std::string_view, std::string_view v) {
@@ -598,17 +597,16 @@ void Montador::extra(const ItemVista&, std::string_view chave, std::string_view 
 }
 
 void Montador::wireframe(const ItemVista& it, std::string_view, std::string_view v) {
-  if (subItem == SubItem::Wireframes)
-    wireframes.push_back(ParTextos{g.texto(it.Chave), g.escrito(v)});
+  wireframes.push_back(ParTextos{g.texto(it.Chave), g.escrito(v)});
 }
 
-void Montador::entradaOuResposta(const ItemVista& it, std::string_view, std::string_view v) {
-  if (subItem == SubItem::DadosDeEntrada) {
+void Montador::entradaOuResposta(const ItemVista& it, Sobra s, std::string_view v) {
+  if (s == Sobra::Entrada) {
     CampoHTTP& c = entrada.emplace_back();
     c.Nome = g.texto(it.Chave);
     lerCampo(v, &c.Tipo, &c.Modificadores, nullptr);
     c.Pos = pos(it.Linha);
-  } else if (subItem == SubItem::Respostas) {
+  } else {
     respostas.push_back(ParTextos{g.texto(it.Chave), g.escrito(v)});
   }
 }
