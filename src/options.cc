@@ -7,7 +7,7 @@ namespace {
 
 constexpr Comandos kArquivo = Bit(Comando::Check) | Bit(Comando::Info);
 
-// The order is that of the help text; the completions and the man page list
+// Command words first, then options; the completions and the man page list
 // the same words (a test holds them to it).
 constexpr LinhaOpcao kTabela[] = {
     {.tipo = TipoLinha::Palavra, .nome = "new", .apelidos = {"novo", "criar"},

@@ -70,7 +70,7 @@ struct LinhaOpcao {
   std::optional<std::string> Options::*opcional;
 };
 
-// Every command word and option, command words first, in help order.
+// Every command word and option, command words first.
 std::span<const LinhaOpcao> TabelaOpcoes();
 
 // True when the row's option takes the next word as its value.

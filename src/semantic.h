@@ -10,8 +10,9 @@
 #include "semantic_report.h"
 
 
-// Takes each progress line of the audit as it happens (the last one without
-// its line break until the reply is in), for the caller to show.
+// Takes each progress line of the audit as it happens, for the caller to
+// show at once: the line that announces the request has its line break only
+// once the reply is in.
 using AvisoAuditoria = std::function<void(std::string_view)>;
 
 // Runs the whole audit, telling `aviso` how it goes. Every failure ends up in
