@@ -44,9 +44,10 @@ std::string promptChaveAPI();
 // The key with its middle hidden, for display: "***" for 12 bytes or fewer.
 std::string mascarar(const std::string& chave);
 
-// Prints the key-source block of the info command (never asks the user).
-void ExibirFonteAuth();
+// The key-source block of the info command, with the key masked (never asks
+// the user).
+std::string TextoFonteAuth();
 
-// The label of the source that would give the key, found as ExibirFonteAuth
+// The label of the source that would give the key, found as TextoFonteAuth
 // finds it; empty when none has one. Neither the key nor a part of it.
 std::string RotuloFonteChave();

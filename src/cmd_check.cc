@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "load.h"
 #include "i18n.h"
 #include "report.h"
 #include "term.h"
@@ -79,12 +80,15 @@ int checkMaquina(const std::string& caminhoKovra, FormatoSaida formato, bool est
 
 }  // namespace
 
-int cmdCheck(const std::string& caminhoKovra, const OpcoesRelatorio& op) {
+int cmdCheck(const Options& op) {
   FormatoSaida formato;
   if (std::string err; !LerFormato(op.formato, kFormatosCheck, "check", &formato, &err)) {
     ImprimirFalha(err);
     return 1;
   }
-  if (formato == FormatoSaida::Texto) return checkTexto(caminhoKovra, op.estrito);
-  return checkMaquina(caminhoKovra, formato, op.estrito);
+  const int codigo = formato == FormatoSaida::Texto
+                         ? checkTexto(op.arquivo, op.estrito)
+                         : checkMaquina(op.arquivo, formato, op.estrito);
+  // The report is all that check makes: unwritten, it failed.
+  return codigo == 0 && SaidaCompleta() ? 0 : 1;
 }

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "agents.h"
+#include "cmd_print.h"
 #include "commands.h"
 #include "compiler.h"
 #include "file_io.h"
 #include "i18n.h"
+#include "load.h"
 #include "semantic.h"
 #include "skills.h"
 #include "term.h"
@@ -150,124 +152,127 @@ std::string agenteLabel(std::string_view agente) {
   return agente.empty() ? std::string(M->AgentDefault) : TextoVisivel(agente);
 }
 
-int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool semantic,
-               const std::optional<std::string>& agentes) {
-  // A bad target list is refused before the source is even read.
-  std::vector<std::string_view> alvos;
-  if (std::string err; agentes && !LerAlvosAgentes(*agentes, &alvos, &err)) {
-    ImprimirFalha(err);
-    return 1;
-  }
+namespace {
 
-  // Lexical problems are warnings only: shown as they are read, never
-  // counted, never blocking.
-  Carregado c;
-  std::string err;
-  if (!carregarEParsear(caminhoKovra, &c, &err, [&](const ProblemaLexico& p) {
-        Escrever(linhaProblema(caminhoKovra, p));
-      })) {
-    ImprimirFalha(err);
-    return 1;
-  }
-  const ArquivoKovra& ast = c.ast;
+// Everything one compile writes, decided before anything is written.
+struct Plano {
+  std::string pasta;
+  std::vector<ArquivoGerado> arquivos;         // the modules, then the entry file without --agents
+  std::vector<ArquivoAgente> arquivosAgentes;  // with --agents: the targets' files
+  FonteAgentes fonte;                          // with --agents: what their files are made of
+  std::vector<SaidaAgente> saidas;             // with --agents: the targets' files rendered
+};
 
-  const ResultadoValidacao resultado = Validar(ast);
-  if (resultado.TemErros()) {
-    Escrever("\n" + cvermelho(M->ErrCompileAborted) + "\n");
-    imprimirDiagnosticos(resultado);
-    return 1;
-  }
+// Reads and parses the source. Lexical problems are warnings only: shown as
+// they are read, never counted, never blocking.
+bool carregar(const std::string& caminhoKovra, Carregado* c, std::string* err) {
+  return carregarEParsear(caminhoKovra, c, err, [&](const ProblemaLexico& p) {
+    Escrever(linhaProblema(caminhoKovra, p));
+  });
+}
 
-  // The audit never stops the compile: its failures live in relSem.Erro.
-  RelatorioSemantico relSem;
-  if (semantic) {
-    relSem = AuditarSemantica(ast);
-    ImprimirRelatorioSemantico(relSem);
-  }
+// False, after the failure and every diagnostic, when the model has errors.
+bool validar(const ResultadoValidacao& resultado) {
+  if (!resultado.TemErros()) return true;
+  Escrever("\n" + cvermelho(M->ErrCompileAborted) + "\n");
+  imprimirDiagnosticos(resultado);
+  return false;
+}
 
-  // The compiler analyses the skills once; the report shows its result.
-  const Compilador comp = NovoCompilador(ast, resultado, semantic ? &relSem : nullptr);
-  imprimirSkills(comp.skills);
+// With --agents the source's agent no longer decides: the modules alone,
+// then the files of the listed targets.
+Plano planejar(const Options& op, const Compilador& comp,
+               const std::vector<std::string_view>& alvos) {
+  Plano plano;
+  plano.pasta = op.saida.empty() ? pastaSaidaPadrao(op.arquivo) : op.saida;
+  plano.arquivos = op.agentes ? comp.GerarModulos() : comp.GerarTodos();
+  if (op.agentes) plano.arquivosAgentes = ArquivosDosAlvos(alvos, comp.baseNome);
+  return plano;
+}
 
-  const std::string pasta = output.empty() ? pastaSaidaPadrao(caminhoKovra) : output;
-
-  // With --agents the source's agent no longer decides: the modules alone,
-  // then the files of the listed targets.
-  const std::vector<ArquivoGerado> arquivos = agentes ? comp.GerarModulos() : comp.GerarTodos();
-  FonteAgentes fonte;
-  std::vector<SaidaAgente> saidas;
-  const std::vector<ArquivoAgente> arquivosAgentes =
-      agentes ? ArquivosDosAlvos(alvos, comp.baseNome) : std::vector<ArquivoAgente>();
+// False with the failure line when a file of the plan would replace the
+// source itself.
+bool conferirDestino(const std::string& caminhoKovra, const Plano& plano, std::string* err) {
   std::vector<std::string_view> nomes;
-  for (const ArquivoGerado& a : arquivos) nomes.push_back(a.Nome);
-  for (const ArquivoAgente& a : arquivosAgentes) nomes.push_back(a.Nome);
-  if (std::string_view nome = nomeQueEhAFonte(caminhoKovra, pasta, nomes); !nome.empty()) {
-    ImprimirFalha(Fmt(M->ErrOutputIsSource, TextoVisivel(naPasta(pasta, nome))));
-    return 1;
-  }
-  if (agentes) {
-    fonte = NovaFonteAgentes(comp, arquivos);
-    std::string erro;
-    if (!renderizarAgentes(pasta, arquivosAgentes, fonte, &saidas, &erro)) {
-      ImprimirFalha(TextoVisivel(erro));
-      return 1;
-    }
-  }
-  if (std::string erro; !EscreverArquivosGerados(pasta, arquivos, &erro) ||
-                        !gravarAgentes(pasta, saidas, &erro)) {
-    ImprimirFalha(TextoVisivel(erro));
-    return 1;
-  }
-  size_t gravados = arquivos.size();
-  for (const SaidaAgente& s : saidas) gravados += s.gravar;
+  for (const ArquivoGerado& a : plano.arquivos) nomes.push_back(a.Nome);
+  for (const ArquivoAgente& a : plano.arquivosAgentes) nomes.push_back(a.Nome);
+  std::string_view nome = nomeQueEhAFonte(caminhoKovra, plano.pasta, nomes);
+  if (nome.empty()) return true;
+  *err = Fmt(M->ErrOutputIsSource, TextoVisivel(naPasta(plano.pasta, nome)));
+  return false;
+}
 
+// Renders the targets' files (with --agents), then writes everything. False
+// with the failure line; an unreadable target file stops it before any write.
+bool gravar(const Compilador& comp, bool comAgentes, Plano* plano, std::string* err) {
+  std::string erro;
+  bool ok = true;
+  if (comAgentes) {
+    plano->fonte = NovaFonteAgentes(comp, plano->arquivos);
+    ok = renderizarAgentes(plano->pasta, plano->arquivosAgentes, plano->fonte, &plano->saidas,
+                           &erro);
+  }
+  ok = ok && EscreverArquivosGerados(plano->pasta, plano->arquivos, &erro) &&
+       gravarAgentes(plano->pasta, plano->saidas, &erro);
+  if (!ok) *err = TextoVisivel(erro);
+  return ok;
+}
+
+// The success line and the counts.
+std::string resumoGravacao(const std::string& caminhoKovra, const ArquivoKovra& ast,
+                           const Plano& plano) {
+  size_t gravados = plano.arquivos.size();
+  for (const SaidaAgente& s : plano.saidas) gravados += s.gravar;
   std::string out = "\n";
   out += cverde(Fmt(M->CompileSuccess, TextoVisivel(ultimoElemento(caminhoKovra)),
-                     TextoVisivel(pasta)));
+                     TextoVisivel(plano.pasta)));
   out += "\n\n  ";
   out += Fmt(M->CompileStats, gravados, ast.Entidades.size(), ast.Regras.size(),
              ast.Endpoints.size(), ast.Telas.size(), ast.Servicos.size());
   out += "\n";
-  Escrever(out);
+  return out;
+}
 
+// Warnings and notes do not stop a compile, but are shown for review after it.
+void imprimirRevisao(const ResultadoValidacao& resultado) {
   bool revisar = false;
   for (const Diagnostico& d : resultado.Diags)
     revisar = revisar || d.Nivel == NivelAviso || d.Nivel == NivelInfo;
-  if (revisar) {
-    std::string cabecalho = "  ";
-    cabecalho += M->WarnReviewHeader;
-    out = "\n";
-    out += camarelo(cabecalho);
-    out += "\n";
-    Escrever(out);
-    imprimirDiagnosticos(resultado);
-  }
+  if (!revisar) return;
+  std::string cabecalho = "  ";
+  cabecalho += M->WarnReviewHeader;
+  Escrever("\n" + camarelo(cabecalho) + "\n");
+  imprimirDiagnosticos(resultado);
+}
 
-  if (agentes) {
-    out = "\n";
-    for (const SaidaAgente& s : saidas) {
-      out += "  ";
-      if (s.gravar) {
-        out += Fmt(M->AgentsFileWritten, negrito(s.arquivo.Nome), s.arquivo.Alvo);
-      } else {
-        std::string lista;
-        for (const std::string& l : LeiturasAider(fonte)) {
-          if (!lista.empty()) lista += ", ";
-          lista += l;
-        }
-        out += Fmt(M->AgentsAiderKept, negrito(s.arquivo.Nome), lista);
+// With --agents: one line per target file, written or kept.
+std::string resumoAgentes(const Plano& plano) {
+  std::string out = "\n";
+  for (const SaidaAgente& s : plano.saidas) {
+    out += "  ";
+    if (s.gravar) {
+      out += Fmt(M->AgentsFileWritten, negrito(s.arquivo.Nome), s.arquivo.Alvo);
+    } else {
+      std::string lista;
+      for (const std::string& l : LeiturasAider(plano.fonte)) {
+        if (!lista.empty()) lista += ", ";
+        lista += l;
       }
-      out += "\n";
+      out += Fmt(M->AgentsAiderKept, negrito(s.arquivo.Nome), lista);
     }
     out += "\n";
-    Escrever(out);
-    return 0;
   }
+  out += "\n";
+  return out;
+}
 
+// Without --agents: the entry file of the source's agent, then the table of
+// every agent's file.
+std::string resumoAgenteDaFonte(const ArquivoKovra& ast) {
   const std::string agente(
       ast.Projeto && ast.Projeto->Stack ? ast.Projeto->Stack->Agente : std::string_view());
   const InfoAgente info = infoAgente(agente);
-  out.clear();
+  std::string out;
   if (!info.NomeArquivo.empty()) {
     const std::string nomeExib =
         info.Subdir.empty() ? info.NomeArquivo : info.Subdir + "/" + info.NomeArquivo;
@@ -276,6 +281,43 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
   }
   out += tabelaAgentes(agente);
   out += "\n";
-  Escrever(out);
+  return out;
+}
+
+int falhar(std::string_view linha) {
+  ImprimirFalha(linha);
+  return 1;
+}
+
+}  // namespace
+
+int cmdCompile(const Options& op) {
+  std::string err;
+  // A bad target list is refused before the source is even read.
+  std::vector<std::string_view> alvos;
+  if (op.agentes && !LerAlvosAgentes(*op.agentes, &alvos, &err)) return falhar(err);
+
+  Carregado c;
+  if (!carregar(op.arquivo, &c, &err)) return falhar(err);
+  const ResultadoValidacao resultado = Validar(c.ast);
+  if (!validar(resultado)) return 1;
+
+  // The audit never stops the compile: its failures live in relSem.Erro.
+  RelatorioSemantico relSem;
+  if (op.semantic) {
+    relSem = AuditarSemantica(c.ast, ImprimirAvisoAuditoria);
+    ImprimirRelatorioSemantico(relSem);
+  }
+  // The compiler analyses the skills once; the report shows its result.
+  const Compilador comp = NovoCompilador(c.ast, resultado, op.semantic ? &relSem : nullptr);
+  imprimirSkills(comp.skills);
+
+  Plano plano = planejar(op, comp, alvos);
+  if (!conferirDestino(op.arquivo, plano, &err)) return falhar(err);
+  if (!gravar(comp, op.agentes.has_value(), &plano, &err)) return falhar(err);
+
+  Escrever(resumoGravacao(op.arquivo, c.ast, plano));
+  imprimirRevisao(resultado);
+  Escrever(op.agentes ? resumoAgentes(plano) : resumoAgenteDaFonte(c.ast));
   return 0;
 }

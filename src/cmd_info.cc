@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "auth.h"
+#include "cmd_print.h"
 #include "commands.h"
 #include "compiler.h"
 #include "i18n.h"
+#include "load.h"
 #include "report.h"
 #include "term.h"
 
@@ -121,15 +123,8 @@ int cmdInfoJSON(const std::string& caminhoKovra) {
   return 0;
 }
 
-}  // namespace
-
-int cmdInfo(const std::string& caminhoKovra, const OpcoesRelatorio& op) {
-  FormatoSaida formato;
-  if (std::string err; !LerFormato(op.formato, kFormatosInfo, "info", &formato, &err)) {
-    ImprimirFalha(err);
-    return 1;
-  }
-  if (formato == FormatoSaida::JSON) return cmdInfoJSON(caminhoKovra);
+// The summary for the console.
+int infoTexto(const std::string& caminhoKovra) {
   // The summary does not show lexical problems: they are dropped as read.
   Carregado c;
   if (std::string err; !carregarEParsear(caminhoKovra, &c, &err, [](const ProblemaLexico&) {})) {
@@ -140,4 +135,18 @@ int cmdInfo(const std::string& caminhoKovra, const OpcoesRelatorio& op) {
   ExibirFonteAuth();
   Escrever("\n");
   return 0;
+}
+
+}  // namespace
+
+int cmdInfo(const Options& op) {
+  FormatoSaida formato;
+  if (std::string err; !LerFormato(op.formato, kFormatosInfo, "info", &formato, &err)) {
+    ImprimirFalha(err);
+    return 1;
+  }
+  const int codigo =
+      formato == FormatoSaida::JSON ? cmdInfoJSON(op.arquivo) : infoTexto(op.arquivo);
+  // The report is all that info makes: unwritten, it failed.
+  return codigo == 0 && SaidaCompleta() ? 0 : 1;
 }

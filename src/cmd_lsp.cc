@@ -6,7 +6,7 @@
 #include "commands.h"
 #include "lsp.h"
 
-int cmdLsp() {
+int cmdLsp(const Options&) {
   // Straight to the descriptors: standard output carries protocol messages
   // only, so nothing goes through the console writer's buffer.
   auto ler = [](char* buf, size_t n) -> int64_t {

@@ -153,8 +153,8 @@ int criarExclusivo(const std::string& destino, std::string_view conteudo) {
 
 }  // namespace
 
-int cmdNew(const std::string& nomeDigitado) {
-  std::string nome = nomeDigitado;
+int cmdNew(const Options& op) {
+  std::string nome = op.arquivo;
   if (nome.size() >= kExtensao.size() &&
       std::string_view(nome).substr(nome.size() - kExtensao.size()) == kExtensao) {
     nome.resize(nome.size() - kExtensao.size());

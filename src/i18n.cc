@@ -70,6 +70,20 @@ const Messages messagesEN = {
     .HintCompile = "Hint: use 'kovracomp compile %s' to compile.",
     .ErrUnknownCmd = "❌ Unknown command: '%s'",
     .ErrUseHelp = "   Use --help to see available commands.",
+    // Help lines of the command line table
+    .HelpCmdNew = "kovracomp new     <name>              Creates a .kovra file with all blocks",
+    .HelpCmdCompile = "kovracomp compile <file.kovra>        Compiles and generates module files",
+    .HelpCmdCheck = "kovracomp check   <file.kovra>        Validates without generating output",
+    .HelpCmdInfo = "kovracomp info    <file.kovra>        Displays file summary",
+    .HelpCmdLsp = "kovracomp lsp                         Serves the language to an editor over stdin/stdout",
+    .HelpOptVersion = "kovracomp --version                   Show version",
+    .HelpOptHelp = "kovracomp --help                      This help",
+    .HelpOptOutput = "--output <dir/>       Output directory (default: ./<project-name>/)",
+    .HelpOptSemantic = "--semantic            Run semantic audit via Claude API",
+    .HelpOptAgents = "--agents <list>       Entry files for these agents: agents-md, claude, cursor, copilot, gemini, aider, all (compile)",
+    .HelpOptFormat = "--format <format>     Report format: text, json, sarif, github (check); text, json (info)",
+    .HelpOptStrict = "--strict              Fail on warnings and unrecognised lines too (check)",
+    .HelpOptPtBr = "--pt-br               Show messages in Portuguese",
     // Default agent label
     .AgentDefault = "claude-code (default)",
     // API key
@@ -271,6 +285,20 @@ const Messages messagesPT = {
     .HintCompile = "Dica: use 'kovracomp compile %s' para compilar.",
     .ErrUnknownCmd = "❌ Comando desconhecido: '%s'",
     .ErrUseHelp = "   Use --help para ver os comandos disponíveis.",
+    // Help lines of the command line table
+    .HelpCmdNew = "kovracomp new     <nome>             Cria arquivo .kovra com todos os blocos",
+    .HelpCmdCompile = "kovracomp compile <arquivo.kovra>    Compila e gera arquivos por módulo",
+    .HelpCmdCheck = "kovracomp check   <arquivo.kovra>    Valida sem gerar nada",
+    .HelpCmdInfo = "kovracomp info    <arquivo.kovra>    Exibe resumo do arquivo",
+    .HelpCmdLsp = "kovracomp lsp                        Serve a linguagem a um editor por stdin/stdout",
+    .HelpOptVersion = "kovracomp --version                  Exibe a versão",
+    .HelpOptHelp = "kovracomp --help                     Esta ajuda",
+    .HelpOptOutput = "--output <pasta/>     Pasta de saída (padrão: ./<nome-do-projeto>/)",
+    .HelpOptSemantic = "--semantic            Executa auditoria semântica via API do Claude",
+    .HelpOptAgents = "--agents <lista>      Arquivos de entrada destes agentes: agents-md, claude, cursor, copilot, gemini, aider, all (compile)",
+    .HelpOptFormat = "--format <formato>    Formato do relatório: text, json, sarif, github (check); text, json (info)",
+    .HelpOptStrict = "--strict              Falha também com avisos e linhas não reconhecidas (check)",
+    .HelpOptPtBr = "--pt-br               Exibe mensagens em português",
     // Default agent label
     .AgentDefault = "claude-code (padrão)",
     // API key

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "commands.h"
+#include "load.h"
 #include "file_io.h"
 #include "hugepages.h"
 #include "i18n.h"

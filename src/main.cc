@@ -1,50 +1,18 @@
-// The entry point: language selection, help and version, option collection
-// and dispatch to one command. Everything is printed to standard output.
+// The entry point: language selection, help and version, and dispatch to
+// the command the command line names. Everything is printed to standard output.
 #include <csignal>
 #include <new>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "commands.h"
 #include "i18n.h"
 #include "term.h"
-#include "utf8.h"
 #include "versao.h"
 
 namespace {
 
 constexpr const char* kAutor = "zararudad developers";
-
-enum class Comando { New, Compile, Check, Info, Lsp };
-
-struct PalavraComando {
-  std::string_view palavra;
-  Comando comando;
-  const char* Messages::*semArquivo;  // printed when the argument is missing;
-                                      // null for a command that takes none
-};
-
-constexpr PalavraComando kPalavras[] = {
-    {"new", Comando::New, &Messages::ErrNewNoName},
-    {"novo", Comando::New, &Messages::ErrNewNoName},
-    {"criar", Comando::New, &Messages::ErrNewNoName},
-    {"compile", Comando::Compile, &Messages::ErrCompileNoFile},
-    {"compilar", Comando::Compile, &Messages::ErrCompileNoFile},
-    {"check", Comando::Check, &Messages::ErrCheckNoFile},
-    {"validar", Comando::Check, &Messages::ErrCheckNoFile},
-    {"verificar", Comando::Check, &Messages::ErrCheckNoFile},
-    {"info", Comando::Info, &Messages::ErrInfoNoFile},
-    {"lsp", Comando::Lsp, nullptr},
-};
-
-const PalavraComando* acharComando(std::string_view minusculo) {
-  for (const auto& p : kPalavras) {
-    if (p.palavra == minusculo) return &p;
-  }
-  return nullptr;
-}
 
 // The help text in the active language, filled with version and author.
 std::string buildHelpText() {
@@ -63,97 +31,30 @@ int cmdVersion() {
   return 0;
 }
 
-int chamar(Comando c, const std::string& arquivo, const std::string& output,
-           bool semantic, const std::optional<std::string>& agentes,
-           const OpcoesRelatorio& relatorio) {
-  switch (c) {
-    case Comando::New: return cmdNew(arquivo);
-    case Comando::Compile: return cmdCompile(arquivo, output, semantic, agentes);
-    // The report is all that check and info make: unwritten, they failed.
-    case Comando::Check: return cmdCheck(arquivo, relatorio) == 0 && SaidaCompleta() ? 0 : 1;
-    case Comando::Info: return cmdInfo(arquivo, relatorio) == 0 && SaidaCompleta() ? 0 : 1;
-    case Comando::Lsp: return cmdLsp();
-  }
-  return 1;
-}
-
 // Runs the command line `args` (program name excluded); returns the exit code.
 int executar(const std::vector<std::string>& args) {
+  const Options op = LerOpcoes(args);
   // The language is chosen before anything is printed, help included.
-  for (const auto& a : args) {
-    if (a == "--pt-br") {
-      M = &messagesPT;
-      break;
-    }
-  }
-
-  if (args.empty()) {
+  if (op.ptBr) M = &messagesPT;
+  if (op.versao) return cmdVersion();
+  if (op.ajuda) {
     Escrever(buildHelpText());
     return 0;
   }
-
-  // Help and version win over everything else; the first one seen decides.
-  for (const auto& a : args) {
-    if (a == "--help" || a == "-h") {
-      Escrever(buildHelpText());
-      return 0;
-    }
-    if (a == "--version" || a == "-v") return cmdVersion();
+  if (!op.comando) {
+    ImprimirFalha(Fmt(M->ErrUnknownCmd, op.palavra));
+    Escrever(Fmt(M->ErrUseHelp) + "\n");
+    return 1;
   }
 
-  std::string output;
-  bool semantic = false;
-  std::optional<std::string> agentes;  // absent: the source's agent decides
-  OpcoesRelatorio relatorio;
-  std::vector<std::string> posicionais;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "-o" || a == "--output") {
-      // A trailing "-o" has no value and is dropped.
-      if (i + 1 < args.size()) output = args[++i];
-    } else if (a == "--agents") {
-      // Unlike "-o", a trailing "--agents" is kept, as an empty list that
-      // compile refuses: the user asked for targets and named none.
-      agentes = i + 1 < args.size() ? args[++i] : std::string();
-    } else if (a == "--pt-br") {
-      continue;
-    } else if (a == "--semantic") {
-      semantic = true;
-    } else if (a == "--format") {
-      // Unlike "-o", a trailing "--format" is an error: check and info say so.
-      relatorio.formato = i + 1 < args.size() ? args[++i] : std::string();
-    } else if (a == "--strict") {
-      relatorio.estrito = true;
-    } else {
-      posicionais.push_back(a);
-    }
+  const LinhaOpcao* linha = LinhaDoComando(*op.comando);
+  if (op.dica) {
+    Escrever(camarelo("Hint:") + " " + Fmt(M->HintCompile, op.palavra) + "\n");
+  } else if (op.arquivo.empty() && linha->semArquivo) {
+    ImprimirFalha(M->*(linha->semArquivo));
+    return 1;
   }
-
-  if (posicionais.empty()) {
-    Escrever(buildHelpText());
-    return 0;
-  }
-
-  const std::string& comando = posicionais[0];
-  const std::string arquivo = posicionais.size() > 1 ? posicionais[1] : std::string();
-  const std::string minusculo = Minusculas(comando);
-
-  if (const PalavraComando* p = acharComando(minusculo)) {
-    if (arquivo.empty() && p->semArquivo) {
-      ImprimirFalha(M->*(p->semArquivo));
-      return 1;
-    }
-    return chamar(p->comando, arquivo, output, semantic, agentes, relatorio);
-  }
-
-  if (minusculo.ends_with(".kovra")) {
-    Escrever(camarelo("Hint:") + " " + Fmt(M->HintCompile, comando) + "\n");
-    return cmdCompile(comando, output, semantic, agentes);
-  }
-
-  ImprimirFalha(Fmt(M->ErrUnknownCmd, comando));
-  Escrever(Fmt(M->ErrUseHelp) + "\n");
-  return 1;
+  return linha->executar(op);
 }
 
 }  // namespace

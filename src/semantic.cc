@@ -830,7 +830,7 @@ RelatorioSemantico parsearRelatorio(std::string_view resposta) {
   return rel;
 }
 
-RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast) {
+RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast, const AvisoAuditoria& aviso) {
   RelatorioSemantico rel;
   ChaveAPI chave = ObterChaveAPI();
   if (!chave.err.empty() || chave.chave.empty()) {
@@ -840,17 +840,15 @@ RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast) {
   // The environment variable needs no mention; any other source is named.
   if (chave.fonte.find("variável de ambiente") == std::string::npos &&
       chave.fonte.find("environment variable") == std::string::npos) {
-    Escrever("  " + cor("34", "\xE2\x84\xB9\xEF\xB8\x8F") + " " +
-             ccinza(Fmt(M->InfoUsingSource, chave.fonte)) + "\n");
+    aviso("  " + cor("34", "\xE2\x84\xB9\xEF\xB8\x8F") + " " +
+          ccinza(Fmt(M->InfoUsingSource, chave.fonte)) + "\n");
   }
-  Escrever("  " + ccinza(M->SemanticRunning));
-  std::fflush(stdout);
+  aviso("  " + ccinza(M->SemanticRunning));
 
   const std::string prompt = construirPromptAuditoria(serializarAST(ast));
   RespostaAPI resp = chamarAPI(chave.chave, prompt);
   LimparSegredo(&chave.chave);
-  Escrever("\n");
-  std::fflush(stdout);
+  aviso("\n");
 
   if (!resp.erro.empty()) {
     rel.Erro = Fmt(M->SemAPIErrWrap, resp.erro);

@@ -1,6 +1,7 @@
 // The semantic audit: the model goes to a remote language model for review.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,8 +10,14 @@
 #include "semantic_report.h"
 
 
-// Runs the whole audit. Every failure ends up in the report's Erro.
-RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast);
+// Takes each progress line of the audit as it happens, for the caller to
+// show at once: the line that announces the request has its line break only
+// once the reply is in.
+using AvisoAuditoria = std::function<void(std::string_view)>;
+
+// Runs the whole audit, telling `aviso` how it goes. Every failure ends up in
+// the report's Erro.
+RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast, const AvisoAuditoria& aviso);
 
 // The model as indented JSON (the audit's wire form).
 std::string serializarAST(const ArquivoKovra& ast);

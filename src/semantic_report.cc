@@ -41,36 +41,32 @@ bool vazio(const RelatorioSemantico& rel) {
 
 }  // namespace
 
-void imprimirCategoria(std::string_view titulo, const std::vector<std::string>& itens,
-                       std::string (*colorFn)(std::string_view)) {
-  if (itens.empty()) return;
+std::string CategoriaParaConsole(std::string_view titulo, const std::vector<std::string>& itens,
+                                 std::string (*colorFn)(std::string_view)) {
+  if (itens.empty()) return "";
   std::string out = "\n  " + negrito(std::string(titulo) + ":") + "\n";
   const std::string marcador = colorFn("•");
   // The items are the remote model's words.
   for (const std::string& item : itens)
     out += "    " + marcador + " " + TextoVisivel(item) + "\n";
-  Escrever(out);
+  return out;
 }
 
-void ImprimirRelatorioSemantico(const RelatorioSemantico& rel) {
+std::string RelatorioSemanticoParaConsole(const RelatorioSemantico& rel) {
   if (!rel.Erro.empty()) {
     // The error may carry the server's reply body.
-    Escrever(Fmt("  %s %s: %s\n", camarelo(kIconeAviso), M->SemanticAuditorLabel,
-                 TextoVisivel(rel.Erro)));
-    return;
+    return Fmt("  %s %s: %s\n", camarelo(kIconeAviso), M->SemanticAuditorLabel,
+               TextoVisivel(rel.Erro));
   }
-  if (vazio(rel)) {
-    Escrever("  " + cverde(M->SemanticOK) + "\n");
-    return;
-  }
+  if (vazio(rel)) return "  " + cverde(M->SemanticOK) + "\n";
   std::string titulo = "  ";
   titulo += M->SemanticReport;
-  std::string linha = "\n";
-  linha += negrito(titulo);
-  linha += '\n';
-  Escrever(linha);
+  std::string out = "\n";
+  out += negrito(titulo);
+  out += '\n';
   for (const Categoria& c : kCategorias)
-    imprimirCategoria(M->*c.tituloConsole, rel.*c.lista, c.corMarcador);
+    out += CategoriaParaConsole(M->*c.tituloConsole, rel.*c.lista, c.corMarcador);
+  return out;
 }
 
 std::string RelatorioParaMD(const RelatorioSemantico* rel) {

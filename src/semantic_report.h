@@ -17,13 +17,14 @@ struct RelatorioSemantico {
   std::string Erro;  // empty on success; then the lists hold the findings
 };
 
-// Prints the report on the console.
-void ImprimirRelatorioSemantico(const RelatorioSemantico& rel);
+// The report as console text, in the active language; colour only when
+// standard output is a terminal.
+std::string RelatorioSemanticoParaConsole(const RelatorioSemantico& rel);
 
 // One console category: bold title, then one coloured bullet per item;
-// nothing when `itens` is empty.
-void imprimirCategoria(std::string_view titulo, const std::vector<std::string>& itens,
-                       std::string (*colorFn)(std::string_view));
+// empty when `itens` is empty.
+std::string CategoriaParaConsole(std::string_view titulo, const std::vector<std::string>& itens,
+                                 std::string (*colorFn)(std::string_view));
 
 // The report as Markdown for the entry file; empty when there is nothing.
 std::string RelatorioParaMD(const RelatorioSemantico* rel);

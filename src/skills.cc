@@ -233,8 +233,6 @@ std::string skillsParaConsole(const ResultadoSkills& r) {
   return out;
 }
 
-void imprimirSkills(const ResultadoSkills& r) { Escrever(skillsParaConsole(r)); }
-
 std::string skillsParaMD(const ResultadoSkills& r) {
   std::string out;
   if (!r.Declaradas.empty()) {

@@ -54,8 +54,5 @@ ResultadoSkills AnalisarSkills(const ArquivoKovra& ast);
 // when standard output is a terminal.
 std::string skillsParaConsole(const ResultadoSkills& r);
 
-// Prints the console report (nothing when both lists are empty).
-void imprimirSkills(const ResultadoSkills& r);
-
 // The Markdown section, or the empty text when both lists are empty.
 std::string skillsParaMD(const ResultadoSkills& r);

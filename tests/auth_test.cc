@@ -26,6 +26,7 @@
 
 #include "i18n.h"
 #include "secure_memory.h"
+#include "term.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;
@@ -193,7 +194,7 @@ TEST_F(Auth, SourcesAreTriedInOrder) {
     EXPECT_EQ(r.fonte, c.wantFonte);
     EXPECT_EQ(r.err, "");
 
-    std::string bloco = CapturarStdout([] { ExibirFonteAuth(); });
+    std::string bloco = CapturarStdout([] { Escrever(TextoFonteAuth()); });
     std::string linhas = "  \xE2\x9C\x85 " + c.wantFonte + "\n     " +
                          (c.pt ? "Chave: " : "Key: ") + mascarar(c.wantChave) + "\n";
     EXPECT_EQ(bloco, std::string("\n  ") + M->AuthHeader + "\n" + linhas);
@@ -212,8 +213,8 @@ TEST_F(Auth, KeyLookupMakesTheProcessNonDumpable) {
     void (*olhar)();
   } casos[] = {
       {"audit key from the environment", "sk-ant-env", [] { ObterChaveAPI(); }},
-      {"info block with a key", "sk-ant-env", [] { ExibirFonteAuth(); }},
-      {"info block without a key", std::nullopt, [] { ExibirFonteAuth(); }},
+      {"info block with a key", "sk-ant-env", [] { Escrever(TextoFonteAuth()); }},
+      {"info block without a key", std::nullopt, [] { Escrever(TextoFonteAuth()); }},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -254,7 +255,7 @@ TEST(AuthSegredo, ClearingZeroesTheWholeBuffer) {
 }
 
 TEST_F(Auth, InfoBlockWithoutKey) {
-  EXPECT_EQ(CapturarStdout([] { ExibirFonteAuth(); }),
+  EXPECT_EQ(CapturarStdout([] { Escrever(TextoFonteAuth()); }),
             "\n  \xF0\x9F\x94\x90 API Authentication:\n"
             "  \xE2\x9A\xA0\xEF\xB8\x8F  No API key configured\n"
             "     Configure an API key to use --semantic.\n");

@@ -166,7 +166,7 @@ TEST_F(CmdInfo, SummaryShapes) {
     SCOPED_TRACE(c.nome);
     std::string p = fonte(c.caminho, c.conteudo);
     int codigo = -1;
-    std::string saida = CapturarStdout([&] { codigo = cmdInfo(p); });
+    std::string saida = CapturarStdout([&] { codigo = cmdInfo(Options{.arquivo = p}); });
     EXPECT_EQ(codigo, 0);
     EXPECT_EQ(saida, c.want + kSemChave + "\n");
   }

@@ -1136,7 +1136,7 @@ TEST(CompilerRelatorio, Markdown) {
 
 TEST(CompilerRelatorio, Console) {
   RelatorioSemantico cheio = relatorioCheio();
-  EXPECT_EQ(CapturarStdout([&] { ImprimirRelatorioSemantico(cheio); }),
+  EXPECT_EQ(CapturarStdout([&] { Escrever(RelatorioSemanticoParaConsole(cheio)); }),
             "\n  📋 SEMANTIC AUDIT REPORT\n"
             "\n  Specification Gaps:\n    • g1\n    • g2\n"
             "\n  Contradictions:\n    • c1\n"
@@ -1150,18 +1150,18 @@ TEST(CompilerRelatorio, Console) {
   RelatorioSemantico vazio;
   RelatorioSemantico soSugestoes;
   soSugestoes.Sugestoes = {"s"};
-  EXPECT_EQ(CapturarStdout([&] { ImprimirRelatorioSemantico(comErro); }),
+  EXPECT_EQ(CapturarStdout([&] { Escrever(RelatorioSemanticoParaConsole(comErro)); }),
             "  ⚠️ Semantic audit: sem rede\n");
-  EXPECT_EQ(CapturarStdout([&] { ImprimirRelatorioSemantico(vazio); }),
+  EXPECT_EQ(CapturarStdout([&] { Escrever(RelatorioSemanticoParaConsole(vazio)); }),
             "  ✅ Semantic audit: no issues found.\n");
   {
     Idioma pt(messagesPT);
-    EXPECT_EQ(CapturarStdout([&] { ImprimirRelatorioSemantico(soSugestoes); }),
+    EXPECT_EQ(CapturarStdout([&] { Escrever(RelatorioSemanticoParaConsole(soSugestoes)); }),
               "\n  📋 RELATÓRIO DO AUDITOR SEMÂNTICO\n\n  Sugestões:\n    • s\n");
-    EXPECT_EQ(CapturarStdout([&] { ImprimirRelatorioSemantico(comErro); }),
+    EXPECT_EQ(CapturarStdout([&] { Escrever(RelatorioSemanticoParaConsole(comErro)); }),
               "  ⚠️ Auditor semântico: sem rede\n");
   }
-  EXPECT_EQ(CapturarStdout([] { imprimirCategoria("T", {}, cverde); }), "");
+  EXPECT_EQ(CategoriaParaConsole("T", {}, cverde), "");
 }
 
 TEST(CompilerRelatorio, ConsoleEmTerminalColoreMarcadores) {
@@ -1169,7 +1169,7 @@ TEST(CompilerRelatorio, ConsoleEmTerminalColoreMarcadores) {
   r.Gaps = {"g"};
   r.EntidadesOrfas = {"o"};
   r.Sugestoes = {"s"};
-  std::string saida = NoTerminal([&] { ImprimirRelatorioSemantico(r); });
+  std::string saida = NoTerminal([&] { Escrever(RelatorioSemanticoParaConsole(r)); });
   EXPECT_EQ(saida,
             "\n\x1b[1m  📋 SEMANTIC AUDIT REPORT\x1b[0m\n"
             "\n  \x1b[1mSpecification Gaps:\x1b[0m\n    \x1b[31m•\x1b[0m g\n"
@@ -1177,10 +1177,10 @@ TEST(CompilerRelatorio, ConsoleEmTerminalColoreMarcadores) {
             "\n  \x1b[1mSuggestions:\x1b[0m\n    \x1b[34m•\x1b[0m s\n");
   RelatorioSemantico comErro;
   comErro.Erro = "e";
-  EXPECT_EQ(NoTerminal([&] { ImprimirRelatorioSemantico(comErro); }),
+  EXPECT_EQ(NoTerminal([&] { Escrever(RelatorioSemanticoParaConsole(comErro)); }),
             "  \x1b[33m⚠️\x1b[0m Semantic audit: e\n");
   RelatorioSemantico vazio;
-  EXPECT_EQ(NoTerminal([&] { ImprimirRelatorioSemantico(vazio); }),
+  EXPECT_EQ(NoTerminal([&] { Escrever(RelatorioSemanticoParaConsole(vazio)); }),
             "  \x1b[32m✅ Semantic audit: no issues found.\x1b[0m\n");
 }
 

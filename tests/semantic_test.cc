@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -24,6 +25,7 @@
 #include "curl_loader.h"
 #include "i18n.h"
 #include "semantic.h"
+#include "term.h"
 #include "test_util.h"
 
 namespace {
@@ -239,6 +241,12 @@ std::string respostaCom(const std::string& texto) {
 Pos P(int64_t linha) { return Pos{linha, 0, "a.kovra"}; }
 
 const std::string kRodando = "  \xF0\x9F\x94\x8D Running semantic audit";
+
+// The audit's progress lines, shown as the compile shows them.
+void mostrar(std::string_view linha) {
+  Escrever(linha);
+  std::fflush(stdout);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -662,7 +670,7 @@ TEST_F(SemanticAuditoria, AuditoriaCompletaEnviaModeloEPreencheRelatorio) {
   a.Projeto = std::make_unique<Projeto>();
   a.Projeto->Nome = "Loja";
   RelatorioSemantico rel;
-  std::string saida = CapturarStdout([&] { rel = AuditarSemantica(a); });
+  std::string saida = CapturarStdout([&] { rel = AuditarSemantica(a, mostrar); });
 
   EXPECT_EQ(rel.Erro, "");
   EXPECT_EQ(rel.Gaps, std::vector<std::string>{"sem regra"});
@@ -690,7 +698,7 @@ TEST_F(SemanticAuditoria, FonteDaChaveNomeadaQuandoNaoEOAmbiente) {
   TrocarHome(home);
   setenv("ANTHROPIC_BASE_URL", s.base().c_str(), 1);
   RelatorioSemantico rel;
-  std::string saida = CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}); });
+  std::string saida = CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}, mostrar); });
   EXPECT_EQ(rel.Erro, "");
   EXPECT_EQ(saida.rfind("  \xE2\x84\xB9\xEF\xB8\x8F Using saved key (~/.kovra_api_key)\n" +
                             kRodando, 0), 0u)
@@ -733,7 +741,7 @@ TEST_F(SemanticAuditoria, RespostasDoServico) {
     Servidor s(c.status, c.corpo);
     Apontar(s.base());
     RelatorioSemantico rel;
-    CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}); });
+    CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}, mostrar); });
     if (c.prefixo) {
       EXPECT_EQ(rel.Erro.rfind(c.erro, 0), 0u) << rel.Erro;
       EXPECT_GT(rel.Erro.size(), c.erro.size());
@@ -752,7 +760,7 @@ TEST_F(SemanticAuditoria, AchadoHostilNoRelatorio) {
                               R"("sugestoes":["\u001b]0;titulo\u0007x\u009b2J"]})"));
   Apontar(s.base());
   RelatorioSemantico rel;
-  CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}); });
+  CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}, mostrar); });
   ASSERT_EQ(rel.Erro, "");
   EXPECT_EQ(rel.Gaps, std::vector<std::string>{"sem regra ## Injetado - item"});
   EXPECT_EQ(rel.Sugestoes, std::vector<std::string>{"\x1b]0;titulo\x07x\xc2\x9b" "2J"});
@@ -761,7 +769,7 @@ TEST_F(SemanticAuditoria, AchadoHostilNoRelatorio) {
   EXPECT_NE(md.find("\n\xE2\x9D\x8C sem regra ## Injetado - item\n"), std::string::npos) << md;
   EXPECT_EQ(md.find("\n## Injetado"), std::string::npos) << md;
 
-  std::string console = CapturarStdout([&] { ImprimirRelatorioSemantico(rel); });
+  std::string console = CapturarStdout([&] { Escrever(RelatorioSemanticoParaConsole(rel)); });
   EXPECT_NE(console.find(" \\x1b]0;titulo\\x07x\\u009b2J\n"), std::string::npos) << console;
   EXPECT_EQ(console.find('\x1b'), std::string::npos);
   EXPECT_EQ(console.find("\xc2\x9b"), std::string::npos);
@@ -772,9 +780,9 @@ TEST_F(SemanticAuditoria, CorpoDeErroHostil) {
   Servidor s(400, "ruim\x1b[2J\nlinha\x07");
   Apontar(s.base());
   RelatorioSemantico rel;
-  CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}); });
+  CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}, mostrar); });
   EXPECT_EQ(rel.Erro, "API error: API returned status 400: ruim\x1b[2J\nlinha\x07");
-  EXPECT_EQ(CapturarStdout([&] { ImprimirRelatorioSemantico(rel); }),
+  EXPECT_EQ(CapturarStdout([&] { Escrever(RelatorioSemanticoParaConsole(rel)); }),
             "  \xE2\x9A\xA0\xEF\xB8\x8F Semantic audit: API error: API returned status 400: "
             "ruim\\x1b[2J\\x0alinha\\x07\n");
 }
@@ -826,7 +834,7 @@ TEST_F(SemanticAuditoria, FalhaFinalComoUmaSo) {
   Servidor s(529, R"({"type":"error","error":{"type":"overloaded_error"}})");
   Apontar(s.base());
   RelatorioSemantico rel;
-  std::string saida = CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}); });
+  std::string saida = CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}, mostrar); });
   EXPECT_EQ(rel.Erro,
             R"(API error: API returned status 529: {"type":"error","error":{"type":"overloaded_error"}})");
   ASSERT_EQ(saida.rfind(kRodando, 0), 0u) << saida;
@@ -888,7 +896,7 @@ TEST_F(SemanticAuditoria, ErroNaLinguaAtiva) {
   Apontar(s.base());
   M = &messagesPT;
   RelatorioSemantico rel;
-  std::string saida = CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}); });
+  std::string saida = CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}, mostrar); });
   EXPECT_EQ(rel.Erro, "Erro na API: API retornou status 429: devagar");
   EXPECT_EQ(saida.rfind("  \xF0\x9F\x94\x8D Executando auditoria semântica", 0), 0u);
 }
@@ -899,7 +907,7 @@ TEST_F(SemanticAuditoria, MarcasDeProgressoDuranteAEspera) {
   Servidor s(200, respostaCom("{}"), 1300ms);
   Apontar(s.base());
   RelatorioSemantico rel;
-  std::string saida = CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}); });
+  std::string saida = CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}, mostrar); });
   EXPECT_EQ(rel.Erro, "");
   ASSERT_EQ(saida.rfind(kRodando, 0), 0u) << saida;
   std::string marcas = saida.substr(kRodando.size());
@@ -941,7 +949,7 @@ TEST_F(SemanticAuditoria, RecusadoSemConexao) {
     SCOPED_TRACE(c.base);
     Apontar(c.base, c.chave);
     RelatorioSemantico rel;
-    std::string saida = CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}); });
+    std::string saida = CapturarStdout([&] { rel = AuditarSemantica(ArquivoKovra{}, mostrar); });
     EXPECT_EQ(rel.Erro.rfind(c.erro, 0), 0u) << rel.Erro;
     EXPECT_EQ(rel.Erro.find("sk-ant"), std::string::npos);
     EXPECT_EQ(saida, kRodando + "\n");  // no progress marks either

@@ -5,6 +5,7 @@
 
 #include "i18n.h"
 #include "skills.h"
+#include "term.h"
 #include "test_util.h"
 
 namespace {
@@ -347,7 +348,7 @@ TEST(SkillsRelatorio, ConsoleOffATerminal) {
   const Messages* antes = M;
   M = &messagesEN;
   ResultadoSkills ambos{{"pdf-reading", "x"}, {{"storage", "campo tipo arquivo em entidade"}}};
-  std::string out = CapturarStdout([&] { imprimirSkills(ambos); });
+  std::string out = CapturarStdout([&] { Escrever(skillsParaConsole(ambos)); });
   EXPECT_EQ(out,
             "\n  🔧 SKILLS\n\n"
             "  Declared (2):\n"
@@ -360,16 +361,15 @@ TEST(SkillsRelatorio, ConsoleOffATerminal) {
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
 
   // Declared only: no hint. Suggestions only: no count line.
-  EXPECT_EQ(CapturarStdout([] { imprimirSkills({{"a"}, {}}); }),
+  EXPECT_EQ(CapturarStdout([] { Escrever(skillsParaConsole({{"a"}, {}})); }),
             "\n  🔧 SKILLS\n\n  Declared (1):\n    ✅ a\n");
-  EXPECT_EQ(CapturarStdout([] { imprimirSkills({{}, {{"queue", "q"}}}); }),
+  EXPECT_EQ(CapturarStdout([] { Escrever(skillsParaConsole({{}, {{"queue", "q"}}})); }),
             "\n  🔧 SKILLS\n\n\n  💡 Suggestions identified in spec:\n"
             "    • queue\n      → trigger: q\n\n"
             "  Add suggested skills in 1.3. Skills if needed.\n");
-  EXPECT_EQ(CapturarStdout([] { imprimirSkills({}); }), "");
+  EXPECT_EQ(CapturarStdout([] { Escrever(skillsParaConsole({})); }), "");
 
   M = &messagesPT;
-  EXPECT_NE(CapturarStdout([] { imprimirSkills({{"a"}, {}}); }).find("Declaradas (1):"),
-            std::string::npos);
+  EXPECT_NE(skillsParaConsole({{"a"}, {}}).find("Declaradas (1):"), std::string::npos);
   M = antes;
 }

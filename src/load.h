@@ -1,0 +1,41 @@
+// Reading a source for a command, and the console lines shared by commands.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ast.h"
+#include "i18n.h"
+#include "lexer.h"
+#include "validator.h"
+
+struct Carregado {
+  ArquivoKovra ast;
+  std::vector<std::string> problemas;  // lexical problem lines
+  // The catalogue key of the failure, for the machine-readable reports.
+  const char* Messages::*chaveErro = nullptr;
+};
+
+// Tests existence and extension, reads the whole file and parses it into
+// `*out`. With `problema`, the lexical problem lines go there as they are
+// read instead of into `out->problemas`. Without `avisarExtensao` a wrong
+// extension prints nothing. False with the message for the failure line in
+// `*err` and its key in `out->chaveErro`.
+bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::string* err,
+                      ReceptorProblemas problema = nullptr, bool avisarExtensao = true);
+
+// The console lines of one finding, coloured as the terminal allows: a
+// lexical problem's grey line, or the level label, the message, the position
+// and the detail.
+std::string TextoConsole(const Finding& d);
+
+// The console line of one lexical problem: warning icon and grey text.
+std::string linhaProblema(std::string_view arquivo, const ProblemaLexico& p);
+
+// The extension by the path rule: from the last "." with no separator after
+// it; empty when there is none.
+std::string extensaoDe(const std::string& caminho);
+
+// Prints every diagnostic, in order.
+void imprimirDiagnosticos(const ResultadoValidacao& r);

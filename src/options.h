@@ -1,0 +1,89 @@
+// The command line as one record, read once through one table that names
+// every command word and every option: what it is spelt, which commands take
+// it, how it reads the words after it, and its help line in each language.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "i18n.h"
+
+enum class Comando : uint8_t { New, Compile, Check, Info, Lsp };
+
+// A set of commands, one bit each.
+using Comandos = uint8_t;
+constexpr Comandos Bit(Comando c) { return static_cast<Comandos>(1u << static_cast<unsigned>(c)); }
+inline constexpr Comandos kTodosComandos = Bit(Comando::New) | Bit(Comando::Compile) |
+                                           Bit(Comando::Check) | Bit(Comando::Info) |
+                                           Bit(Comando::Lsp);
+
+// Everything the command line asked for.
+struct Options {
+  bool ptBr = false;    // --pt-br, wherever it stands
+  bool ajuda = false;   // --help, or nothing to do: only the help is printed
+  bool versao = false;  // --version: only the version is printed
+  // Absent: the first word is no command (see `palavra`), or help or version
+  // decided.
+  std::optional<Comando> comando;
+  std::string palavra;  // the first positional word, as typed
+  // The first word names a source: it is compiled, after a hint on the
+  // command's proper spelling; `arquivo` is that word.
+  bool dica = false;
+  std::string arquivo;  // the word after the command word: the file, or new's name
+  std::string saida;    // --output; empty: beside the source
+  bool semantic = false;
+  std::optional<std::string> agentes;  // --agents as typed; absent: the source's agent decides
+  std::optional<std::string> formato;  // --format as typed; "" when it had no value
+  bool estrito = false;                // --strict
+};
+
+// How a row of the table reads the command line.
+enum class TipoLinha : uint8_t {
+  Palavra,       // a command word (matched in any case)
+  Idioma,        // read before anything is printed, wherever it stands
+  Encerra,       // help and version: the first one seen decides, nothing else runs
+  Marca,         // a flag
+  Valor,         // takes the next word; without one, the option is dropped
+  ValorOuVazio,  // takes the next word; without one, it is kept with an empty value
+};
+
+// One command word or one option. Unused member pointers are null.
+struct LinhaOpcao {
+  TipoLinha tipo;
+  std::string_view nome;             // "compile", "--output"
+  std::string_view apelidos[2];      // "compilar", "-o"; empty when fewer
+  Comandos comandos;                 // the commands that take it; a word: its own
+  const char* Messages::*ajuda;      // its help line, less the indentation
+  bool extensao;                     // its help line is not in the help text yet
+  // Command words.
+  Comando comando;
+  int (*executar)(const Options&);
+  const char* Messages::*semArquivo;  // printed when the argument is missing;
+                                      // null for a command that takes none
+  // Options: where the value lands.
+  bool Options::*marca;
+  std::string Options::*texto;
+  std::optional<std::string> Options::*opcional;
+};
+
+// Every command word and option, command words first.
+std::span<const LinhaOpcao> TabelaOpcoes();
+
+// True when the row's option takes the next word as its value.
+bool TomaValor(const LinhaOpcao& linha);
+
+// The row of the command `c`; never null.
+const LinhaOpcao* LinhaDoComando(Comando c);
+
+// Reads the command line `args` (program name excluded). Never fails: a word
+// that is no option is positional, and an unknown first word leaves `comando`
+// absent.
+Options LerOpcoes(const std::vector<std::string>& args);
+
+// The help lines, one a line with the help text's indentation, of the rows
+// whose line the help text does not have yet, in the active language.
+std::string AjudaDasExtensoes();
