@@ -12,9 +12,6 @@
 // Runs the whole audit. Every failure ends up in the report's Erro.
 RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast);
 
-// The model as indented JSON (the audit's wire form).
-std::string serializarAST(const ArquivoKovra& ast);
-
 // The instruction text sent to the remote model, followed directly by the
 // serialised model.
 std::string construirPromptAuditoria(std::string_view astJSON);

@@ -23,6 +23,7 @@
 
 #include "curl_loader.h"
 #include "i18n.h"
+#include "ast_json.h"
 #include "semantic.h"
 #include "test_util.h"
 
