@@ -21,9 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include "api_client.h"
+#include "ast_json.h"
 #include "curl_loader.h"
 #include "i18n.h"
-#include "ast_json.h"
 #include "semantic.h"
 #include "test_util.h"
 
