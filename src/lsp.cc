@@ -14,6 +14,7 @@
 #include "lsp_outline.h"
 #include "parser.h"
 #include "validator.h"
+#include "versao.h"
 
 using json = nlohmann::json;
 
@@ -30,8 +31,6 @@ constexpr int kErroInterno = -32603;
 constexpr int kErroNaoInicializado = -32002;
 
 constexpr const char* kFonte = "zararudad";
-// The project's version, from the build.
-constexpr const char* kVersao = ZR_VERSAO;
 
 std::string despejar(const json& j) {
   // Texts from documents may hold invalid UTF-8: it goes out replaced.
