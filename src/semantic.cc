@@ -135,8 +135,7 @@ RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast) {
     return rel;
   }
   // The environment variable needs no mention; any other source is named.
-  if (chave.fonte.find("variável de ambiente") == std::string::npos &&
-      chave.fonte.find("environment variable") == std::string::npos) {
+  if (chave.origem != OrigemChave::Ambiente) {
     Escrever("  " + cor("34", "\xE2\x84\xB9\xEF\xB8\x8F") + " " +
              ccinza(Fmt(M->InfoUsingSource, chave.fonte)) + "\n");
   }
