@@ -269,8 +269,7 @@ int cmdCompile(const std::string& caminhoKovra, const std::string& output, bool 
   const InfoAgente info = infoAgente(agente);
   out.clear();
   if (!info.NomeArquivo.empty()) {
-    const std::string nomeExib =
-        info.Subdir.empty() ? info.NomeArquivo : info.Subdir + "/" + info.NomeArquivo;
+    const std::string nomeExib = CaminhoEntrada(info);
     out += "\n  " + Fmt(M->AgentFileGenerated, negrito(nomeExib), agenteLabel(agente)) +
            "\n";
   }
