@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "utf8.h"
+
 // ---------------------------------------------------------------------------
 // Content-Length framing.
 
@@ -20,12 +22,6 @@ bool comecaComSemCaixa(std::string_view s, std::string_view prefixo) {
     if (c != prefixo[i]) return false;
   }
   return true;
-}
-
-std::string_view aparar(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 // Decimal digits only; a value too large for 64 bits saturates, as any value
@@ -160,7 +156,7 @@ bool LeitorMensagens::Proximo(Evento* ev) {
             !std::all_of(nome.begin(), nome.end(), [](char c) { return c > ' ' && c < 0x7F; }))
           return invalido(ev);
         if (nome.size() == kContentLength.size() && comecaComSemCaixa(nome, kContentLength)) {
-          if (!lerTamanho(aparar(l.substr(dois + 1)), &tamanho_)) return invalido(ev);
+          if (!lerTamanho(ApararEspacosETabs(l.substr(dois + 1)), &tamanho_)) return invalido(ev);
           temTamanho_ = true;
         }
         temCabecalho_ = true;
