@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "parser.h"
-#include "semantic.h"
+#include "ast_json.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "compiler.h"
 #include "fuzz_reader.h"
 #include "parser.h"
+#include "ast_json.h"
 #include "semantic.h"
 #include "skills.h"
 #include "validator.h"

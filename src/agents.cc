@@ -31,12 +31,6 @@ constexpr ArquivoDoAlvo kArquivos[] = {
     {"aider", ".aider.conf.yml", FormaAgente::ConfigAider},
 };
 
-std::string_view aparar(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool igualSemCaixa(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -154,7 +148,7 @@ bool LerAlvosAgentes(std::string_view lista, std::vector<std::string_view>* alvo
   bool escolhido[std::size(kAlvos)] = {};
   for (size_t i = 0;;) {
     size_t virgula = lista.find(',', i);
-    std::string_view nome = aparar(lista.substr(i, virgula == std::string_view::npos
+    std::string_view nome = ApararEspacosETabs(lista.substr(i, virgula == std::string_view::npos
                                                         ? std::string_view::npos
                                                         : virgula - i));
     if (nome.empty()) {

@@ -6,10 +6,14 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+// The sources a key can come from, in the order they are tried.
+enum class OrigemChave { Nenhuma, Ambiente, CredenciaisAgente, ArquivoSalvo, Prompt };
+
 struct ChaveAPI {
   std::string chave;
-  std::string fonte;  // label of the source that gave the key
+  std::string fonte;  // label of the source that gave the key, for display
   std::string err;    // empty when a key was found
+  OrigemChave origem = OrigemChave::Nenhuma;  // the source that gave the key
 };
 
 // Tries the environment, the coding agent's credentials, the saved key file

@@ -274,8 +274,7 @@ std::string resumoAgenteDaFonte(const ArquivoKovra& ast) {
   const InfoAgente info = infoAgente(agente);
   std::string out;
   if (!info.NomeArquivo.empty()) {
-    const std::string nomeExib =
-        info.Subdir.empty() ? info.NomeArquivo : info.Subdir + "/" + info.NomeArquivo;
+    const std::string nomeExib = CaminhoEntrada(info);
     out += "\n  " + Fmt(M->AgentFileGenerated, negrito(nomeExib), agenteLabel(agente)) +
            "\n";
   }

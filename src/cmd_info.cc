@@ -115,9 +115,7 @@ int cmdInfoJSON(const std::string& caminhoKovra) {
   e.Problemas = problemas;
   const Projeto* p = c.ast.Projeto.get();
   InfoAgente agente = infoAgente(p && p->Stack ? p->Stack->Agente : std::string_view());
-  if (!agente.NomeArquivo.empty())
-    e.ArquivoEntrada = agente.Subdir.empty() ? agente.NomeArquivo
-                                             : agente.Subdir + "/" + agente.NomeArquivo;
+  if (!agente.NomeArquivo.empty()) e.ArquivoEntrada = CaminhoEntrada(agente);
   if (std::string fonte = RotuloFonteChave(); !fonte.empty()) e.FonteChave = std::move(fonte);
   Escrever(RelatorioInfoJSON(e));
   return 0;

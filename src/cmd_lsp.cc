@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "commands.h"
+#include "file_io.h"
 #include "lsp.h"
 
 int cmdLsp(const Options&) {
@@ -15,17 +16,7 @@ int cmdLsp(const Options&) {
       if (r >= 0 || errno != EINTR) return r;
     }
   };
-  auto escrever = [](std::string_view s) {
-    while (!s.empty()) {
-      const ssize_t w = ::write(STDOUT_FILENO, s.data(), s.size());
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      s.remove_prefix(static_cast<size_t>(w));
-    }
-    return true;
-  };
+  auto escrever = [](std::string_view s) { return EscreverTudo(STDOUT_FILENO, s); };
   try {
     return RodarLsp(ler, escrever);
   } catch (const std::exception&) {

@@ -13,13 +13,13 @@
 #include "term.h"
 #include "utf8.h"
 
-const std::map<std::string, InfoAgente, std::less<>> agentes = {
-    {"claude-code", {"CLAUDE.md", ""}},
-    {"cursor", {"rules", ".cursor"}},
-    {"aider", {"CONVENTIONS.md", ""}},
-    {"copilot", {"copilot-instructions.md", ".github"}},
-    {"nenhum", {"", ""}},
-};
+const std::array<AgenteConhecido, 5> agentes = {{
+    {"claude-code", "CLAUDE.md", ""},
+    {"cursor", "rules", ".cursor"},
+    {"aider", "CONVENTIONS.md", ""},
+    {"copilot", "copilot-instructions.md", ".github"},
+    {"nenhum", "", ""},
+}};
 
 namespace {
 
@@ -114,21 +114,17 @@ std::string padDir(std::string_view s, size_t n) {
 
 InfoAgente infoAgente(std::string_view agente) {
   std::string chave = agente.empty() ? std::string("claude-code") : Minusculas(agente);
-  auto it = agentes.find(chave);
-  if (it != agentes.end()) return it->second;
-  return InfoAgente{"CLAUDE.md", ""};
+  for (const AgenteConhecido& a : agentes)
+    if (a.Agente == chave) return InfoAgente{std::string(a.NomeArquivo), std::string(a.Subdir)};
+  return infoAgente("claude-code");
+}
+
+std::string CaminhoEntrada(const InfoAgente& info) {
+  if (info.NomeArquivo.empty() || info.Subdir.empty()) return info.NomeArquivo;
+  return info.Subdir + "/" + info.NomeArquivo;
 }
 
 std::string tabelaAgentes(std::string_view agenteAtual) {
-  struct Linha {
-    std::string_view agente, arquivo;
-  };
-  static constexpr Linha kLinhas[] = {
-      {"claude-code", "CLAUDE.md"},
-      {"cursor", ".cursor/rules"},
-      {"aider", "CONVENTIONS.md"},
-      {"copilot", ".github/copilot-instructions.md"},
-  };
   std::string atual = dobrarCaixa(agenteAtual);
   std::string out = "\n";
   out += ccinza(std::string("   ") + M->AgentRenameHint + "\n");
@@ -136,10 +132,11 @@ std::string tabelaAgentes(std::string_view agenteAtual) {
   out += ccinza("   │ " + padDir(M->AgentTableColAgent, 15) + " │ " +
                 padDir(M->AgentTableColFile, 36) + " │\n");
   out += ccinza("   ├─────────────────┼──────────────────────────────────────┤\n");
-  for (const Linha& l : kLinhas) {
-    std::string linha =
-        "   │ " + padDir(l.agente, 15) + " │ " + padDir(l.arquivo, 36) + " │";
-    bool ehAtual = atual.empty() ? l.agente == "claude-code" : atual == l.agente;
+  for (const AgenteConhecido& a : agentes) {
+    if (a.NomeArquivo.empty()) continue;
+    std::string linha = "   │ " + padDir(a.Agente, 15) + " │ " +
+                        padDir(CaminhoEntrada(infoAgente(a.Agente)), 36) + " │";
+    bool ehAtual = atual.empty() ? a.Agente == "claude-code" : atual == a.Agente;
     out += ehAtual ? cverde(linha) : ccinza(linha);
     out += '\n';
   }
@@ -201,8 +198,7 @@ std::vector<ArquivoGerado> Compilador::GerarTodos() const {
   if (ast->Projeto && ast->Projeto->Stack) agente = ast->Projeto->Stack->Agente;
   InfoAgente info = infoAgente(agente);
   if (info.NomeArquivo.empty()) return arquivos;
-  std::string nome =
-      info.Subdir.empty() ? info.NomeArquivo : info.Subdir + "/" + info.NomeArquivo;
+  std::string nome = CaminhoEntrada(info);
   std::string entrada = gerarEntrada(arquivos);
   arquivos.push_back({std::move(nome), std::move(entrada)});
   return arquivos;

@@ -1,6 +1,8 @@
 // Module generation: renders the source model into the output file set.
 #pragma once
 
+#include <array>
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -61,8 +63,20 @@ Compilador NovoCompilador(const ArquivoKovra& ast, const ResultadoValidacao& val
 bool EscreverArquivosGerados(const std::string& pasta, const std::vector<ArquivoGerado>& arquivos,
                              std::string* err);
 
-// The agent table: agent identifier (canonical form) to its entry file.
-extern const std::map<std::string, InfoAgente, std::less<>> agentes;
+// One agent a project's stack can name, and its entry file.
+struct AgenteConhecido {
+  std::string_view Agente;       // identifier, canonical form
+  std::string_view NomeArquivo;  // empty: no entry file
+  std::string_view Subdir;       // empty: the output directory itself
+};
+
+// The agent table, in the order the console table shows it: the one place
+// that names the agents and their entry files.
+extern const std::array<AgenteConhecido, 5> agentes;
+
+// The entry file's path relative to the output directory, "/"-separated;
+// empty when the agent has no entry file.
+std::string CaminhoEntrada(const InfoAgente& info);
 
 // What the agent expects; unknown agents fall back to "CLAUDE.md", empty
 // means the default agent. Never fails.

@@ -15,184 +15,9 @@
 #include "lsp_outline.h"
 #include "parser.h"
 #include "validator.h"
+#include "versao.h"
 
 using json = nlohmann::json;
-
-// ---------------------------------------------------------------------------
-// Framing.
-
-namespace {
-
-// A header line longer than this is no header: the bytes are skipped.
-constexpr size_t kMaxLinhaCabecalho = 8192;
-constexpr std::string_view kContentLength = "content-length";
-
-bool comecaComSemCaixa(std::string_view s, std::string_view prefixo) {
-  if (s.size() < prefixo.size()) return false;
-  for (size_t i = 0; i < prefixo.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefixo[i]) return false;
-  }
-  return true;
-}
-
-std::string_view aparar(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-// Decimal digits only; a value too large for 64 bits saturates, as any value
-// over the limit is handled alike.
-bool lerTamanho(std::string_view v, uint64_t* n) {
-  if (v.empty()) return false;
-  uint64_t r = 0;
-  for (char c : v) {
-    if (c < '0' || c > '9') return false;
-    const uint64_t d = static_cast<uint64_t>(c - '0');
-    r = r > (std::numeric_limits<uint64_t>::max() - d) / 10 ? std::numeric_limits<uint64_t>::max()
-                                                             : r * 10 + d;
-  }
-  *n = r;
-  return true;
-}
-
-}  // namespace
-
-void LeitorMensagens::compactar() {
-  if (pos_ == 0) return;
-  if (pos_ >= buf_.size()) {
-    // A large body leaves its room behind; give it back once it is read.
-    if (buf_.capacity() > (size_t{1} << 20)) {
-      std::string().swap(buf_);
-    } else {
-      buf_.clear();
-    }
-    pos_ = 0;
-  } else if (pos_ > (size_t{1} << 16) && pos_ * 2 > buf_.size()) {
-    buf_.erase(0, pos_);
-    pos_ = 0;
-  }
-}
-
-void LeitorMensagens::Alimentar(std::string_view bytes) {
-  compactar();
-  if (estado_ == Estado::Descartar && pos_ >= buf_.size()) {
-    // A body being skipped is never stored.
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes.size(), tamanho_));
-    tamanho_ -= n;
-    bytes.remove_prefix(n);
-    if (tamanho_ == 0) estado_ = Estado::Cabecalho;
-  }
-  buf_.append(bytes);
-}
-
-bool LeitorMensagens::linha(std::string_view* l) {
-  const size_t nl = buf_.find('\n', pos_);
-  if (nl == std::string::npos) return false;
-  std::string_view s(buf_.data() + pos_, nl - pos_);
-  if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
-  *l = s;
-  pos_ = nl + 1;
-  return true;
-}
-
-bool LeitorMensagens::Proximo(Evento* ev) {
-  for (;;) {
-    const size_t disponivel = buf_.size() - pos_;
-    switch (estado_) {
-      case Estado::Corpo: {
-        if (disponivel < tamanho_) return false;
-        ev->tipo = Evento::Mensagem;
-        ev->corpo.assign(buf_, pos_, static_cast<size_t>(tamanho_));
-        ev->tamanho = tamanho_;
-        pos_ += static_cast<size_t>(tamanho_);
-        estado_ = Estado::Cabecalho;
-        return true;
-      }
-      case Estado::Descartar: {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(disponivel, tamanho_));
-        pos_ += n;
-        tamanho_ -= n;
-        if (tamanho_ > 0) return false;
-        estado_ = Estado::Cabecalho;
-        continue;
-      }
-      case Estado::Ressincronizar: {
-        const size_t nl = buf_.find('\n', pos_);
-        if (nl == std::string::npos) {
-          // A partial line: once it cannot become a Content-Length line,
-          // nothing of it is kept.
-          const std::string_view resto(buf_.data() + pos_, disponivel);
-          const size_t n = std::min(resto.size(), kContentLength.size());
-          const bool podeSer =
-              !meioDeLinha_ && comecaComSemCaixa(resto.substr(0, n), kContentLength.substr(0, n));
-          if (!podeSer) {
-            pos_ = buf_.size();
-            meioDeLinha_ = meioDeLinha_ || !resto.empty();
-          }
-          return false;
-        }
-        if (!meioDeLinha_ &&
-            comecaComSemCaixa(std::string_view(buf_.data() + pos_, nl - pos_), kContentLength)) {
-          estado_ = Estado::Cabecalho;
-          continue;
-        }
-        pos_ = nl + 1;
-        meioDeLinha_ = false;
-        continue;
-      }
-      case Estado::Cabecalho: {
-        // A line too long to be a header fails alike whether it arrives
-        // whole or in pieces.
-        const size_t nl = buf_.find('\n', pos_);
-        if ((nl == std::string::npos ? disponivel : nl - pos_) > kMaxLinhaCabecalho) {
-          pos_ = nl == std::string::npos ? buf_.size() : nl + 1;
-          meioDeLinha_ = nl == std::string::npos;
-          return invalido(ev);
-        }
-        std::string_view l;
-        if (!linha(&l)) return false;
-        if (l.empty()) {
-          if (!temCabecalho_) continue;  // blank lines between messages
-          if (!temTamanho_) return invalido(ev);
-          temCabecalho_ = temTamanho_ = false;
-          if (tamanho_ > limite_) {
-            ev->tipo = Evento::Grande;
-            ev->corpo.clear();
-            ev->tamanho = tamanho_;
-            estado_ = Estado::Descartar;
-            return true;
-          }
-          estado_ = Estado::Corpo;
-          continue;
-        }
-        // "Name: value", the name a run of visible characters.
-        const size_t dois = l.find(':');
-        const std::string_view nome = l.substr(0, dois);
-        if (dois == std::string_view::npos || nome.empty() ||
-            !std::all_of(nome.begin(), nome.end(), [](char c) { return c > ' ' && c < 0x7F; }))
-          return invalido(ev);
-        if (nome.size() == kContentLength.size() && comecaComSemCaixa(nome, kContentLength)) {
-          if (!lerTamanho(aparar(l.substr(dois + 1)), &tamanho_)) return invalido(ev);
-          temTamanho_ = true;
-        }
-        temCabecalho_ = true;
-        continue;
-      }
-    }
-  }
-}
-
-bool LeitorMensagens::invalido(Evento* ev) {
-  ev->tipo = Evento::CabecalhoInvalido;
-  ev->corpo.clear();
-  ev->tamanho = 0;
-  estado_ = Estado::Ressincronizar;
-  temCabecalho_ = temTamanho_ = false;
-  return true;
-}
 
 // ---------------------------------------------------------------------------
 // The server.
@@ -207,8 +32,6 @@ constexpr int kErroInterno = -32603;
 constexpr int kErroNaoInicializado = -32002;
 
 constexpr const char* kFonte = "zararudad";
-// The project's version, from the build.
-constexpr const char* kVersao = ZR_VERSAO;
 
 std::string despejar(const json& j) {
   // Texts from documents may hold invalid UTF-8: it goes out replaced.
@@ -734,8 +557,8 @@ std::vector<std::string> ServidorLsp::Tratar(std::string_view corpo) {
   return saida;
 }
 
-std::string ServidorLsp::ErroDeQuadro(const LeitorMensagens::Evento& ev) const {
-  if (ev.tipo == LeitorMensagens::Evento::Grande)
+std::string ServidorLsp::ErroDeQuadro(const Enquadramento::Evento& ev) const {
+  if (ev.tipo == Enquadramento::Evento::Grande)
     return despejar(erro(nullptr, kErroRequisicao,
                          Fmt(M->LspErrTooLarge, ev.tamanho, kLimiteMensagemLsp)));
   return despejar(erro(nullptr, kErroParse, M->LspErrHeader));
@@ -748,34 +571,10 @@ int ServidorLsp::CodigoDeSaida() const { return impl_->desligando ? 0 : 1; }
 // ---------------------------------------------------------------------------
 // The loop.
 
-int RodarLsp(const LerBytesLsp& ler, const EscreverBytesLsp& escrever) {
+int RodarLsp(const LerBytes& ler, const EscreverBytes& escrever) {
   ServidorLsp servidor;
   LeitorMensagens leitor;
-  std::string bloco(size_t{1} << 16, '\0');
-  std::string quadro;
-  auto enviar = [&](const std::string& corpo) {
-    quadro = "Content-Length: ";
-    quadro += std::to_string(corpo.size());
-    quadro += "\r\n\r\n";
-    quadro += corpo;
-    return escrever(quadro);
-  };
-  LeitorMensagens::Evento ev;
-  for (;;) {
-    while (leitor.Proximo(&ev)) {
-      if (ev.tipo == LeitorMensagens::Evento::Mensagem) {
-        for (const std::string& m : servidor.Tratar(ev.corpo))
-          if (!enviar(m)) return 1;
-      } else if (!enviar(servidor.ErroDeQuadro(ev))) {
-        return 1;
-      }
-      if (servidor.Terminou()) return servidor.CodigoDeSaida();
-    }
-    const int64_t n = ler(bloco.data(), bloco.size());
-    // The end of the input ends the session as exit would.
-    if (n <= 0) return servidor.CodigoDeSaida();
-    leitor.Alimentar(std::string_view(bloco.data(), static_cast<size_t>(n)));
-  }
+  return RodarTransporte(leitor, servidor, ler, escrever);
 }
 
 int RodarLspEmMemoria(std::string_view entrada, std::string* saida, size_t pedaco) {

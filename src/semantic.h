@@ -19,42 +19,11 @@ using AvisoAuditoria = std::function<void(std::string_view)>;
 // the report's Erro.
 RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast, const AvisoAuditoria& aviso);
 
-// The model as indented JSON (the audit's wire form).
-std::string serializarAST(const ArquivoKovra& ast);
-
 // The instruction text sent to the remote model, followed directly by the
 // serialised model.
 std::string construirPromptAuditoria(std::string_view astJSON);
-
-// The model's answer text, or the reason there is none (erro non-empty).
-struct RespostaAPI {
-  std::string texto;
-  std::string erro;
-};
-
-// Upper bound of the whole exchange: every try, the reading of the replies
-// and the waits between tries.
-inline constexpr long kPrazoAPIms = 60000;
-
-// Sends `prompt` to the Messages API at the address set by ANTHROPIC_BASE_URL
-// and returns the first text of the reply's "content". Rate limits, server
-// errors and lost connections are tried again at most twice within `prazoMs`;
-// the error is the last try's. Prints a progress mark every 500 ms while
-// waiting; none follows the return. `prazoMs` exists so tests need not wait a
-// minute for a time-out.
-RespostaAPI chamarAPI(std::string_view chave, std::string_view prompt,
-                      long prazoMs = kPrazoAPIms);
 
 // The findings in the model's answer: the object between its first "{" and
 // its last "}", every member an array of texts; a finding's lines are joined
 // into one. Failures land in Erro.
 RelatorioSemantico parsearRelatorio(std::string_view resposta);
-
-// The request address built from a base address (empty: the default). Plain
-// http is accepted only for loopback hosts, so the key never travels in clear.
-struct EnderecoAPI {
-  std::string url;
-  bool loopback = false;  // plain http to this machine: bypass any proxy
-  std::string erro;       // non-empty: the base is refused, nothing is sent
-};
-EnderecoAPI montarEnderecoAPI(std::string_view base);

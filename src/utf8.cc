@@ -172,3 +172,9 @@ std::string PrimeiraMaiuscula(std::string_view s) {
   out.append(s.substr(n));
   return out;
 }
+
+std::string_view ApararEspacosETabs(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}

@@ -19,6 +19,11 @@ void CodificarUTF8(int32_t cp, std::string* out);
 // return, space, U+0085 and the separators Zs, Zl, Zp).
 bool EhEspacoUnicode(int32_t cp);
 
+// `s` without the spaces and tabs at its edges, and nothing else: for
+// machine-read texts (header values, option lists) where other white space
+// is part of the value.
+std::string_view ApararEspacosETabs(std::string_view s);
+
 // Aparar for any text; Aparar calls it unless the text needs no trimming.
 std::string_view ApararLento(std::string_view s);
 

@@ -156,29 +156,31 @@ TEST_F(Auth, SourcesAreTriedInOrder) {
     std::map<std::string, std::string> arquivos;  // relative to home
     bool pt;
     std::string wantChave, wantFonte;
+    OrigemChave wantOrigem;
   } casos[] = {
       {"environment beats everything", "sk-env-key",
        {{".claude/.credentials.json", R"({"api_key":"sk-cc"})"},
         {".kovra_api_key", "sk-file"}},
-       false, "sk-env-key", "environment variable ANTHROPIC_API_KEY"},
+       false, "sk-env-key", "environment variable ANTHROPIC_API_KEY", OrigemChave::Ambiente},
       {"environment used untrimmed", "   ", {{".kovra_api_key", "sk-file"}}, false, "   ",
-       "environment variable ANTHROPIC_API_KEY"},
+       "environment variable ANTHROPIC_API_KEY", OrigemChave::Ambiente},
       {"empty environment is no key", "",
        {{".config/claude/credentials.json", R"({"key":"sk-cc3"})"}}, false, "sk-cc3",
-       "Claude Code credentials (~/.claude/)"},
+       "Claude Code credentials (~/.claude/)", OrigemChave::CredenciaisAgente},
       {"credentials beat the key file",
        std::nullopt,
        {{".claude/credentials.json", R"({"token":"sk-cc2"})"}, {".kovra_api_key", "sk-file"}},
-       false, "sk-cc2", "Claude Code credentials (~/.claude/)"},
+       false, "sk-cc2", "Claude Code credentials (~/.claude/)", OrigemChave::CredenciaisAgente},
       {"credentials paths in order", std::nullopt,
        {{".claude/.credentials.json", "not json"},
         {".claude/credentials.json", R"({"x":{"y":"sk-second"}})"},
         {".config/claude/credentials.json", R"({"key":"sk-third"})"}},
-       false, "sk-second", "Claude Code credentials (~/.claude/)"},
+       false, "sk-second", "Claude Code credentials (~/.claude/)",
+       OrigemChave::CredenciaisAgente},
       {"key file trimmed", std::nullopt, {{".kovra_api_key", " sk-file-key\n"}}, false,
-       "sk-file-key", "saved key (~/.kovra_api_key)"},
+       "sk-file-key", "saved key (~/.kovra_api_key)", OrigemChave::ArquivoSalvo},
       {"labels follow the catalogue", std::nullopt, {{".kovra_api_key", "sk-file-key"}}, true,
-       "sk-file-key", "chave salva (~/.kovra_api_key)"},
+       "sk-file-key", "chave salva (~/.kovra_api_key)", OrigemChave::ArquivoSalvo},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -192,6 +194,7 @@ TEST_F(Auth, SourcesAreTriedInOrder) {
     ChaveAPI r = ObterChaveAPI();
     EXPECT_EQ(r.chave, c.wantChave);
     EXPECT_EQ(r.fonte, c.wantFonte);
+    EXPECT_EQ(r.origem, c.wantOrigem);
     EXPECT_EQ(r.err, "");
 
     std::string bloco = CapturarStdout([] { Escrever(TextoFonteAuth()); });

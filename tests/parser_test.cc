@@ -2,124 +2,117 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+
+#include "ast_json.h"
 
 namespace {
 
 // ---------------------------------------------------------------------------
-// A compact text form of the whole model, so tests compare entire records.
-// Empty texts, lists, maps and false flags are left out; everything else is
-// printed, so any field set by mistake shows up in a mismatch. A Pos prints as
-// "@linha", with its column and path added only when they differ from 0 and
-// the model's path.
+// A compact text form of the whole model, read from its JSON form so that any
+// field the model gains shows up here too. A record is a line: its label,
+// "@linha" (with its column and path added only when they differ from 0 and
+// the model's path), then its values in field order; empty texts, lists and
+// maps, nulls and false flags are left out, so any field set by mistake shows
+// up in a mismatch. Sub-records follow on lines indented by one space. Invalid
+// UTF-8 reads as U+FFFD, as the JSON form carries it.
+
+using JsonOrdenado = nlohmann::ordered_json;
+
+// The label of the records a member holds.
+const std::map<std::string, std::string, std::less<>> kRotulos = {
+    {"Projeto", "projeto"},     {"Stack", "stack"},         {"Convencoes", "convencoes"},
+    {"Skills", "skills"},       {"ConfigDB", "configdb"},   {"Entidades", "tabela"},
+    {"Campos", "campo"},        {"Relacionamentos", "rel"}, {"Regras", "regra"},
+    {"Endpoints", "endpoint"},  {"Request", "request"},     {"Response", "response"},
+    {"Telas", "tela"},          {"Componentes", "componente"}, {"Servicos", "servico"},
+    {"Seguranca", "seguranca"},
+};
+// Shorter names for a few values, so the expected lines stay readable.
+const std::map<std::string, std::string, std::less<>> kNomesCurtos = {
+    {"IdiomaDoCodigo", "Idioma"},
+    {"EstruturaRecomendar", "Recomendar"},
+    {"Modificadores", "Mods"},
+    {"ValorPadrao", "Padrao"},
+};
 
 struct Dumper {
   std::string arquivo;
   std::string out;
 
-  void txt(const char* nome, std::string_view v) {
-    if (!v.empty()) out += std::string(" ") + nome + "=\"" + std::string(v) + "\"";
-  }
-  void lista(const char* nome, const ListaTextos& v) {
-    if (v.empty()) return;
-    out += std::string(" ") + nome + "[";
-    for (size_t i = 0; i < v.size(); ++i) out += (i ? "|" : "") + std::string(v[i]);
-    out += "]";
-  }
-  void mapa(const char* nome, const MapaTexto& m) {
-    if (m.empty()) return;
-    out += std::string(" ") + nome + "{";
-    bool primeiro = true;
-    for (const auto& [k, v] : m) {
-      out += (primeiro ? "" : ",") + std::string(k) + "=" + std::string(v);
-      primeiro = false;
-    }
-    out += "}";
-  }
-  void flag(const char* nome, bool v) {
-    if (v) out += std::string(" ") + nome;
-  }
-  void pos(const Pos& p) {
-    out += " @" + std::to_string(p.Linha);
-    if (p.Coluna != 0 || p.Arquivo != arquivo)
-      out += ":" + std::to_string(p.Coluna) + ":" + std::string(p.Arquivo);
-  }
-  void linha(const char* rotulo) { out += rotulo; }
-  void fim() { out += "\n"; }
+  static std::string texto(const JsonOrdenado& v) { return v.get<std::string>(); }
 
-  void campo(const char* rotulo, std::string_view nome, std::string_view tipo,
-             const ListaTextos& mods, const std::string_view* padrao,
-             const Pos& p) {
-    linha(rotulo);
-    pos(p);
-    txt("Nome", nome);
-    txt("Tipo", tipo);
-    lista("Mods", mods);
-    if (padrao) txt("Padrao", *padrao);
-    fim();
+  // A record: either one object or an array of objects.
+  static bool ehRegistro(std::string_view membro, const JsonOrdenado& v) {
+    if (!kRotulos.contains(membro)) return false;
+    return v.is_object() || (v.is_array() && !v.empty() && v[0].is_object());
+  }
+
+  void pos(const JsonOrdenado& p) {
+    const int64_t coluna = p["Coluna"].get<int64_t>();
+    const std::string caminho = texto(p["Arquivo"]);
+    out += " @" + std::to_string(p["Linha"].get<int64_t>());
+    if (coluna != 0 || caminho != arquivo) out += ":" + std::to_string(coluna) + ":" + caminho;
+  }
+
+  void valor(const std::string& nome, const JsonOrdenado& v) {
+    if (v.is_string()) {
+      if (!texto(v).empty()) out += " " + nome + "=\"" + texto(v) + "\"";
+    } else if (v.is_boolean()) {
+      if (v.get<bool>()) out += " " + nome;
+    } else if (v.is_array() && !v.empty()) {
+      out += " " + nome + "[";
+      for (size_t i = 0; i < v.size(); ++i) out += (i ? "|" : "") + texto(v[i]);
+      out += "]";
+    } else if (v.is_object() && !v.empty()) {
+      out += " " + nome + "{";
+      bool primeiro = true;
+      for (const auto& [k, x] : v.items()) {
+        out += (primeiro ? "" : ",") + k + "=" + texto(x);
+        primeiro = false;
+      }
+      out += "}";
+    }
+  }
+
+  void registro(const std::string& rotulo, const JsonOrdenado& r, int nivel) {
+    out.append(static_cast<size_t>(nivel), ' ');
+    out += rotulo;
+    if (r.contains("Pos")) pos(r["Pos"]);
+    if (rotulo == "rel") {
+      out += " " + texto(r["CampoOrigem"]) + "->" + texto(r["EntidadeDestino"]) + "." +
+             texto(r["CampoDestino"]);
+    } else {
+      for (const auto& [k, v] : r.items()) {
+        if (k == "Pos" || ehRegistro(k, v)) continue;
+        auto curto = kNomesCurtos.find(k);
+        valor(curto == kNomesCurtos.end() ? k : curto->second, v);
+      }
+    }
+    out += "\n";
+    filhos(r, nivel + 1);
+  }
+
+  void filhos(const JsonOrdenado& r, int nivel) {
+    for (const auto& [k, v] : r.items()) {
+      if (!ehRegistro(k, v)) continue;
+      const std::string& rotulo = kRotulos.find(k)->second;
+      if (v.is_object()) {
+        registro(rotulo, v, nivel);
+      } else {
+        for (const JsonOrdenado& x : v) registro(rotulo, x, nivel);
+      }
+    }
   }
 
   std::string operator()(const ArquivoKovra& a) {
-    arquivo = a.Arquivo;
-    out = "arquivo " + std::string(a.Arquivo) + "\n";
-    if (const Projeto* p = a.Projeto.get()) {
-      linha("projeto"), pos(p->Pos), txt("Nome", p->Nome), txt("Versao", p->Versao),
-          txt("Descricao", p->Descricao), lista("Instrucoes", p->Instrucoes), fim();
-      if (const Stack* s = p->Stack.get())
-        linha(" stack"), txt("Frontend", s->Frontend), txt("Backend", s->Backend),
-            txt("Banco", s->Banco), txt("Autenticacao", s->Autenticacao),
-            txt("Agente", s->Agente), mapa("Extras", s->Extras), fim();
-      if (const Convencoes* c = p->Convencoes.get())
-        linha(" convencoes"), pos(c->Pos), txt("Idioma", c->IdiomaDoCodigo),
-            lista("Instrucoes", c->Instrucoes), fim();
-      if (const Skills* s = p->Skills.get())
-        linha(" skills"), pos(s->Pos), lista("Declaradas", s->Declaradas), fim();
-    }
-    if (const ConfigDB* c = a.ConfigDB.get())
-      linha("configdb"), pos(c->Pos), txt("Multitenancy", c->Multitenancy),
-          txt("Escopo", c->Escopo), txt("Migracao", c->Migracao),
-          lista("Instrucoes", c->Instrucoes), fim();
-    for (const Entidade& e : a.Entidades) {
-      linha("tabela"), pos(e.Pos), txt("Nome", e.Nome), flag("Recomendar", e.EstruturaRecomendar),
-          lista("Instrucoes", e.Instrucoes), fim();
-      for (const Campo& c : e.Campos)
-        campo(" campo", c.Nome, c.Tipo, c.Modificadores, &c.ValorPadrao, c.Pos);
-      for (const Relacionamento& r : e.Relacionamentos)
-        linha(" rel"), pos(r.Pos),
-            out += " " + std::string(r.CampoOrigem) + "->" + std::string(r.EntidadeDestino) + "." +
-                   std::string(r.CampoDestino),
-            fim();
-    }
-    for (const Regra& r : a.Regras)
-      linha("regra"), pos(r.Pos), txt("Nome", r.Nome), txt("Contexto", r.Contexto),
-          txt("Condicao", r.Condicao), lista("Acoes", r.Acoes), txt("Excecao", r.Excecao),
-          txt("Motivo", r.Motivo), lista("Instrucoes", r.Instrucoes), fim();
-    for (const Endpoint& e : a.Endpoints) {
-      linha("endpoint"), pos(e.Pos), txt("Nome", e.Nome), txt("Rota", e.Rota),
-          txt("Autenticacao", e.Autenticacao), lista("Acoes", e.Acoes),
-          mapa("Respostas", e.Respostas), lista("Regras", e.Regras),
-          lista("Instrucoes", e.Instrucoes), fim();
-      for (const CampoHTTP& c : e.Request)
-        campo(" request", c.Nome, c.Tipo, c.Modificadores, nullptr, c.Pos);
-      for (const CampoHTTP& c : e.Response)
-        campo(" response", c.Nome, c.Tipo, c.Modificadores, nullptr, c.Pos);
-    }
-    for (const Tela& t : a.Telas) {
-      linha("tela"), pos(t.Pos), txt("Nome", t.Nome), txt("Rota", t.Rota),
-          txt("Autenticacao", t.Autenticacao), txt("Layout", t.Layout),
-          flag("LayoutAdaptar", t.LayoutAdaptar), mapa("Wireframes", t.Wireframes),
-          flag("WireframeAdaptar", t.WireframeAdaptar), lista("Instrucoes", t.Instrucoes), fim();
-      for (const Componente& c : t.Componentes) linha(" componente"), txt("Nome", c.Nome), fim();
-    }
-    for (const Servico& s : a.Servicos)
-      linha("servico"), pos(s.Pos), txt("Nome", s.Nome), txt("Periodicidade", s.Periodicidade),
-          txt("Horario", s.Horario), lista("Acoes", s.Acoes), lista("Regras", s.Regras),
-          lista("Instrucoes", s.Instrucoes), fim();
-    if (const Seguranca* s = a.Seguranca.get())
-      linha("seguranca"), pos(s->Pos), txt("Acesso", s->Acesso),
-          lista("Privacidade", s->Privacidade), lista("Protecoes", s->Protecoes),
-          lista("Instrucoes", s->Instrucoes), fim();
+    const JsonOrdenado j = JsonOrdenado::parse(serializarAST(a));
+    arquivo = texto(j["Arquivo"]);
+    out = "arquivo " + arquivo + "\n";
+    filhos(j, 0);
     return out;
   }
 };
@@ -223,7 +216,7 @@ TEST(Parser, PiecesBuildWhatTheWholeTextBuilds) {
       "   - fim sem quebra\r";
   const std::string esperado =
       "arquivo m.kovra\n"
-      "projeto @2 Nome=\"Loja \xFF\" Instrucoes[instrução\r   com CR]\n"
+      "projeto @2 Nome=\"Loja \xEF\xBF\xBD\" Instrucoes[instrução\r   com CR]\n"
       " stack Frontend=\"React\" Extras{área-extra=sim}\n"
       "tabela @10 Nome=\"Pedido\"\n"
       " campo @11 Nome=\"id\" Tipo=\"integer\" Mods[chave-primaria|auto-incremento]\n"
@@ -235,8 +228,14 @@ TEST(Parser, PiecesBuildWhatTheWholeTextBuilds) {
       "tela @25 Nome=\"Painel\" LayoutAdaptar Instrucoes[fim sem quebra]\n";
   const std::vector<std::string> erros = {"m.kovra:5: linha não reconhecida: lixo \xC3"};
 
+  // The dump reads the invalid byte as U+FFFD; the model keeps it as it came.
+  auto nomeDoProjeto = [](const ArquivoKovra& a) {
+    return a.Projeto ? std::string(a.Projeto->Nome) : std::string("(no project)");
+  };
+
   ResultadoParse inteiro = ParsearArquivo(fonte, "m.kovra");
   EXPECT_EQ(Dump(inteiro.Arquivo), esperado);
+  EXPECT_EQ(nomeDoProjeto(inteiro.Arquivo), "Loja \xFF");
   EXPECT_EQ(inteiro.Erros, erros);
 
   // Pieces of 1, 2 or 3 lines; the last piece holds the rest. Each piece
@@ -253,6 +252,7 @@ TEST(Parser, PiecesBuildWhatTheWholeTextBuilds) {
     p.Alimentar(std::string(fonte.substr(ini)), true);
     ResultadoParse r = p.Terminar();
     EXPECT_EQ(Dump(r.Arquivo), esperado) << linhas;
+    EXPECT_EQ(nomeDoProjeto(r.Arquivo), "Loja \xFF") << linhas;
     EXPECT_EQ(r.Erros, erros) << linhas;
   }
 }

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "api_client.h"
+#include "ast_json.h"
 #include "curl_loader.h"
 #include "i18n.h"
 #include "semantic.h"

@@ -1,0 +1,34 @@
+// The client of the remote model's Messages API: the request, its retries
+// within a time budget and the checks on the address the key is sent to.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The model's answer text, or the reason there is none (erro non-empty).
+struct RespostaAPI {
+  std::string texto;
+  std::string erro;
+};
+
+// Upper bound of the whole exchange: every try, the reading of the replies
+// and the waits between tries.
+inline constexpr long kPrazoAPIms = 60000;
+
+// Sends `prompt` to the Messages API at the address set by ANTHROPIC_BASE_URL
+// and returns the first text of the reply's "content". Rate limits, server
+// errors and lost connections are tried again at most twice within `prazoMs`;
+// the error is the last try's. Prints a progress mark every 500 ms while
+// waiting; none follows the return. `prazoMs` exists so tests need not wait a
+// minute for a time-out.
+RespostaAPI chamarAPI(std::string_view chave, std::string_view prompt,
+                      long prazoMs = kPrazoAPIms);
+
+// The request address built from a base address (empty: the default). Plain
+// http is accepted only for loopback hosts, so the key never travels in clear.
+struct EnderecoAPI {
+  std::string url;
+  bool loopback = false;  // plain http to this machine: bypass any proxy
+  std::string erro;       // non-empty: the base is refused, nothing is sent
+};
+EnderecoAPI montarEnderecoAPI(std::string_view base);

@@ -1,0 +1,104 @@
+// The transport under a JSON-RPC 2.0 peer: a byte stream cut into message
+// bodies (the framing), and the loop that hands each body to the session and
+// writes its answers back. The language server frames messages with
+// Content-Length headers (LeitorMensagens); a peer that sends one message per
+// line needs only another Enquadramento, the loop stays the same. The loop
+// reads and writes through two functions, so it runs as well over memory as
+// over the process's standard input and output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The largest message body taken in: above it a message is skipped unread.
+inline constexpr size_t kLimiteMensagemLsp = size_t{64} << 20;
+
+// Cuts a byte stream into message bodies, and frames bodies for sending.
+// Never fails: bytes it cannot frame become events that say so, and it finds
+// the next message.
+class Enquadramento {
+ public:
+  struct Evento {
+    enum Tipo {
+      Mensagem,           // `corpo` holds a whole body
+      CabecalhoInvalido,  // bytes it could not frame; skipped up to where
+                          // the next message can start
+      Grande,             // a body of `tamanho` bytes over the limit; skipped
+    } tipo = Mensagem;
+    std::string corpo;
+    uint64_t tamanho = 0;
+  };
+
+  virtual ~Enquadramento() = default;
+  // Appends bytes read from the stream.
+  virtual void Alimentar(std::string_view bytes) = 0;
+  // Takes the next event the bytes so far complete; false when none is.
+  virtual bool Proximo(Evento* ev) = 0;
+  // Replaces `*quadro` with `corpo` framed for sending.
+  virtual void Enquadrar(std::string_view corpo, std::string* quadro) const = 0;
+};
+
+// The language server's base protocol: header lines ("Content-Length: n"),
+// a blank line, then n bytes of body. An invalid header block is skipped up
+// to the next line that starts with Content-Length.
+class LeitorMensagens final : public Enquadramento {
+ public:
+  // A reader that skips bodies over `limite` bytes.
+  explicit LeitorMensagens(size_t limite = kLimiteMensagemLsp) : limite_(limite) {}
+
+  // Appends bytes read from the stream.
+  void Alimentar(std::string_view bytes) override;
+  // Takes the next event the bytes so far complete; false when none is.
+  bool Proximo(Evento* ev) override;
+  // Replaces `*quadro` with the Content-Length header and `corpo`.
+  void Enquadrar(std::string_view corpo, std::string* quadro) const override;
+
+ private:
+  enum class Estado { Cabecalho, Ressincronizar, Corpo, Descartar };
+  // The next whole line of the buffer without its break; false when the
+  // buffer holds none yet.
+  bool linha(std::string_view* l);
+  // Reports a header block it cannot read and looks for the next one.
+  bool invalido(Evento* ev);
+  void compactar();
+
+  size_t limite_;
+  std::string buf_;
+  size_t pos_ = 0;  // bytes of buf_ already consumed
+  Estado estado_ = Estado::Cabecalho;
+  bool temCabecalho_ = false;   // a header line of this block was read
+  bool temTamanho_ = false;     // ... and it had a Content-Length
+  uint64_t tamanho_ = 0;        // the body length, or what is left to skip
+  bool meioDeLinha_ = false;    // the bytes being skipped continue a line
+};
+
+// The session the loop serves: what to answer to each message body.
+class TratadorMensagens {
+ public:
+  virtual ~TratadorMensagens() = default;
+  // Handles one message body; returns the bodies of the messages to send in
+  // answer, in order, maybe none.
+  virtual std::vector<std::string> Tratar(std::string_view corpo) = 0;
+  // The body to send for a framing event other than a message.
+  virtual std::string ErroDeQuadro(const Enquadramento::Evento& ev) const = 0;
+  // True once the session is over; the loop then returns CodigoDeSaida().
+  virtual bool Terminou() const = 0;
+  // The exit code if the session ended now.
+  virtual int CodigoDeSaida() const = 0;
+};
+
+// Reads up to `n` bytes into `buf`; returns how many, 0 at the end of the
+// input, a negative number on a read error.
+using LerBytes = std::function<int64_t(char* buf, size_t n)>;
+// Writes all of `bytes`; false when the output is gone.
+using EscreverBytes = std::function<bool(std::string_view bytes)>;
+
+// Feeds what `ler` gives to `quadros` and every message to `sessao`, writing
+// its answers framed by `quadros`, until the session is over (its exit code),
+// the input ends or fails (the session's exit code) or a write fails (1).
+int RodarTransporte(Enquadramento& quadros, TratadorMensagens& sessao, const LerBytes& ler,
+                    const EscreverBytes& escrever);
