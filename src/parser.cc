@@ -485,23 +485,10 @@ static_assert(std::size(kRotas) == kNumBlocos);
 
 // Whether `abrir` starts a record of one of the types `aberto` holds.
 template <class... R>
-constexpr bool abreRegistro(void (*abrir)(Montador&, std::string_view, int64_t),
-                            std::variant<std::monostate, R...>*) {
+bool abreRegistro(void (*abrir)(Montador&, std::string_view, int64_t),
+                  std::variant<std::monostate, R...>*) {
   return ((abrir == &abrirRegistro<R>) || ...);
 }
-
-// The rows do what the routing context expects of their blocks.
-static_assert([] {
-  for (size_t i = 0; i < std::size(kRotas); ++i) {
-    const Rota& r = kRotas[i];
-    const PerfilBloco& p = PerfilDe(r.bloco);
-    if (static_cast<size_t>(r.bloco) != i || (r.atributos.aplicar != nullptr) != p.atributos ||
-        (r.instrucoes != nullptr) != p.instrucoes ||
-        abreRegistro(r.abrir, static_cast<decltype(Montador::aberto)*>(nullptr)) != p.registro)
-      return false;
-  }
-  return true;
-}());
 
 const Rota& rotaDe(Bloco b) { return kRotas[static_cast<size_t>(b)]; }
 
@@ -717,6 +704,20 @@ ResultadoParse ParsearArquivo(std::string_view conteudo, std::string_view arquiv
   Parser p(arquivo);
   p.Alimentar(conteudo, true);
   return p.Terminar();
+}
+
+// Checked by a test, not at compile time: compilers with sanitizers do not
+// fold comparisons of function addresses.
+bool RotasCoerentes() {
+  for (size_t i = 0; i < std::size(kRotas); ++i) {
+    const Rota& r = kRotas[i];
+    const PerfilBloco& p = PerfilDe(r.bloco);
+    if (static_cast<size_t>(r.bloco) != i || (r.atributos.aplicar != nullptr) != p.atributos ||
+        (r.instrucoes != nullptr) != p.instrucoes ||
+        abreRegistro(r.abrir, static_cast<decltype(Montador::aberto)*>(nullptr)) != p.registro)
+      return false;
+  }
+  return true;
 }
 
 std::span<const std::span<const std::string_view>> chavesDeAtributo(Bloco b) {

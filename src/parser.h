@@ -89,3 +89,7 @@ inline constexpr std::string_view tiposCampo[] = {
 // the block stores under any name (fields, extras, wireframes, responses)
 // and those it leaves to its root are not listed. Valid for the whole run.
 std::span<const std::span<const std::string_view>> chavesDeAtributo(Bloco b);
+
+// True when each block's route in the parser agrees with the routing
+// context's profile of that block (its record, attributes, instructions).
+bool RotasCoerentes();

@@ -1,5 +1,7 @@
 #include "routing.h"
 
+#include "parser.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -135,3 +137,6 @@ TEST(Routing, KeysFieldsRulesAndRelationships) {
 }
 
 }  // namespace
+
+// The parser's routes and the routing context describe the same blocks.
+TEST(Routing, ParserRoutesFollowTheBlockProfiles) { EXPECT_TRUE(RotasCoerentes()); }
