@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -16,7 +15,6 @@
 #include "curl_loader.h"
 #include "i18n.h"
 #include "secure_memory.h"
-#include "term.h"
 #include "utf8.h"
 
 namespace {
@@ -64,10 +62,13 @@ bool autoridadeLoopback(std::string_view autoridade) {
 }
 
 // Progress marks on their own thread. Pare() hands over the stop signal and
-// returns only when the thread has ended, so no mark can follow it.
+// returns only when the thread has ended, so no mark can follow it. Without a
+// mark to give there is no thread at all.
 class Progresso {
  public:
-  Progresso() : t_([this] { laco(); }) {}
+  explicit Progresso(const MarcaProgresso& marca) : marca_(marca) {
+    if (marca_) t_ = std::thread([this] { laco(); });
+  }
   ~Progresso() { Pare(); }
   void Pare() {
     if (!t_.joinable()) return;
@@ -80,17 +81,15 @@ class Progresso {
   }
 
  private:
+  const MarcaProgresso& marca_;
   std::mutex mu_;
   std::condition_variable cv_;
   bool parar_ = false;
-  std::thread t_;  // last: starts after the members above exist
+  std::thread t_;
 
   void laco() {
     std::unique_lock<std::mutex> l(mu_);
-    while (!cv_.wait_for(l, std::chrono::milliseconds(500), [this] { return parar_; })) {
-      Escrever(".");
-      std::fflush(stdout);
-    }
+    while (!cv_.wait_for(l, std::chrono::milliseconds(500), [this] { return parar_; })) marca_();
   }
 };
 
@@ -241,8 +240,8 @@ struct LimparAoSair {
   ~LimparAoSair() { LimparSegredo(s); }
 };
 
-RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt,
-                             long prazoMs) {
+RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt, long prazoMs,
+                             const MarcaProgresso& marca) {
   RespostaAPI r;
   // Compact, members of each object in alphabetical order.
   std::string corpo = "{\"max_tokens\":2048,\"messages\":[{\"content\":";
@@ -310,7 +309,7 @@ RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt,
 
   // The marks go on through the waits between tries, and stop before the
   // outcome of the last one is handed back.
-  Progresso progresso;
+  Progresso progresso(marca);
   for (int repeticao = 0;; ++repeticao) {
     resposta.clear();
     pedidoDeEspera = PedidoDeEspera{};
@@ -369,9 +368,10 @@ EnderecoAPI montarEnderecoAPI(std::string_view base) {
   return r;
 }
 
-RespostaAPI chamarAPI(std::string_view chave, std::string_view prompt, long prazoMs) {
+RespostaAPI chamarAPI(std::string_view chave, std::string_view prompt, long prazoMs,
+                      const MarcaProgresso& marca) {
   try {
-    return chamarAPIInterno(chave, prompt, prazoMs);
+    return chamarAPIInterno(chave, prompt, prazoMs, marca);
   } catch (const std::exception& e) {
     return RespostaAPI{"", e.what()};
   }

@@ -142,7 +142,9 @@ RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast, const AvisoAuditori
   aviso("  " + ccinza(M->SemanticRunning));
 
   const std::string prompt = construirPromptAuditoria(serializarAST(ast));
-  RespostaAPI resp = chamarAPI(chave.chave, prompt);
+  // The wait shows as dots on the running line, through the same hand as
+  // the lines around it.
+  RespostaAPI resp = chamarAPI(chave.chave, prompt, kPrazoAPIms, [&aviso] { aviso("."); });
   LimparSegredo(&chave.chave);
   aviso("\n");
 
