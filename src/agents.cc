@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::string_view kBOM = "\xEF\xBB\xBF";
 constexpr std::string_view kConvencoes = "CONVENTIONS.md";
 
 // The targets in the order their files are written.
@@ -30,16 +29,6 @@ constexpr ArquivoDoAlvo kArquivos[] = {
     {"aider", kConvencoes, FormaAgente::Markdown},
     {"aider", ".aider.conf.yml", FormaAgente::ConfigAider},
 };
-
-bool igualSemCaixa(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != b[i]) return false;
-  }
-  return true;
-}
 
 // A person's editor may leave white space or a carriage return after a
 // marker; the line still counts as the marker.
@@ -86,7 +75,7 @@ std::string blocoMarcado(std::string_view interior) {
 std::string mesclar(std::string_view existente, std::string_view interior) {
   constexpr size_t npos = std::string_view::npos;
   size_t ini = npos, fim = npos;
-  for (size_t i = existente.starts_with(kBOM) ? kBOM.size() : 0; i < existente.size();) {
+  for (size_t i = existente.starts_with(kMarcaBOM) ? kMarcaBOM.size() : 0; i < existente.size();) {
     size_t nl = existente.find('\n', i);
     if (nl == npos) nl = existente.size();
     std::string_view linha = existente.substr(i, nl - i);
@@ -155,10 +144,10 @@ bool LerAlvosAgentes(std::string_view lista, std::vector<std::string_view>* alvo
       *err = Fmt(M->ErrAgentsList, NomesAlvosAgentes());
       return false;
     }
-    const bool todos = igualSemCaixa(nome, "all");
+    const bool todos = IgualSemCaixaASCII(nome, "all");
     bool achou = false;
     for (size_t k = 0; k < std::size(kAlvos); ++k) {
-      if (todos || igualSemCaixa(nome, kAlvos[k])) escolhido[k] = achou = true;
+      if (todos || IgualSemCaixaASCII(nome, kAlvos[k])) escolhido[k] = achou = true;
     }
     if (!achou) {
       *err = Fmt(M->ErrAgentsUnknown, nome, NomesAlvosAgentes());
@@ -210,7 +199,7 @@ std::vector<std::string> LeiturasAider(const FonteAgentes& f) {
 bool RenderizarArquivoAgente(const ArquivoAgente& a, const FonteAgentes& f,
                              const std::string* existente, std::string* conteudo) {
   // An empty file holds nobody's text: it is written as if it were absent.
-  const bool novo = !existente || existente->empty() || *existente == kBOM;
+  const bool novo = !existente || existente->empty() || *existente == kMarcaBOM;
   if (a.Forma == FormaAgente::ConfigAider) {
     if (!novo) {
       std::string_view primeira(*existente);
@@ -227,7 +216,7 @@ bool RenderizarArquivoAgente(const ArquivoAgente& a, const FonteAgentes& f,
     // A parser of front matter expects "---" as the very first bytes.
     *conteudo = frontMatter(f) + blocoMarcado(interior);
   } else {
-    *conteudo = std::string(kBOM) + blocoMarcado(interior);
+    *conteudo = std::string(kMarcaBOM) + blocoMarcado(interior);
   }
   return true;
 }

@@ -28,13 +28,6 @@ bool temControle(std::string_view s) {
   return false;
 }
 
-std::string minusculasASCII(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
-
 bool soDigitos(std::string_view s) {
   for (char c : s)
     if (c < '0' || c > '9') return false;
@@ -57,7 +50,7 @@ bool autoridadeLoopback(std::string_view autoridade) {
     resto = dp == std::string_view::npos ? std::string_view() : autoridade.substr(dp);
   }
   if (!resto.empty() && (resto[0] != ':' || !soDigitos(resto.substr(1)))) return false;
-  std::string h = minusculasASCII(host);
+  std::string h = MinusculasASCII(host);
   return h == "127.0.0.1" || h == "localhost" || h == "[::1]";
 }
 
@@ -132,7 +125,7 @@ size_t receberCabecalho(char* dados, size_t tam, size_t n, void* destino) {
   if (linha.starts_with("HTTP/")) *espera = PedidoDeEspera{};
   size_t dp = linha.find(':');
   if (dp == std::string_view::npos) return total;
-  std::string nome = minusculasASCII(linha.substr(0, dp));
+  std::string nome = MinusculasASCII(linha.substr(0, dp));
   std::string_view valor = linha.substr(dp + 1);
   if (nome == "retry-after-ms") espera->retryAfterMs = numeroNaoNegativo(valor);
   else if (nome == "retry-after") espera->retryAfterSeg = numeroNaoNegativo(valor);
@@ -354,7 +347,7 @@ EnderecoAPI montarEnderecoAPI(std::string_view base) {
   if (base.back() == '/') base.remove_suffix(1);
   size_t sep = base.find("://");
   if (sep == std::string_view::npos) return recusar();
-  std::string esquema = minusculasASCII(base.substr(0, sep));
+  std::string esquema = MinusculasASCII(base.substr(0, sep));
   std::string_view resto = base.substr(sep + 3);
   std::string_view autoridade = resto.substr(0, resto.find('/'));
   if (autoridade.empty()) return recusar();

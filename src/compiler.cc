@@ -210,7 +210,7 @@ bool EscreverArquivosGerados(const std::string& pasta, const std::vector<Arquivo
   for (const ArquivoGerado& a : arquivos) {
     std::string causa, dir;
     EtapaGravacao etapa;
-    if (GravarArquivo(pasta, a.Nome, "\xEF\xBB\xBF", a.Conteudo, &causa, &etapa, &dir)) continue;
+    if (GravarArquivo(pasta, a.Nome, kMarcaBOM, a.Conteudo, &causa, &etapa, &dir)) continue;
     if (etapa == EtapaGravacao::Diretorio && !dir.empty())
       *err = "erro ao criar diretório " + dir + ": " + causa;
     else
