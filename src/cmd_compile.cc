@@ -22,12 +22,6 @@
 
 namespace {
 
-// The last "/"-separated element of a path.
-std::string_view ultimoElemento(std::string_view caminho) {
-  size_t barra = caminho.rfind('/');
-  return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
-}
-
 // Joins the elements of `caminho` back with single "/", dropping empty and "."
 // elements; a leading "/" is kept. ".." is never resolved: the directory is
 // used as the user wrote it. An empty result is ".".
@@ -134,7 +128,7 @@ std::string_view nomeQueEhAFonte(const std::string& caminhoKovra, const std::str
 }  // namespace
 
 std::string pastaSaidaPadrao(std::string_view caminhoKovra) {
-  std::string_view base = ultimoElemento(caminhoKovra);
+  std::string_view base = UltimoElemento(caminhoKovra);
   std::string_view dir = caminhoKovra.substr(0, caminhoKovra.size() - base.size());
   if (dir.empty()) dir = ".";
   const std::string ext = extensaoDe(std::string(caminhoKovra));
@@ -224,7 +218,7 @@ std::string resumoGravacao(const std::string& caminhoKovra, const ArquivoKovra& 
   size_t gravados = plano.arquivos.size();
   for (const SaidaAgente& s : plano.saidas) gravados += s.gravar;
   std::string out = "\n";
-  out += cverde(Fmt(M->CompileSuccess, TextoVisivel(ultimoElemento(caminhoKovra)),
+  out += cverde(Fmt(M->CompileSuccess, TextoVisivel(UltimoElemento(caminhoKovra)),
                      TextoVisivel(plano.pasta)));
   out += "\n\n  ";
   out += Fmt(M->CompileStats, gravados, ast.Entidades.size(), ast.Regras.size(),

@@ -8,21 +8,13 @@
 #include "cmd_print.h"
 #include "commands.h"
 #include "compiler.h"
+#include "file_io.h"
 #include "i18n.h"
 #include "load.h"
 #include "report.h"
 #include "term.h"
 
 namespace {
-
-// The last element of the path, trailing separators ignored.
-std::string_view nomeBase(std::string_view caminho) {
-  while (caminho.size() > 1 && caminho.back() == '/') caminho.remove_suffix(1);
-  if (caminho.empty()) return ".";
-  if (caminho == "/") return caminho;
-  size_t barra = caminho.rfind('/');
-  return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
-}
 
 // The items come from the source file, so each is made console-safe.
 template <class L>
@@ -50,7 +42,7 @@ std::string resumoProjeto(const std::string& caminhoKovra, const Projeto* p) {
   std::string_view versao = p && !p->Versao.empty() ? p->Versao : "?";
   std::string out = "\n";
   out += Fmt("  \xF0\x9F\x93\x81 %s  \xE2\x80\x94  %s v%s",
-             negrito(TextoVisivel(nomeBase(caminhoKovra))), TextoVisivel(nome),
+             negrito(TextoVisivel(NomeBase(caminhoKovra))), TextoVisivel(nome),
              TextoVisivel(versao));
   out += "\n";
   if (!p) return out;

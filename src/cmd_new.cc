@@ -115,11 +115,10 @@ constexpr const char* kModelo =
     "//    - %s\n";
 
 constexpr std::string_view kExtensao = ".kovra";
-constexpr std::string_view kBOM = "\xEF\xBB\xBF";
 
 // The skeleton for `nome` (already without its ".kovra" ending), BOM included.
 std::string montarModelo(const std::string& nome) {
-  std::string texto(kBOM);
+  std::string texto(kMarcaBOM);
   texto += FormatarLista(
       kModelo,
       {Fmt(M->TplHeaderLine1, nome), Fmt(M->TplHeaderLine2, nome),

@@ -297,13 +297,8 @@ class EscritorGitHub : public EscritorRelatorioCheck {
 // The HTTP method that `w`, the first word of a route ("post /itens"), names
 // in any case, upper-cased; empty when it names none.
 std::string_view metodoHTTP(std::string_view w) {
-  for (std::string_view m : {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"}) {
-    if (w.size() != m.size()) continue;
-    bool igual = true;
-    for (size_t i = 0; i < w.size() && igual; ++i)
-      igual = (w[i] & ~0x20) == m[i];
-    if (igual) return m;
-  }
+  for (std::string_view m : {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"})
+    if (IgualSemCaixaASCII(w, m)) return m;
   return {};
 }
 
@@ -402,7 +397,7 @@ std::vector<RegraRelatorio> RegrasDoRelatorio() {
 std::string UriDeAjuda(std::string_view codigo) {
   std::string uri = ZR_URI_ACHADOS "#";
   // The anchor of a "## Code" heading, as Markdown renderers make it.
-  for (char c : codigo) uri += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  uri += MinusculasASCII(codigo);
   return uri;
 }
 
@@ -441,21 +436,6 @@ std::string EscaparComandoGitHub(std::string_view s, bool propriedade) {
       case ',': out += propriedade ? "%2C" : ","; break;
       default: out += c;
     }
-  }
-  return out;
-}
-
-std::string UTF8Valido(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    int32_t cp;
-    size_t n = DecodificarUTF8(s, i, &cp);
-    if (cp < 0)
-      out += "\xEF\xBF\xBD";
-    else
-      out.append(s.substr(i, n));
-    i += n;
   }
   return out;
 }

@@ -15,6 +15,7 @@
 #include "ast.h"
 #include "findings.h"
 #include "lexer.h"
+#include "utf8.h"
 #include "validator.h"
 
 enum class FormatoSaida { Texto, JSON, SARIF, GitHub };
@@ -120,10 +121,6 @@ std::string UriDoCaminho(std::string_view caminho);
 // `s` escaped as the Actions toolkit escapes a workflow command's message
 // ("%", CR, LF), or, with `propriedade`, a property value (also ":", ",").
 std::string EscaparComandoGitHub(std::string_view s, bool propriedade);
-
-// `s` with every byte that does not begin a valid UTF-8 sequence replaced by
-// U+FFFD.
-std::string UTF8Valido(std::string_view s);
 
 // What info summarises, beside the model.
 struct EntradaInfo {
