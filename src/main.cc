@@ -49,7 +49,7 @@ int executar(const std::vector<std::string>& args) {
 
   const LinhaOpcao* linha = LinhaDoComando(*op.comando);
   if (op.dica) {
-    Escrever(camarelo("Hint:") + " " + Fmt(M->HintCompile, op.palavra) + "\n");
+    Escrever(camarelo("Hint:") + " " + Fmt(M->HintCompile, PalavraShell(op.palavra)) + "\n");
   } else if (op.arquivo.empty() && linha->semArquivo) {
     ImprimirFalha(M->*(linha->semArquivo));
     return 1;

@@ -55,9 +55,9 @@ TEST(Main, CommandLinesWithFixedAnswers) {
       // The help pass sees "-h" before the option pass takes it as a value.
       {{"compile", "x.kovra", "-o", "-h"}, kAjudaEN, 0},
       // Missing arguments, whatever the case of the command word.
-      {{"new"}, "\u274C Provide the project name. Example: kovracomp new my-project\n", 1},
+      {{"new"}, "\u274C Provide the project name. Example: zararudad new my-project\n", 1},
       {{"--pt-br", "CRIAR"},
-       "\u274C Informe o nome do projeto. Exemplo: kovracomp new meu-projeto\n", 1},
+       "\u274C Informe o nome do projeto. Exemplo: zararudad new meu-projeto\n", 1},
       {{"Compilar"}, "\u274C Provide the .kovra file to compile.\n", 1},
       {{"compile", "-o", "x.kovra"}, "\u274C Provide the .kovra file to compile.\n", 1},
       {{"VERIFICAR", "--semantic"}, "\u274C Provide the .kovra file to validate.\n", 1},
@@ -88,11 +88,14 @@ TEST(Main, SourcePathAsFirstWordHintsAndCompiles) {
     std::string dica;
   };
   const Caso casos[] = {
-      {{"Agenda.KOVRA"}, "Hint: Hint: use 'kovracomp compile Agenda.KOVRA' to compile.\n"},
+      {{"Agenda.KOVRA"}, "Hint: Hint: use 'zararudad compile Agenda.KOVRA' to compile.\n"},
       {{"agenda.kovra", "extra"},
-       "Hint: Hint: use 'kovracomp compile agenda.kovra' to compile.\n"},
+       "Hint: Hint: use 'zararudad compile agenda.kovra' to compile.\n"},
       {{"--pt-br", "\u00C1GIL.KOVRA"},
-       "Hint: Dica: use 'kovracomp compile \u00C1GIL.KOVRA' para compilar.\n"},
+       "Hint: Dica: use 'zararudad compile \u00C1GIL.KOVRA' para compilar.\n"},
+      // A path the shell would split or expand comes back quoted for it.
+      {{"minha agenda.kovra"}, "Hint: Hint: use 'zararudad compile 'minha agenda.kovra'' to compile.\n"},
+      {{"it's.kovra"}, "Hint: Hint: use 'zararudad compile 'it'\\''s.kovra'' to compile.\n"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(juntar(c.args));
