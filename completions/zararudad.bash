@@ -10,6 +10,7 @@ _zararudad_commands=(
   "check validar verificar;@kovra;Check without writing anything"
   "info;@kovra;Print a summary of the file"
   "lsp;-;Serve the language to an editor over stdin/stdout"
+  "help ajuda;@name;Show the help of one command"
 )
 
 # Options, one a line: "COMMAND;SPELLINGS;VALUE;DESCRIPTION". COMMAND: the

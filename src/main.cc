@@ -14,9 +14,11 @@ namespace {
 
 constexpr const char* kAutor = "zararudad developers";
 
-// The help text in the active language, filled with version and author.
+// The help text in the active language, filled with version and author,
+// then the lines of the table's newer commands and options.
 std::string buildHelpText() {
-  return Fmt(TextoDeAjuda(), kVersao, kAutor);
+  return Fmt(TextoDeAjuda(), kVersao, kAutor) + "\n  " + M->HelpMoreHeader + "\n" +
+         AjudaDasExtensoes();
 }
 
 // Prints the version block; always succeeds.

@@ -12,20 +12,26 @@ constexpr Comandos kArquivo = Bit(Comando::Check) | Bit(Comando::Info);
 constexpr LinhaOpcao kTabela[] = {
     {.tipo = TipoLinha::Palavra, .nome = "new", .apelidos = {"novo", "criar"},
      .comandos = Bit(Comando::New), .ajuda = &Messages::HelpCmdNew,
-     .comando = Comando::New, .executar = &cmdNew, .semArquivo = &Messages::ErrNewNoName},
+     .comando = Comando::New, .executar = &cmdNew, .semArquivo = &Messages::ErrNewNoName,
+     .exemplo = &Messages::ExampleNew},
     {.tipo = TipoLinha::Palavra, .nome = "compile", .apelidos = {"compilar"},
      .comandos = Bit(Comando::Compile), .ajuda = &Messages::HelpCmdCompile,
      .comando = Comando::Compile, .executar = &cmdCompile,
-     .semArquivo = &Messages::ErrCompileNoFile},
+     .semArquivo = &Messages::ErrCompileNoFile, .exemplo = &Messages::ExampleCompile},
     {.tipo = TipoLinha::Palavra, .nome = "check", .apelidos = {"validar", "verificar"},
      .comandos = Bit(Comando::Check), .ajuda = &Messages::HelpCmdCheck,
-     .comando = Comando::Check, .executar = &cmdCheck, .semArquivo = &Messages::ErrCheckNoFile},
+     .comando = Comando::Check, .executar = &cmdCheck, .semArquivo = &Messages::ErrCheckNoFile,
+     .exemplo = &Messages::ExampleCheck},
     {.tipo = TipoLinha::Palavra, .nome = "info", .comandos = Bit(Comando::Info),
      .ajuda = &Messages::HelpCmdInfo, .comando = Comando::Info, .executar = &cmdInfo,
-     .semArquivo = &Messages::ErrInfoNoFile},
+     .semArquivo = &Messages::ErrInfoNoFile, .exemplo = &Messages::ExampleInfo},
     {.tipo = TipoLinha::Palavra, .nome = "lsp", .comandos = Bit(Comando::Lsp),
      .ajuda = &Messages::HelpCmdLsp, .extensao = true, .comando = Comando::Lsp,
-     .executar = &cmdLsp},
+     .executar = &cmdLsp, .exemplo = &Messages::ExampleLsp},
+    // Alone, the whole help; with a command word, that command's.
+    {.tipo = TipoLinha::Palavra, .nome = "help", .apelidos = {"ajuda"},
+     .comandos = Bit(Comando::Help), .ajuda = &Messages::HelpCmdHelp, .extensao = true,
+     .comando = Comando::Help, .executar = &cmdHelp, .exemplo = &Messages::ExampleHelp},
 
     {.tipo = TipoLinha::Encerra, .nome = "--version", .apelidos = {"-v"},
      .comandos = kTodosComandos, .ajuda = &Messages::HelpOptVersion,
@@ -77,6 +83,10 @@ std::span<const LinhaOpcao> TabelaOpcoes() { return kTabela; }
 
 bool TomaValor(const LinhaOpcao& linha) {
   return linha.tipo == TipoLinha::Valor || linha.tipo == TipoLinha::ValorOuVazio;
+}
+
+const LinhaOpcao* AcharComando(std::string_view palavra) {
+  return acharPalavra(Minusculas(palavra));
 }
 
 const LinhaOpcao* LinhaDoComando(Comando c) {
@@ -139,6 +149,10 @@ Options LerOpcoes(const std::vector<std::string>& args) {
   const std::string minusculo = Minusculas(op.palavra);
   if (const LinhaOpcao* l = acharPalavra(minusculo)) {
     op.comando = l->comando;
+    if (op.comando == Comando::Help && op.arquivo.empty()) {
+      op.comando.reset();
+      op.ajuda = true;
+    }
   } else if (minusculo.ends_with(".kovra")) {
     op.comando = Comando::Compile;
     op.dica = true;
@@ -154,6 +168,42 @@ std::string AjudaDasExtensoes() {
     out += "    ";
     out += M->*(l.ajuda);
     out += '\n';
+  }
+  return out;
+}
+
+std::string AjudaDoComando(Comando c) {
+  const LinhaOpcao* comando = LinhaDoComando(c);
+  std::string out = "\n  ";
+  out += M->HelpUsageHeader;
+  out += "\n    ";
+  out += M->*(comando->ajuda);
+  out += "\n\n  ";
+  out += M->HelpOptionsHeader;
+  out += '\n';
+  // Help and version end the line wherever they stand: not options of one
+  // command.
+  for (const LinhaOpcao& l : kTabela) {
+    if (l.tipo == TipoLinha::Palavra || l.tipo == TipoLinha::Encerra) continue;
+    if (!(l.comandos & Bit(c))) continue;
+    out += "    ";
+    out += M->*(l.ajuda);
+    out += '\n';
+  }
+  out += "\n  ";
+  out += M->HelpExampleHeader;
+  out += "\n    ";
+  out += M->*(comando->exemplo);
+  out += "\n\n";
+  return out;
+}
+
+std::string ListaDeComandos() {
+  std::string out;
+  for (const LinhaOpcao& l : kTabela) {
+    if (l.tipo != TipoLinha::Palavra) continue;
+    if (!out.empty()) out += ", ";
+    out += l.nome;
   }
   return out;
 }

@@ -30,7 +30,7 @@ globais='--help,--pt-br,--version,-h,-v'
 de_compile='--agents,--help,--output,--pt-br,--semantic,--version,-h,-o,-v'
 de_check='--format,--help,--pt-br,--strict,--version,-h,-v'
 de_info='--format,--help,--pt-br,--version,-h,-v'
-palavras='check,compilar,compile,criar,info,lsp,new,novo,validar,verificar'
+palavras='ajuda,check,compilar,compile,criar,help,info,lsp,new,novo,validar,verificar'
 # The command line (its last word, maybe empty, is the one completed) | what
 # is offered, comma-separated. Directories are listed without their "/".
 casos=(
@@ -72,6 +72,9 @@ casos=(
   "zararudad ls|lsp"
   "zararudad lsp |"
   "zararudad lsp -|$globais"
+  "zararudad aj|ajuda"
+  "zararudad help |"
+  "zararudad help check -|$globais"
 )
 
 # Splits case $1 into the array `palavras_caso` and the expected list

@@ -147,3 +147,49 @@ TEST(Main, NoEscapeSequencesOffATerminal) {
     EXPECT_EQ(r.saida.find('\x1b'), std::string::npos) << juntar(args);
   }
 }
+
+TEST(Main, HelpNamesTheProgramAndEveryRowOfTheTable) {
+  for (const std::string& ajuda : {kAjudaEN, kAjudaPT}) {
+    EXPECT_NE(ajuda.find("zararudad lsp "), std::string::npos);
+    EXPECT_NE(ajuda.find("zararudad help "), std::string::npos);
+    EXPECT_NE(ajuda.find("--strict"), std::string::npos);
+    EXPECT_EQ(ajuda.find("kovracomp"), std::string::npos);
+  }
+  // `help` alone, in either spelling, is --help.
+  EXPECT_EQ(RodarBinario({"help"}).saida, kAjudaEN);
+  EXPECT_EQ(RodarBinario({"AJUDA", "--pt-br"}).saida, kAjudaPT);
+}
+
+TEST(Main, HelpOfOneCommand) {
+  struct Caso {
+    std::vector<std::string> args;
+    int codigo;
+    std::vector<std::string> tem, naoTem;
+  };
+  const Caso casos[] = {
+      {{"help", "check"},
+       0,
+       {"  Usage:\n    zararudad check   <file.kovra>", "--format <format>", "--strict",
+        "--pt-br", "  Example:\n    zararudad check agenda.kovra --format json\n"},
+       {"--output", "--semantic", "--help", "--version"}},
+      // Aliases and any case, on both sides; the language is read as ever.
+      {{"--pt-br", "Ajuda", "COMPILAR"},
+       0,
+       {"  Uso:\n    zararudad compile", "  Op\u00E7\u00F5es:\n", "--output <pasta/>", "--agents",
+        "--semantic", "  Exemplo:\n"},
+       {"--strict", "--format"}},
+      {{"help", "lsp"}, 0, {"zararudad lsp  ", "--pt-br"}, {"--output"}},
+      {{"help", "nada"},
+       1,
+       {"\u274C No help for 'nada': it is no command. Commands: new, compile, check, info, lsp, "
+        "help\n"},
+       {"Usage:"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(juntar(c.args));
+    auto r = RodarBinario(c.args);
+    EXPECT_EQ(r.codigo, c.codigo);
+    for (const std::string& t : c.tem) EXPECT_NE(r.saida.find(t), std::string::npos) << t << "\n" << r.saida;
+    for (const std::string& t : c.naoTem) EXPECT_EQ(r.saida.find(t), std::string::npos) << t;
+  }
+}
