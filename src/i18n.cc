@@ -69,6 +69,7 @@ const Messages messagesEN = {
     .ErrInfoNoFile = "❌ Provide the .kovra file.",
     .HintCompile = "Hint: use 'zararudad compile %s' to compile.",
     .ErrUnknownCmd = "❌ Unknown command: '%s'",
+    .ErrUnknownOption = "❌ unknown option '%s'; did you mean '%s'?",
     .ErrUseHelp = "   Use --help to see available commands.",
     // Help lines of the command line table
     .HelpCmdNew = "zararudad new     <name>              Creates a .kovra file with all blocks",
@@ -296,6 +297,7 @@ const Messages messagesPT = {
     .ErrInfoNoFile = "❌ Informe o arquivo .kovra.",
     .HintCompile = "Dica: use 'zararudad compile %s' para compilar.",
     .ErrUnknownCmd = "❌ Comando desconhecido: '%s'",
+    .ErrUnknownOption = "❌ opção desconhecida '%s'; você quis dizer '%s'?",
     .ErrUseHelp = "   Use --help para ver os comandos disponíveis.",
     // Help lines of the command line table
     .HelpCmdNew = "zararudad new     <nome>             Cria arquivo .kovra com todos os blocos",

@@ -43,6 +43,12 @@ int executar(const std::vector<std::string>& args) {
     Escrever(buildHelpText());
     return 0;
   }
+  // A misspelt option must not run the command without it: nothing is read
+  // or written, and the status tells a usage error from a failed run.
+  if (!op.opcaoDesconhecida.empty()) {
+    EscreverErro(Fmt(M->ErrUnknownOption, TextoVisivel(op.opcaoDesconhecida), op.sugestao) + "\n");
+    return 2;
+  }
   if (!op.comando) {
     ImprimirFalha(Fmt(M->ErrUnknownCmd, op.palavra));
     Escrever(Fmt(M->ErrUseHelp) + "\n");

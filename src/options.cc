@@ -1,5 +1,8 @@
 #include "options.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "commands.h"
 #include "utf8.h"
 
@@ -77,6 +80,48 @@ const LinhaOpcao* acharPalavra(std::string_view minusculo) {
   return nullptr;
 }
 
+// Levenshtein distance in bytes; option spellings are ASCII.
+size_t distancia(std::string_view a, std::string_view b) {
+  std::vector<size_t> linha(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) linha[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = linha[0];
+    linha[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t acima = linha[j];
+      linha[j] = std::min({acima + 1, linha[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+      diagonal = acima;
+    }
+  }
+  return linha[b.size()];
+}
+
+// The option spelling nearest to `palavra`, case aside; the first in table
+// order on a tie.
+std::string_view opcaoMaisProxima(std::string_view original) {
+  const std::string palavra = Minusculas(original);
+  std::string_view melhor;
+  size_t menor = SIZE_MAX;
+  for (const LinhaOpcao& l : kTabela) {
+    if (l.tipo == TipoLinha::Palavra) continue;
+    for (std::string_view g : {l.nome, l.apelidos[0], l.apelidos[1]}) {
+      if (g.empty()) continue;
+      const size_t d = distancia(palavra, g);
+      if (d < menor) {
+        menor = d;
+        melhor = g;
+      }
+    }
+  }
+  return melhor;
+}
+
+// A word the reader refuses: it looks like an option and is none. A spelling
+// in another case ("--PT-BR") and "-" (standard input) stay positional words.
+bool opcaoDesconhecida(const std::string& palavra) {
+  return palavra.size() > 1 && palavra[0] == '-' && !acharOpcao(Minusculas(palavra));
+}
+
 }  // namespace
 
 std::span<const LinhaOpcao> TabelaOpcoes() { return kTabela; }
@@ -117,10 +162,14 @@ Options LerOpcoes(const std::vector<std::string>& args) {
     }
   }
 
-  // An unrecognised option is an ordinary word.
   std::vector<const std::string*> posicionais;
   for (size_t i = 0; i < args.size(); ++i) {
     const LinhaOpcao* l = acharOpcao(args[i]);
+    if (!l && opcaoDesconhecida(args[i])) {
+      op.opcaoDesconhecida = args[i];
+      op.sugestao = opcaoMaisProxima(args[i]);
+      return op;
+    }
     if (!l) {
       posicionais.push_back(&args[i]);
       continue;

@@ -39,6 +39,10 @@ struct Options {
   std::optional<std::string> agentes;  // --agents as typed; absent: the source's agent decides
   std::optional<std::string> formato;  // --format as typed; "" when it had no value
   bool estrito = false;                // --strict
+  // A word that begins with "-" and is no option, nor one spelt in another
+  // case: the command line is refused. `sugestao` is the nearest spelling.
+  std::string opcaoDesconhecida;
+  std::string sugestao;
 };
 
 // How a row of the table reads the command line.
@@ -84,9 +88,10 @@ const LinhaOpcao* LinhaDoComando(Comando c);
 // when it is no command word.
 const LinhaOpcao* AcharComando(std::string_view palavra);
 
-// Reads the command line `args` (program name excluded). Never fails: a word
-// that is no option is positional, and an unknown first word leaves `comando`
-// absent.
+// Reads the command line `args` (program name excluded). Never fails: an
+// unknown option is left in `opcaoDesconhecida` for the caller to refuse; a
+// word spelt like an option in another case, and "-", are positional; an
+// unknown first word leaves `comando` absent.
 Options LerOpcoes(const std::vector<std::string>& args);
 
 // The help lines, one a line with the help text's indentation, of the rows

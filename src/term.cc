@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "file_io.h"
 #include "utf8.h"
 
 bool isTTY() {
@@ -108,6 +109,11 @@ void Escrever(std::string_view s) {
 }
 
 bool SaidaCompleta() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
+void EscreverErro(std::string_view s) {
+  // Nothing is left to report a failed write to.
+  (void)EscreverTudo(STDERR_FILENO, s);
+}
 
 void ImprimirFalha(std::string_view texto) {
   constexpr std::string_view kIconeFalha = "\xE2\x9D\x8C ";  // U+274C and a space

@@ -36,6 +36,10 @@ void Escrever(std::string_view s);
 // Flushes standard output; false when anything printed could not be written.
 bool SaidaCompleta();
 
+// Writes `s` to standard error as it is, plain: for a refused command line,
+// whose standard output may be a document another program reads.
+void EscreverErro(std::string_view s);
+
 // The failure line of a command: "❌ " and `texto` in red, then a line break
 // outside the colour. Catalogue texts that already begin with "❌ " keep theirs.
 void ImprimirFalha(std::string_view texto);

@@ -193,3 +193,39 @@ TEST(Main, HelpOfOneCommand) {
     for (const std::string& t : c.naoTem) EXPECT_EQ(r.saida.find(t), std::string::npos) << t;
   }
 }
+
+TEST(Main, RefusesAnOptionThatDoesNotExist) {
+  struct Caso {
+    std::vector<std::string> args;
+    std::string erro;  // empty: accepted
+  };
+  const Caso casos[] = {
+      {{"check", "a.kovra", "--stric"}, "\u274C unknown option '--stric'; did you mean '--strict'?\n"},
+      {{"compile", "a.kovra", "--ouput", "x"},
+       "\u274C unknown option '--ouput'; did you mean '--output'?\n"},
+      {{"--pt-br", "info", "--formt", "json", "a.kovra"},
+       "\u274C op\u00E7\u00E3o desconhecida '--formt'; voc\u00EA quis dizer '--format'?\n"},
+      {{"--agent", "claude", "a.kovra"}, "\u274C unknown option '--agent'; did you mean '--agents'?\n"},
+      {{"new", "x", "--", "y"}, "\u274C unknown option '--'; did you mean '-v'?\n"},
+      // Help wins as before; the value of an option is taken whatever it is;
+      // an option in another case is a positional word, ignored here.
+      {{"check", "a.kovra", "--stric", "--help"}, ""},
+      {{"compile", "a.kovra", "-o", "--dist"}, ""},
+      {{"check", "a.kovra", "--STRICT"}, ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(juntar(c.args));
+    const std::string dir = DirTemp();
+    EscreverArquivo(dir + "/a.kovra", LerArquivo(CaminhoFonte("tests/golden/new_en.kovra")));
+    auto r = RodarBinario(c.args, {.cwd = dir});
+    EXPECT_EQ(r.erro, c.erro);
+    if (c.erro.empty()) {
+      EXPECT_NE(r.codigo, 2);
+      continue;
+    }
+    EXPECT_EQ(r.codigo, 2);
+    EXPECT_EQ(r.saida, "");
+    // Nothing written: the directory holds the source alone.
+    EXPECT_EQ(RodarComando({"ls", "-A", dir}).saida, "a.kovra\n");
+  }
+}

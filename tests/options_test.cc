@@ -174,6 +174,26 @@ TEST(Opcoes, ReadsTheCommandLine) {
     EXPECT_FALSE(op.versao);
   }
   EXPECT_EQ(LerOpcoes({"--PT-BR"}).palavra, "--PT-BR");
+
+  // A word like an option that is none is refused with the nearest spelling.
+  struct Recusa {
+    std::vector<std::string> args;
+    std::string palavra, sugestao;
+  };
+  const Recusa recusas[] = {
+      {{"check", "a.kovra", "--stric"}, "--stric", "--strict"},
+      {{"--outptu", "x", "compile", "a.kovra"}, "--outptu", "--output"},
+      {{"compile", "--semantics"}, "--semantics", "--semantic"},
+      {{"info", "-O2"}, "-O2", "-o"},
+  };
+  for (const Recusa& c : recusas) {
+    SCOPED_TRACE(juntar(c.args));
+    const Options op = LerOpcoes(c.args);
+    EXPECT_EQ(op.opcaoDesconhecida, c.palavra);
+    EXPECT_EQ(op.sugestao, c.sugestao);
+    EXPECT_FALSE(op.comando);
+  }
+  EXPECT_TRUE(LerOpcoes({"check", "-"}).opcaoDesconhecida.empty());
 }
 
 TEST(Opcoes, LanguageAnywhereAndTheFirstOfHelpOrVersionDecides) {
