@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "i18n.h"
+#include "load.h"
 #include "term.h"
 #include "versao.h"
 
@@ -55,6 +56,7 @@ int executar(const std::vector<std::string>& args) {
     return 1;
   }
 
+  DefinirNomeDaEntrada(op.nomeEntrada);
   const LinhaOpcao* linha = LinhaDoComando(*op.comando);
   if (op.dica) {
     Escrever(camarelo("Hint:") + " " + Fmt(M->HintCompile, PalavraShell(op.palavra)) + "\n");

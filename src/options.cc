@@ -9,6 +9,8 @@
 namespace {
 
 constexpr Comandos kArquivo = Bit(Comando::Check) | Bit(Comando::Info);
+// The commands that read sources, and may read several.
+constexpr Comandos kFontes = kArquivo | Bit(Comando::Compile);
 
 // Command words first, then options; the completions and the man page list
 // the same words (a test holds them to it).
@@ -55,6 +57,9 @@ constexpr LinhaOpcao kTabela[] = {
      .ajuda = &Messages::HelpOptFormat, .extensao = true, .opcional = &Options::formato},
     {.tipo = TipoLinha::Marca, .nome = "--strict", .comandos = Bit(Comando::Check),
      .ajuda = &Messages::HelpOptStrict, .extensao = true, .marca = &Options::estrito},
+    // An editor or a pipe names what it sends on standard input ("-").
+    {.tipo = TipoLinha::Valor, .nome = "--stdin-name", .comandos = kFontes,
+     .ajuda = &Messages::HelpOptStdinName, .extensao = true, .texto = &Options::nomeEntrada},
     {.tipo = TipoLinha::Idioma, .nome = "--pt-br", .comandos = kTodosComandos,
      .ajuda = &Messages::HelpOptPtBr, .marca = &Options::ptBr},
 };
@@ -207,7 +212,20 @@ Options LerOpcoes(const std::vector<std::string>& args) {
     op.dica = true;
     op.arquivo = op.palavra;
   }
+  // Further words that name sources are read too, in order; any other stays
+  // ignored.
+  if (op.comando && (Bit(*op.comando) & kFontes) && !op.arquivo.empty()) {
+    op.arquivos.push_back(op.arquivo);
+    for (size_t i = op.dica ? 1 : 2; i < posicionais.size(); ++i)
+      if (*posicionais[i] == "-" || Minusculas(*posicionais[i]).ends_with(".kovra"))
+        op.arquivos.push_back(*posicionais[i]);
+  }
   return op;
+}
+
+std::vector<std::string> FontesDe(const Options& op) {
+  if (!op.arquivos.empty()) return op.arquivos;
+  return {op.arquivo};
 }
 
 std::string AjudaDasExtensoes() {

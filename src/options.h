@@ -34,6 +34,10 @@ struct Options {
   // command's proper spelling; `arquivo` is that word.
   bool dica = false;
   std::string arquivo;  // the word after the command word: the file, or new's name
+  // check, info and compile: every source in order, `arquivo` first, then
+  // each later positional word ending in ".kovra"; "-" is standard input.
+  std::vector<std::string> arquivos;
+  std::string nomeEntrada;  // --stdin-name: what "-" is called in messages
   std::string saida;    // --output; empty: beside the source
   bool semantic = false;
   std::optional<std::string> agentes;  // --agents as typed; absent: the source's agent decides
@@ -93,6 +97,10 @@ const LinhaOpcao* AcharComando(std::string_view palavra);
 // word spelt like an option in another case, and "-", are positional; an
 // unknown first word leaves `comando` absent.
 Options LerOpcoes(const std::vector<std::string>& args);
+
+// The sources of a file command: `arquivos`, or `arquivo` alone when the
+// record was filled by hand.
+std::vector<std::string> FontesDe(const Options& op);
 
 // The help lines, one a line with the help text's indentation, of the rows
 // whose line the help text does not have yet, in the active language.

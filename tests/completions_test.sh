@@ -25,11 +25,11 @@ cd "$tmp/w"
 falhas=0
 falhou() { printf 'FAIL: %s\n' "$*"; falhas=$((falhas + 1)); }
 
-todas='--agents,--format,--help,--output,--pt-br,--semantic,--strict,--version,-h,-o,-v'
+todas='--agents,--format,--help,--output,--pt-br,--semantic,--stdin-name,--strict,--version,-h,-o,-v'
 globais='--help,--pt-br,--version,-h,-v'
-de_compile='--agents,--help,--output,--pt-br,--semantic,--version,-h,-o,-v'
-de_check='--format,--help,--pt-br,--strict,--version,-h,-v'
-de_info='--format,--help,--pt-br,--version,-h,-v'
+de_compile='--agents,--help,--output,--pt-br,--semantic,--stdin-name,--version,-h,-o,-v'
+de_check='--format,--help,--pt-br,--stdin-name,--strict,--version,-h,-v'
+de_info='--format,--help,--pt-br,--stdin-name,--version,-h,-v'
 palavras='ajuda,check,compilar,compile,criar,help,info,lsp,new,novo,validar,verificar'
 # The command line (its last word, maybe empty, is the one completed) | what
 # is offered, comma-separated. Directories are listed without their "/".
@@ -66,7 +66,7 @@ casos=(
   "zararudad info a.kovra -|$de_info"
   "zararudad check a.kovra --format |github,json,sarif,text"
   "zararudad info a.kovra --format j|json"
-  "zararudad check a.kovra --s|--strict"
+  "zararudad check a.kovra --s|--stdin-name,--strict"
   "zararudad check --format json |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
   "zararudad check a.kovra --format json |"
   "zararudad ls|lsp"
@@ -74,6 +74,7 @@ casos=(
   "zararudad lsp -|$globais"
   "zararudad aj|ajuda"
   "zararudad help |"
+  "zararudad check - --stdin-name |"
   "zararudad help check -|$globais"
 )
 

@@ -194,6 +194,14 @@ TEST(Opcoes, ReadsTheCommandLine) {
     EXPECT_FALSE(op.comando);
   }
   EXPECT_TRUE(LerOpcoes({"check", "-"}).opcaoDesconhecida.empty());
+
+  // Later words that name sources are sources too, in order; others are not.
+  const Options varias = LerOpcoes({"check", "a.kovra", "x", "B.KOVRA", "-", "--stdin-name", "e.kovra"});
+  EXPECT_EQ(varias.arquivos, (std::vector<std::string>{"a.kovra", "B.KOVRA", "-"}));
+  EXPECT_EQ(varias.nomeEntrada, "e.kovra");
+  EXPECT_EQ(LerOpcoes({"a.kovra", "b.kovra"}).arquivos,
+            (std::vector<std::string>{"a.kovra", "b.kovra"}));
+  EXPECT_TRUE(LerOpcoes({"new", "a", "b.kovra"}).arquivos.empty());
 }
 
 TEST(Opcoes, LanguageAnywhereAndTheFirstOfHelpOrVersionDecides) {
