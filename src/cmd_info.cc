@@ -91,12 +91,13 @@ std::string resumoConteudo(const ArquivoKovra& ast) {
   return out;
 }
 
-int cmdInfoJSON(const std::string& caminhoKovra) {
+int cmdInfoJSON(const std::string& caminho) {
+  const std::string caminhoKovra = NomeDaFonte(caminho);
   Carregado c;
   size_t problemas = 0;
   std::string err;
   if (!carregarEParsear(
-          caminhoKovra, &c, &err, [&](const ProblemaLexico&) { ++problemas; },
+          caminho, &c, &err, [&](const ProblemaLexico&) { ++problemas; },
           /*avisarExtensao=*/false)) {
     Escrever(RelatorioFalhaJSON(caminhoKovra, {NomeDaChave(c.chaveErro), err}, /*comValido=*/false));
     return 1;
@@ -114,10 +115,11 @@ int cmdInfoJSON(const std::string& caminhoKovra) {
 }
 
 // The summary for the console.
-int infoTexto(const std::string& caminhoKovra) {
+int infoTexto(const std::string& caminho) {
+  const std::string caminhoKovra = NomeDaFonte(caminho);
   // The summary does not show lexical problems: they are dropped as read.
   Carregado c;
-  if (std::string err; !carregarEParsear(caminhoKovra, &c, &err, [](const ProblemaLexico&) {})) {
+  if (std::string err; !carregarEParsear(caminho, &c, &err, [](const ProblemaLexico&) {})) {
     ImprimirFalha(err);
     return 1;
   }
@@ -135,8 +137,16 @@ int cmdInfo(const Options& op) {
     ImprimirFalha(err);
     return 1;
   }
-  const int codigo =
-      formato == FormatoSaida::JSON ? cmdInfoJSON(op.arquivo) : infoTexto(op.arquivo);
+  const std::vector<std::string> fontes = FontesDe(op);
+  // JSON over several sources: each one's document, whole, in "files".
+  const bool envelope = formato == FormatoSaida::JSON && fontes.size() > 1;
+  if (envelope) Escrever(AberturaJSONVarios());
+  int codigo = 0;
+  for (size_t i = 0; i < fontes.size(); ++i) {
+    if (envelope && i > 0) Escrever(",\n");
+    codigo |= formato == FormatoSaida::JSON ? cmdInfoJSON(fontes[i]) : infoTexto(fontes[i]);
+  }
+  if (envelope) Escrever(FechamentoJSONVarios(std::nullopt));
   // The report is all that info makes: unwritten, it failed.
   return codigo == 0 && SaidaCompleta() ? 0 : 1;
 }

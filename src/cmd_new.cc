@@ -182,8 +182,8 @@ int cmdNew(const Options& op) {
   s += "\n";
   s += "  " + Fmt(M->NewNextSteps) + "\n";
   s += "    " + Fmt(M->NewStep1, negrito(destino)) + "\n";
-  s += "    " + Fmt(M->NewStep2, negrito("zararudad check " + destino)) + "\n";
-  s += "    " + Fmt(M->NewStep3, negrito("zararudad compile " + destino)) + "\n";
+  s += "    " + Fmt(M->NewStep2, negrito("zararudad check " + PalavraShell(destino))) + "\n";
+  s += "    " + Fmt(M->NewStep3, negrito("zararudad compile " + PalavraShell(destino))) + "\n";
   s += "\n";
   Escrever(s);
   return 0;

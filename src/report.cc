@@ -184,15 +184,28 @@ std::string aberturaSARIF() {
   return out;
 }
 
-std::string invocacaoSARIF(const FalhaRelatorio* f) {
+// A failure to load, owned: a log over several sources reports every one at
+// its end.
+struct FalhaGuardada {
+  std::string codigo, mensagem, arquivo;
+};
+
+std::string invocacaoSARIF(const std::vector<FalhaGuardada>& falhas) {
   JSON inv;
-  inv["executionSuccessful"] = f == nullptr;
-  if (f) {
-    JSON aviso;
-    aviso["level"] = "error";
-    aviso["message"]["text"] = std::string(f->Mensagem);
-    aviso["descriptor"]["id"] = std::string(f->Codigo);
-    inv["toolExecutionNotifications"] = JSON::array({aviso});
+  inv["executionSuccessful"] = falhas.empty();
+  if (!falhas.empty()) {
+    JSON avisos = JSON::array();
+    for (const FalhaGuardada& f : falhas) {
+      JSON aviso;
+      aviso["level"] = "error";
+      aviso["message"]["text"] = f.mensagem;
+      aviso["descriptor"]["id"] = f.codigo;
+      if (!f.arquivo.empty())
+        aviso["locations"] = JSON::array(
+            {JSON{{"physicalLocation", {{"artifactLocation", {{"uri", f.arquivo}}}}}}});
+      avisos.push_back(std::move(aviso));
+    }
+    inv["toolExecutionNotifications"] = std::move(avisos);
   }
   return "      \"invocations\": [\n        " + despejar(inv) + "\n      ]\n    }\n  ]\n}\n";
 }
@@ -226,12 +239,21 @@ class EscritorSARIF : public EscritorRelatorioCheck {
     return out;
   }
 
-  std::string Fim(const ContagemCheck&) override { return abrir() + fecharResultados() + invocacaoSARIF(nullptr); }
+  std::string Fim(const ContagemCheck&) override {
+    return abrir() + fecharResultados() + invocacaoSARIF(falhas_);
+  }
 
   // The results stay, even empty, because code scanning refuses a run
   // without them; the invocation tells that they are not the whole story.
   std::string Falha(const FalhaRelatorio& f) override {
-    return abrir() + fecharResultados() + invocacaoSARIF(&f);
+    falhas_.push_back({std::string(f.Codigo), std::string(f.Mensagem), {}});
+    return abrir() + fecharResultados() + invocacaoSARIF(falhas_);
+  }
+
+  void MudarArquivo(std::string_view arquivo) override { uri_ = UriDoCaminho(arquivo); }
+
+  void AnotarFalha(const FalhaRelatorio& f) override {
+    falhas_.push_back({std::string(f.Codigo), std::string(f.Mensagem), uri_});
   }
 
  private:
@@ -243,6 +265,7 @@ class EscritorSARIF : public EscritorRelatorioCheck {
   std::string fecharResultados() const { return n_ > 0 ? "\n      ],\n" : "],\n"; }
 
   std::string uri_;
+  std::vector<FalhaGuardada> falhas_;
   bool aberto_ = false;
   size_t n_ = 0;
 };
@@ -371,6 +394,19 @@ std::unique_ptr<EscritorRelatorioCheck> NovoEscritorCheck(FormatoSaida formato,
     case FormatoSaida::GitHub: return std::make_unique<EscritorGitHub>(arquivo);
     default: return std::make_unique<EscritorJSON>(arquivo);
   }
+}
+
+std::string AberturaJSONVarios() {
+  std::string out = "{\n";
+  out += "  \"formatVersion\": " + std::to_string(kVersaoFormatoJSON) + ",\n";
+  out += std::string("  \"language\": ") + (emPortugues() ? "\"pt-BR\"" : "\"en\"") + ",\n";
+  out += "  \"files\": [\n";
+  return out;
+}
+
+std::string FechamentoJSONVarios(std::optional<bool> valido) {
+  if (!valido) return "  ]\n}\n";
+  return std::string("  ],\n  \"valid\": ") + (*valido ? "true" : "false") + "\n}\n";
 }
 
 std::string RenderizarCheck(FormatoSaida formato, const EntradaCheck& e) {

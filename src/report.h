@@ -74,12 +74,26 @@ class EscritorRelatorioCheck {
   virtual std::string Fim(const ContagemCheck& c) = 0;
   // The rest of the report when loading failed, maybe after some findings.
   virtual std::string Falha(const FalhaRelatorio& f) = 0;
+  // A report over several sources in one document (SARIF): the findings
+  // that follow are of `arquivo`. The other formats ignore it.
+  virtual void MudarArquivo(std::string_view /*arquivo*/) {}
+  // In such a report, a source that could not be loaded: told at the end,
+  // by Fim. The other formats ignore it.
+  virtual void AnotarFalha(const FalhaRelatorio& /*f*/) {}
 };
 
 // The writer of `formato` (JSON, SARIF or GitHub) for the source `arquivo`,
 // the path as typed.
 std::unique_ptr<EscritorRelatorioCheck> NovoEscritorCheck(FormatoSaida formato,
                                                           std::string_view arquivo);
+
+// The opening of the JSON document over several sources, up to the "files"
+// array that holds each source's own document.
+std::string AberturaJSONVarios();
+
+// Its closing after the last source's document; check adds "valid", true
+// when every source passed, info has none.
+std::string FechamentoJSONVarios(std::optional<bool> valido);
 
 // A whole check run, for rendering a report in one call.
 struct EntradaCheck {

@@ -1118,7 +1118,7 @@ RelatorioSemantico relatorioCheio() {
 TEST(CompilerRelatorio, Markdown) {
   const std::string cabeca =
       "## Relatório do Auditor Semântico\n\n"
-      "> Gerado automaticamente pelo kovracomp. Resolva os problemas antes de gerar código.\n\n";
+      "> Gerado automaticamente pelo zararudad. Resolva os problemas antes de gerar código.\n\n";
   RelatorioSemantico doisGapsUmaRef;
   doisGapsUmaRef.Gaps = {"Falta X", "Falta | Y"};
   doisGapsUmaRef.RefsMortas = {"R9"};
