@@ -291,7 +291,7 @@ std::string pastaDaFonte(const Options& op, const std::string& caminho, bool var
   if (!varias) return op.saida;
   std::string pasta = op.saida;
   if (!pasta.ends_with('/')) pasta += '/';
-  return pasta + pastaSaidaPadrao(ultimoElemento(NomeDaFonte(caminho)));
+  return pasta + pastaSaidaPadrao(UltimoElemento(NomeDaFonte(caminho)));
 }
 
 // Compiles one source into `pasta`; the exit code of that source alone.
