@@ -15,11 +15,16 @@
 
 namespace {
 
-// Two rows with one OrdemConsole would leave a row of `agentes` empty.
+// Two rows with one OrdemConsole would leave a row of `agentes` empty. The
+// orders are counted, not the pointers tested: a sanitizer build cannot fold
+// a comparison of addresses.
 static_assert(
     [] {
-      for (const AgenteConhecido* a : agentes)
-        if (!a) return false;
+      int vistos[std::tuple_size_v<decltype(agentes)>] = {};
+      for (const AgenteConhecido& a : kAgentes)
+        if (a.OrdemConsole != 0) ++vistos[a.OrdemConsole - 1];
+      for (int n : vistos)
+        if (n != 1) return false;
       return true;
     }(),
     "every row of agentes is some agent");
