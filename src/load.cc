@@ -63,6 +63,7 @@ bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::stri
   ResultadoParse r = p.Terminar();
   out->ast = std::move(r.Arquivo);
   out->problemas = std::move(r.Erros);
+  out->notas = std::move(r.Notas);
   return true;
 }
 
@@ -88,6 +89,7 @@ std::string TextoConsole(const Finding& d) {
     case NivelErro: out += cvermelho(M->LevelError); break;
     case NivelAviso: out += camarelo(M->LevelWarning); break;
     case NivelInfo: out += cor("34", M->LevelInfo); break;
+    case NivelNota: out += cor("36", M->LevelNote); break;
     default: out += cverde(M->LevelOK); break;
   }
   out += ": ";

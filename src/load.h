@@ -13,6 +13,7 @@
 struct Carregado {
   ArquivoKovra ast;
   std::vector<std::string> problemas;  // lexical problem lines
+  std::vector<Finding> notas;          // what the parser ignored or guessed
   // The catalogue key of the failure, for the machine-readable reports.
   const char* Messages::*chaveErro = nullptr;
 };

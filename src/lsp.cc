@@ -12,6 +12,7 @@
 #include "i18n.h"
 #include "lexer.h"
 #include "lsp_document.h"
+#include "lint.h"
 #include "lsp_outline.h"
 #include "parser.h"
 #include "validator.h"
@@ -328,7 +329,8 @@ std::string ServidorLsp::Impl::diagnosticos(const std::string& uri, Documento& d
       i = faixas.emplace(std::pair{de, ate},
                          jsonIntervalo(IntervaloLsp{d.texto.Posicao(de), d.texto.Posicao(ate)}))
               .first;
-    const int severidade = f.Nivel == NivelErro ? 1 : f.Nivel == NivelAviso ? 2 : 3;
+    // Notes are hints: an editor shows them quietly.
+    const int severidade = f.Nivel == NivelErro ? 1 : f.Nivel == NivelAviso ? 2 : f.Nivel == NivelNota ? 4 : 3;
     std::string mensagem = f.Msg;
     if (!f.Detalhe.empty()) mensagem += "\n" + f.Detalhe;
     json j = {{"range", i->second},
@@ -336,14 +338,21 @@ std::string ServidorLsp::Impl::diagnosticos(const std::string& uri, Documento& d
               {"source", kFonte},
               {"message", std::move(mensagem)}};
     if (f.Codigo != CodigoAchado::Nenhum) j["code"] = NomeDoCodigo(f.Codigo);
+    // Lines the compiler skips are faded, as editors fade dead code.
+    if (f.Codigo == CodigoAchado::NoteUnknownHeading || f.Codigo == CodigoAchado::NoteLineIgnored ||
+        f.Codigo == CodigoAchado::NoteUnknownKey)
+      j["tags"] = json::array({1});
+    if (!f.Sugestoes.empty()) j["data"] = {{"suggestions", f.Sugestoes}};
     lista.push_back(std::move(j));
   };
   // What check prints: the lexical problems first, then the findings.
   Parser parser({}, [&](const ProblemaLexico& p) { achado(AchadoLexico(p, {})); });
   parser.Alimentar(texto, true);
-  d.modelo = std::make_unique<ArquivoKovra>(parser.Terminar().Arquivo);
+  ResultadoParse r = parser.Terminar();
+  d.modelo = std::make_unique<ArquivoKovra>(std::move(r.Arquivo));
   for (const Finding& f : Validar(*d.modelo).Diags)
     if (f.Nivel != NivelOK) achado(f);
+  for (const Finding& f : AchadosDeLint(std::move(r.Notas), *d.modelo)) achado(f);
   json params = {{"uri", uri}, {"diagnostics", std::move(lista)}};
   if (d.versao) params["version"] = *d.versao;
   return despejar(json{{"jsonrpc", "2.0"},

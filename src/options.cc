@@ -48,6 +48,9 @@ constexpr LinhaOpcao kTabela[] = {
      .ajuda = &Messages::HelpOptStrict, .extensao = true, .marca = &Options::estrito},
     {.tipo = TipoLinha::Idioma, .nome = "--pt-br", .comandos = kTodosComandos,
      .ajuda = &Messages::HelpOptPtBr, .marca = &Options::ptBr},
+    {.tipo = TipoLinha::Marca, .nome = "--lint",
+     .comandos = Bit(Comando::Check) | Bit(Comando::Compile), .ajuda = &Messages::HelpOptLint,
+     .extensao = true, .marca = &Options::lint},
 };
 
 bool grafada(const LinhaOpcao& l, std::string_view palavra) {

@@ -39,6 +39,7 @@ struct Options {
   std::optional<std::string> agentes;  // --agents as typed; absent: the source's agent decides
   std::optional<std::string> formato;  // --format as typed; "" when it had no value
   bool estrito = false;                // --strict
+  bool lint = false;                   // --lint: the console shows notes and their warnings too
 };
 
 // How a row of the table reads the command line.
