@@ -10,6 +10,7 @@ _zararudad_commands=(
   "check validar verificar;@kovra;Check without writing anything"
   "info;@kovra;Print a summary of the file"
   "lsp;-;Serve the language to an editor over stdin/stdout"
+  "help ajuda;@name;Show the help of one command"
 )
 
 # Options, one a line: "COMMAND;SPELLINGS;VALUE;DESCRIPTION". COMMAND: the
@@ -26,6 +27,9 @@ _zararudad_options=(
   "check;--format;text json sarif github;Report format"
   "info;--format;text json;Report format"
   "check;--strict;;Fail on warnings and unrecognised lines too"
+  "compile;--stdin-name;@name;Name of standard input (-) in messages"
+  "check;--stdin-name;@name;Name of standard input (-) in messages"
+  "info;--stdin-name;@name;Name of standard input (-) in messages"
 )
 
 # The line of _zararudad_commands for a typed command word (any case). A
@@ -95,6 +99,7 @@ _zararudad() {
   if valor=$(_zararudad_value_of "${comando:-*}" "$prev"); then
     case $valor in
       @dir | @kovra) _zararudad_paths "$valor" "$cur" ;;
+      @name) ;;
       *) COMPREPLY=($(compgen -W "$valor" -- "$cur")) ;;
     esac
   elif ((posicionais == 0)) && [[ $cur != -* ]]; then

@@ -34,6 +34,7 @@ __zararudad_command 'compile compilar' @kovra 'Check and write the module files'
 __zararudad_command 'check validar verificar' @kovra 'Check without writing anything'
 __zararudad_command info @kovra 'Print a summary of the file'
 __zararudad_command lsp - 'Serve the language to an editor over stdin/stdout'
+__zararudad_command 'help ajuda' @name 'Show the help of one command'
 
 __zararudad_option '*' '-h --help' '' 'Show the help'
 __zararudad_option '*' '-v --version' '' 'Show the version'
@@ -44,6 +45,9 @@ __zararudad_option compile --semantic '' 'Semantic audit through the Anthropic A
 __zararudad_option check --format 'text json sarif github' 'Report format'
 __zararudad_option info --format 'text json' 'Report format'
 __zararudad_option check --strict '' 'Fail on warnings and unrecognised lines too'
+__zararudad_option compile --stdin-name @name 'Name of standard input (-) in messages'
+__zararudad_option check --stdin-name @name 'Name of standard input (-) in messages'
+__zararudad_option info --stdin-name @name 'Name of standard input (-) in messages'
 
 # What follows option $argv[2] under command $argv[1] ('*' when there is none
 # yet); fails when it takes no value. The program takes the next word as the
@@ -141,6 +145,8 @@ function __zararudad_values
     switch $value[1]
         case @dir @kovra
             __zararudad_paths $value[1]
+        case @name
+            # Free text: nothing to offer.
         case '*'
             printf '%s\n' $value
     end

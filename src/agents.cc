@@ -8,37 +8,11 @@
 
 namespace {
 
-constexpr std::string_view kBOM = "\xEF\xBB\xBF";
-constexpr std::string_view kConvencoes = "CONVENTIONS.md";
-
-// The targets in the order their files are written.
-constexpr std::string_view kAlvos[] = {"agents-md", "claude", "cursor",
-                                       "copilot",   "gemini", "aider"};
-
-struct ArquivoDoAlvo {
-  std::string_view alvo;
-  std::string_view nome;  // cursor: the directory; the base name and ".mdc" follow
-  FormaAgente forma;
-};
-
-constexpr ArquivoDoAlvo kArquivos[] = {
-    {"agents-md", "AGENTS.md", FormaAgente::Markdown},
-    {"claude", "CLAUDE.md", FormaAgente::Markdown},
-    {"cursor", ".cursor/rules/", FormaAgente::Regra},
-    {"copilot", ".github/copilot-instructions.md", FormaAgente::Markdown},
-    {"gemini", "GEMINI.md", FormaAgente::Markdown},
-    {"aider", kConvencoes, FormaAgente::Markdown},
-    {"aider", ".aider.conf.yml", FormaAgente::ConfigAider},
-};
-
-bool igualSemCaixa(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != b[i]) return false;
-  }
-  return true;
+// Aider is told to read its entry file first, so its conventions lead.
+std::string entradaDoAider() {
+  for (const AgenteConhecido& a : kAgentes)
+    if (a.Alvo == "aider") return CaminhoEntrada(a);
+  return {};
 }
 
 // A person's editor may leave white space or a carriage return after a
@@ -86,7 +60,7 @@ std::string blocoMarcado(std::string_view interior) {
 std::string mesclar(std::string_view existente, std::string_view interior) {
   constexpr size_t npos = std::string_view::npos;
   size_t ini = npos, fim = npos;
-  for (size_t i = existente.starts_with(kBOM) ? kBOM.size() : 0; i < existente.size();) {
+  for (size_t i = existente.starts_with(kMarcaBOM) ? kMarcaBOM.size() : 0; i < existente.size();) {
     size_t nl = existente.find('\n', i);
     if (nl == npos) nl = existente.size();
     std::string_view linha = existente.substr(i, nl - i);
@@ -136,16 +110,17 @@ std::string configAider(const FonteAgentes& f) {
 
 std::string NomesAlvosAgentes() {
   std::string out;
-  for (std::string_view a : kAlvos) {
+  for (const AgenteConhecido& a : kAgentes) {
+    if (a.Alvo.empty()) continue;
     if (!out.empty()) out += ", ";
-    out += a;
+    out += a.Alvo;
   }
   return out;
 }
 
 bool LerAlvosAgentes(std::string_view lista, std::vector<std::string_view>* alvos,
                      std::string* err) {
-  bool escolhido[std::size(kAlvos)] = {};
+  bool escolhido[std::size(kAgentes)] = {};
   for (size_t i = 0;;) {
     size_t virgula = lista.find(',', i);
     std::string_view nome = ApararEspacosETabs(lista.substr(i, virgula == std::string_view::npos
@@ -155,10 +130,11 @@ bool LerAlvosAgentes(std::string_view lista, std::vector<std::string_view>* alvo
       *err = Fmt(M->ErrAgentsList, NomesAlvosAgentes());
       return false;
     }
-    const bool todos = igualSemCaixa(nome, "all");
+    const bool todos = IgualSemCaixaASCII(nome, "all");
     bool achou = false;
-    for (size_t k = 0; k < std::size(kAlvos); ++k) {
-      if (todos || igualSemCaixa(nome, kAlvos[k])) escolhido[k] = achou = true;
+    for (size_t k = 0; k < std::size(kAgentes); ++k) {
+      if (kAgentes[k].Alvo.empty()) continue;
+      if (todos || IgualSemCaixaASCII(nome, kAgentes[k].Alvo)) escolhido[k] = achou = true;
     }
     if (!achou) {
       *err = Fmt(M->ErrAgentsUnknown, nome, NomesAlvosAgentes());
@@ -168,24 +144,26 @@ bool LerAlvosAgentes(std::string_view lista, std::vector<std::string_view>* alvo
     i = virgula + 1;
   }
   alvos->clear();
-  for (size_t k = 0; k < std::size(kAlvos); ++k)
-    if (escolhido[k]) alvos->push_back(kAlvos[k]);
+  for (size_t k = 0; k < std::size(kAgentes); ++k)
+    if (escolhido[k]) alvos->push_back(kAgentes[k].Alvo);
   return true;
 }
 
 std::vector<ArquivoAgente> ArquivosDosAlvos(const std::vector<std::string_view>& alvos,
                                             std::string_view base) {
   std::vector<ArquivoAgente> out;
-  for (const ArquivoDoAlvo& a : kArquivos) {
+  for (const AgenteConhecido& a : kAgentes) {
     bool pedido = false;
-    for (std::string_view n : alvos) pedido = pedido || n == a.alvo;
+    for (std::string_view n : alvos) pedido = pedido || (!a.Alvo.empty() && n == a.Alvo);
     if (!pedido) continue;
-    std::string nome(a.nome);
-    if (a.forma == FormaAgente::Regra) {
+    std::string nome = CaminhoEntrada(a);
+    if (a.Forma == FormaAgente::Regra) {
+      nome += '/';
       nome += base;
       nome += ".mdc";
     }
-    out.push_back({std::move(nome), a.alvo, a.forma});
+    out.push_back({std::move(nome), a.Alvo, a.Forma});
+    if (!a.Config.empty()) out.push_back({std::string(a.Config), a.Alvo, FormaAgente::ConfigAider});
   }
   return out;
 }
@@ -202,7 +180,7 @@ FonteAgentes NovaFonteAgentes(const Compilador& c, const std::vector<ArquivoGera
 std::vector<std::string> LeiturasAider(const FonteAgentes& f) {
   std::vector<std::string> out;
   out.reserve(f.Modulos.size() + 1);
-  out.emplace_back(kConvencoes);
+  out.push_back(entradaDoAider());
   out.insert(out.end(), f.Modulos.begin(), f.Modulos.end());
   return out;
 }
@@ -210,7 +188,7 @@ std::vector<std::string> LeiturasAider(const FonteAgentes& f) {
 bool RenderizarArquivoAgente(const ArquivoAgente& a, const FonteAgentes& f,
                              const std::string* existente, std::string* conteudo) {
   // An empty file holds nobody's text: it is written as if it were absent.
-  const bool novo = !existente || existente->empty() || *existente == kBOM;
+  const bool novo = !existente || existente->empty() || *existente == kMarcaBOM;
   if (a.Forma == FormaAgente::ConfigAider) {
     if (!novo) {
       std::string_view primeira(*existente);
@@ -227,7 +205,7 @@ bool RenderizarArquivoAgente(const ArquivoAgente& a, const FonteAgentes& f,
     // A parser of front matter expects "---" as the very first bytes.
     *conteudo = frontMatter(f) + blocoMarcado(interior);
   } else {
-    *conteudo = std::string(kBOM) + blocoMarcado(interior);
+    *conteudo = std::string(kMarcaBOM) + blocoMarcado(interior);
   }
   return true;
 }

@@ -18,13 +18,6 @@ inline constexpr std::string_view kMarcaFimAgentes = "<!-- zararudad:end -->";
 inline constexpr std::string_view kCabecalhoAider =
     "# GERADO AUTOMATICAMENTE PELO ZARARUDAD — NÃO EDITE ESTE ARQUIVO";
 
-// How a file of a target is built.
-enum class FormaAgente {
-  Markdown,     // the marked block; a new file gets the byte-order mark
-  Regra,        // YAML front matter, then the marked block; no byte-order mark
-  ConfigAider,  // the read: list of the agent's configuration; no byte-order mark
-};
-
 // One file that a target asks for.
 struct ArquivoAgente {
   std::string Nome;       // relative to the output directory, "/"-separated

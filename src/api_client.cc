@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -16,7 +15,6 @@
 #include "curl_loader.h"
 #include "i18n.h"
 #include "secure_memory.h"
-#include "term.h"
 #include "utf8.h"
 
 namespace {
@@ -28,13 +26,6 @@ bool temControle(std::string_view s) {
   for (unsigned char c : s)
     if (c < 0x20 || c == 0x7F) return true;
   return false;
-}
-
-std::string minusculasASCII(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
 }
 
 bool soDigitos(std::string_view s) {
@@ -59,15 +50,18 @@ bool autoridadeLoopback(std::string_view autoridade) {
     resto = dp == std::string_view::npos ? std::string_view() : autoridade.substr(dp);
   }
   if (!resto.empty() && (resto[0] != ':' || !soDigitos(resto.substr(1)))) return false;
-  std::string h = minusculasASCII(host);
+  std::string h = MinusculasASCII(host);
   return h == "127.0.0.1" || h == "localhost" || h == "[::1]";
 }
 
 // Progress marks on their own thread. Pare() hands over the stop signal and
-// returns only when the thread has ended, so no mark can follow it.
+// returns only when the thread has ended, so no mark can follow it. Without a
+// mark to give there is no thread at all.
 class Progresso {
  public:
-  Progresso() : t_([this] { laco(); }) {}
+  explicit Progresso(const MarcaProgresso& marca) : marca_(marca) {
+    if (marca_) t_ = std::thread([this] { laco(); });
+  }
   ~Progresso() { Pare(); }
   void Pare() {
     if (!t_.joinable()) return;
@@ -80,17 +74,15 @@ class Progresso {
   }
 
  private:
+  const MarcaProgresso& marca_;
   std::mutex mu_;
   std::condition_variable cv_;
   bool parar_ = false;
-  std::thread t_;  // last: starts after the members above exist
+  std::thread t_;
 
   void laco() {
     std::unique_lock<std::mutex> l(mu_);
-    while (!cv_.wait_for(l, std::chrono::milliseconds(500), [this] { return parar_; })) {
-      Escrever(".");
-      std::fflush(stdout);
-    }
+    while (!cv_.wait_for(l, std::chrono::milliseconds(500), [this] { return parar_; })) marca_();
   }
 };
 
@@ -133,7 +125,7 @@ size_t receberCabecalho(char* dados, size_t tam, size_t n, void* destino) {
   if (linha.starts_with("HTTP/")) *espera = PedidoDeEspera{};
   size_t dp = linha.find(':');
   if (dp == std::string_view::npos) return total;
-  std::string nome = minusculasASCII(linha.substr(0, dp));
+  std::string nome = MinusculasASCII(linha.substr(0, dp));
   std::string_view valor = linha.substr(dp + 1);
   if (nome == "retry-after-ms") espera->retryAfterMs = numeroNaoNegativo(valor);
   else if (nome == "retry-after") espera->retryAfterSeg = numeroNaoNegativo(valor);
@@ -241,8 +233,8 @@ struct LimparAoSair {
   ~LimparAoSair() { LimparSegredo(s); }
 };
 
-RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt,
-                             long prazoMs) {
+RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt, long prazoMs,
+                             const MarcaProgresso& marca) {
   RespostaAPI r;
   // Compact, members of each object in alphabetical order.
   std::string corpo = "{\"max_tokens\":2048,\"messages\":[{\"content\":";
@@ -310,7 +302,7 @@ RespostaAPI chamarAPIInterno(std::string_view chave, std::string_view prompt,
 
   // The marks go on through the waits between tries, and stop before the
   // outcome of the last one is handed back.
-  Progresso progresso;
+  Progresso progresso(marca);
   for (int repeticao = 0;; ++repeticao) {
     resposta.clear();
     pedidoDeEspera = PedidoDeEspera{};
@@ -355,7 +347,7 @@ EnderecoAPI montarEnderecoAPI(std::string_view base) {
   if (base.back() == '/') base.remove_suffix(1);
   size_t sep = base.find("://");
   if (sep == std::string_view::npos) return recusar();
-  std::string esquema = minusculasASCII(base.substr(0, sep));
+  std::string esquema = MinusculasASCII(base.substr(0, sep));
   std::string_view resto = base.substr(sep + 3);
   std::string_view autoridade = resto.substr(0, resto.find('/'));
   if (autoridade.empty()) return recusar();
@@ -369,9 +361,10 @@ EnderecoAPI montarEnderecoAPI(std::string_view base) {
   return r;
 }
 
-RespostaAPI chamarAPI(std::string_view chave, std::string_view prompt, long prazoMs) {
+RespostaAPI chamarAPI(std::string_view chave, std::string_view prompt, long prazoMs,
+                      const MarcaProgresso& marca) {
   try {
-    return chamarAPIInterno(chave, prompt, prazoMs);
+    return chamarAPIInterno(chave, prompt, prazoMs, marca);
   } catch (const std::exception& e) {
     return RespostaAPI{"", e.what()};
   }

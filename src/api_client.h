@@ -2,6 +2,7 @@
 // within a time budget and the checks on the address the key is sent to.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,14 +16,17 @@ struct RespostaAPI {
 // and the waits between tries.
 inline constexpr long kPrazoAPIms = 60000;
 
+// Called every 500 ms while a reply is awaited, from a thread of the
+// client's own; never once chamarAPI has returned.
+using MarcaProgresso = std::function<void()>;
+
 // Sends `prompt` to the Messages API at the address set by ANTHROPIC_BASE_URL
 // and returns the first text of the reply's "content". Rate limits, server
 // errors and lost connections are tried again at most twice within `prazoMs`;
-// the error is the last try's. Prints a progress mark every 500 ms while
-// waiting; none follows the return. `prazoMs` exists so tests need not wait a
-// minute for a time-out.
+// the error is the last try's. `marca` (may be empty) is how the caller shows
+// the wait. `prazoMs` exists so tests need not wait a minute for a time-out.
 RespostaAPI chamarAPI(std::string_view chave, std::string_view prompt,
-                      long prazoMs = kPrazoAPIms);
+                      long prazoMs = kPrazoAPIms, const MarcaProgresso& marca = {});
 
 // The request address built from a base address (empty: the default). Plain
 // http is accepted only for loopback hosts, so the key never travels in clear.

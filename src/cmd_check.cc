@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include "commands.h"
 #include "load.h"
 #include "i18n.h"
@@ -7,7 +10,8 @@
 
 namespace {
 
-int checkTexto(const std::string& caminhoKovra, bool estrito, bool lint) {
+int checkTexto(const std::string& caminho, bool estrito, bool lint) {
+  const std::string caminhoKovra = NomeDaFonte(caminho);
   // The heading goes out before the first lexical problem, which is printed
   // as it is read: a source of junk never piles up in memory.
   bool cabecalho = false;
@@ -21,7 +25,7 @@ int checkTexto(const std::string& caminhoKovra, bool estrito, bool lint) {
   contagem.Lint = lint;
   Carregado c;
   std::string err;
-  const bool lido = carregarEParsear(caminhoKovra, &c, &err, [&](const ProblemaLexico& p) {
+  const bool lido = carregarEParsear(caminho, &c, &err, [&](const ProblemaLexico& p) {
     imprimirCabecalho();
     // Shown, and counted only under --strict: they do not block a compile.
     ++contagem.Problemas;
@@ -62,40 +66,74 @@ int checkTexto(const std::string& caminhoKovra, bool estrito, bool lint) {
   return contagem.Valido() ? 0 : 1;
 }
 
-// Nothing but the report reaches standard output: no extension warning, no
-// colour, so that the output is a document a program can read.
-int checkMaquina(const std::string& caminhoKovra, FormatoSaida formato, bool estrito,
-                 bool lint) {
-  auto escritor = NovoEscritorCheck(formato, caminhoKovra);
-  ContagemCheck contagem;
-  contagem.Estrito = estrito;
-  contagem.Lint = lint;
+// Loads and validates one source, handing each finding to `escritor` and
+// counting it in `*contagem`; false with the failure when it cannot be read.
+bool checkFonte(const std::string& caminho, EscritorRelatorioCheck* escritor,
+                ContagemCheck* contagem, std::string* falha, const char* Messages::** chave) {
+  const std::string nome = NomeDaFonte(caminho);
   Carregado c;
-  std::string err;
   const bool lido = carregarEParsear(
-      caminhoKovra, &c, &err,
+      caminho, &c, falha,
       [&](const ProblemaLexico& p) {
-        const Finding a = AchadoLexico(p, caminhoKovra);
-        contagem.Contar(a);
+        const Finding a = AchadoLexico(p, nome);
+        contagem->Contar(a);
         Escrever(escritor->Achado(a));
       },
       /*avisarExtensao=*/false);
   if (!lido) {
-    Escrever(escritor->Falha({NomeDaChave(c.chaveErro), err}));
-    return 1;
+    *chave = c.chaveErro;
+    return false;
   }
   ResultadoValidacao resultado = Validar(c.ast);
   for (const Finding& a : resultado.Diags) {
-    contagem.Contar(a);
+    contagem->Contar(a);
     Escrever(escritor->Achado(a));
   }
   // The reports always list what --lint shows on the console.
   for (const Finding& a : AchadosDeLint(std::move(c.notas), c.ast)) {
-    contagem.Contar(a);
+    contagem->Contar(a);
     Escrever(escritor->Achado(a));
+  }
+  return true;
+}
+
+// Nothing but the report reaches standard output: no extension warning, no
+// colour, so that the output is a document a program can read.
+int checkMaquina(const std::string& caminho, FormatoSaida formato, bool estrito, bool lint) {
+  auto escritor = NovoEscritorCheck(formato, NomeDaFonte(caminho));
+  ContagemCheck contagem;
+  contagem.Estrito = estrito;
+  contagem.Lint = lint;
+  std::string err;
+  const char* Messages::*chave = nullptr;
+  if (!checkFonte(caminho, escritor.get(), &contagem, &err, &chave)) {
+    Escrever(escritor->Falha({NomeDaChave(chave), err}));
+    return 1;
   }
   Escrever(escritor->Fim(contagem));
   return contagem.Valido() ? 0 : 1;
+}
+
+// One SARIF log over every source: one run, each result naming its file.
+int checkSARIFVarios(const std::vector<std::string>& fontes, bool estrito, bool lint) {
+  auto escritor = NovoEscritorCheck(FormatoSaida::SARIF, NomeDaFonte(fontes[0]));
+  bool valido = true;
+  for (const std::string& f : fontes) {
+    escritor->MudarArquivo(NomeDaFonte(f));
+    ContagemCheck contagem;
+    contagem.Estrito = estrito;
+    contagem.Lint = lint;
+    std::string err;
+    const char* Messages::*chave = nullptr;
+    if (!checkFonte(f, escritor.get(), &contagem, &err, &chave)) {
+      escritor->AnotarFalha({NomeDaChave(chave), err});
+      valido = false;
+    } else {
+      valido = valido && contagem.Valido();
+    }
+  }
+  Escrever(escritor->Fim(ContagemCheck{}));
+  return valido ? 0 : 1;
 }
 
 }  // namespace
@@ -106,9 +144,22 @@ int cmdCheck(const Options& op) {
     ImprimirFalha(err);
     return 1;
   }
-  const int codigo = formato == FormatoSaida::Texto
-                         ? checkTexto(op.arquivo, op.estrito, op.lint)
-                         : checkMaquina(op.arquivo, formato, op.estrito, op.lint);
+  const std::vector<std::string> fontes = FontesDe(op);
+  int codigo = 0;
+  if (formato == FormatoSaida::SARIF && fontes.size() > 1) {
+    codigo = checkSARIFVarios(fontes, op.estrito, op.lint);
+  } else {
+    // JSON over several sources: each one's document, whole, in "files".
+    const bool envelope = formato == FormatoSaida::JSON && fontes.size() > 1;
+    if (envelope) Escrever(AberturaJSONVarios());
+    for (size_t i = 0; i < fontes.size(); ++i) {
+      if (envelope && i > 0) Escrever(",\n");
+      codigo |= formato == FormatoSaida::Texto
+                    ? checkTexto(fontes[i], op.estrito, op.lint)
+                    : checkMaquina(fontes[i], formato, op.estrito, op.lint);
+    }
+    if (envelope) Escrever(FechamentoJSONVarios(codigo == 0));
+  }
   // The report is all that check makes: unwritten, it failed.
   return codigo == 0 && SaidaCompleta() ? 0 : 1;
 }

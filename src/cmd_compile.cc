@@ -23,12 +23,6 @@
 
 namespace {
 
-// The last "/"-separated element of a path.
-std::string_view ultimoElemento(std::string_view caminho) {
-  size_t barra = caminho.rfind('/');
-  return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
-}
-
 // Joins the elements of `caminho` back with single "/", dropping empty and "."
 // elements; a leading "/" is kept. ".." is never resolved: the directory is
 // used as the user wrote it. An empty result is ".".
@@ -135,7 +129,7 @@ std::string_view nomeQueEhAFonte(const std::string& caminhoKovra, const std::str
 }  // namespace
 
 std::string pastaSaidaPadrao(std::string_view caminhoKovra) {
-  std::string_view base = ultimoElemento(caminhoKovra);
+  std::string_view base = UltimoElemento(caminhoKovra);
   std::string_view dir = caminhoKovra.substr(0, caminhoKovra.size() - base.size());
   if (dir.empty()) dir = ".";
   const std::string ext = extensaoDe(std::string(caminhoKovra));
@@ -166,9 +160,10 @@ struct Plano {
 
 // Reads and parses the source. Lexical problems are warnings only: shown as
 // they are read, never counted, never blocking.
-bool carregar(const std::string& caminhoKovra, Carregado* c, std::string* err) {
-  return carregarEParsear(caminhoKovra, c, err, [&](const ProblemaLexico& p) {
-    Escrever(linhaProblema(caminhoKovra, p));
+bool carregar(const std::string& caminho, Carregado* c, std::string* err) {
+  const std::string nome = NomeDaFonte(caminho);
+  return carregarEParsear(caminho, c, err, [&](const ProblemaLexico& p) {
+    Escrever(linhaProblema(nome, p));
   });
 }
 
@@ -189,10 +184,10 @@ bool validar(const ResultadoValidacao& resultado) {
 
 // With --agents the source's agent no longer decides: the modules alone,
 // then the files of the listed targets.
-Plano planejar(const Options& op, const Compilador& comp,
+Plano planejar(const Options& op, const std::string& pasta, const Compilador& comp,
                const std::vector<std::string_view>& alvos) {
   Plano plano;
-  plano.pasta = op.saida.empty() ? pastaSaidaPadrao(op.arquivo) : op.saida;
+  plano.pasta = pasta;
   plano.arquivos = op.agentes ? comp.GerarModulos() : comp.GerarTodos();
   if (op.agentes) plano.arquivosAgentes = ArquivosDosAlvos(alvos, comp.baseNome);
   return plano;
@@ -232,7 +227,7 @@ std::string resumoGravacao(const std::string& caminhoKovra, const ArquivoKovra& 
   size_t gravados = plano.arquivos.size();
   for (const SaidaAgente& s : plano.saidas) gravados += s.gravar;
   std::string out = "\n";
-  out += cverde(Fmt(M->CompileSuccess, TextoVisivel(ultimoElemento(caminhoKovra)),
+  out += cverde(Fmt(M->CompileSuccess, TextoVisivel(UltimoElemento(caminhoKovra)),
                      TextoVisivel(plano.pasta)));
   out += "\n\n  ";
   out += Fmt(M->CompileStats, gravados, ast.Entidades.size(), ast.Regras.size(),
@@ -296,16 +291,23 @@ int falhar(std::string_view linha) {
   return 1;
 }
 
-}  // namespace
+// Where the source `caminho` goes: --output for a single source; under
+// several, each its own directory inside --output, named after its base name;
+// without --output, beside the source.
+std::string pastaDaFonte(const Options& op, const std::string& caminho, bool varias) {
+  if (op.saida.empty()) return pastaSaidaPadrao(caminho);
+  if (!varias) return op.saida;
+  std::string pasta = op.saida;
+  if (!pasta.ends_with('/')) pasta += '/';
+  return pasta + pastaSaidaPadrao(UltimoElemento(NomeDaFonte(caminho)));
+}
 
-int cmdCompile(const Options& op) {
+// Compiles one source into `pasta`; the exit code of that source alone.
+int compilarFonte(const Options& op, const std::string& caminho, const std::string& pasta,
+                  const std::vector<std::string_view>& alvos) {
   std::string err;
-  // A bad target list is refused before the source is even read.
-  std::vector<std::string_view> alvos;
-  if (op.agentes && !LerAlvosAgentes(*op.agentes, &alvos, &err)) return falhar(err);
-
   Carregado c;
-  if (!carregar(op.arquivo, &c, &err)) return falhar(err);
+  if (!carregar(caminho, &c, &err)) return falhar(err);
   const ResultadoValidacao resultado = Validar(c.ast);
   if (!validar(resultado)) {
     if (op.lint) imprimirLint(c);
@@ -322,13 +324,31 @@ int cmdCompile(const Options& op) {
   const Compilador comp = NovoCompilador(c.ast, resultado, op.semantic ? &relSem : nullptr);
   imprimirSkills(comp.skills);
 
-  Plano plano = planejar(op, comp, alvos);
-  if (!conferirDestino(op.arquivo, plano, &err)) return falhar(err);
+  Plano plano = planejar(op, pasta, comp, alvos);
+  if (!conferirDestino(caminho, plano, &err)) return falhar(err);
   if (!gravar(comp, op.agentes.has_value(), &plano, &err)) return falhar(err);
 
-  Escrever(resumoGravacao(op.arquivo, c.ast, plano));
+  Escrever(resumoGravacao(NomeDaFonte(caminho), c.ast, plano));
   imprimirRevisao(resultado);
   if (op.lint) imprimirLint(c);
   Escrever(op.agentes ? resumoAgentes(plano) : resumoAgenteDaFonte(c.ast));
   return 0;
+}
+
+}  // namespace
+
+int cmdCompile(const Options& op) {
+  std::string err;
+  // A bad target list is refused before the source is even read.
+  std::vector<std::string_view> alvos;
+  if (op.agentes && !LerAlvosAgentes(*op.agentes, &alvos, &err)) return falhar(err);
+
+  const std::vector<std::string> fontes = FontesDe(op);
+  // Standard input has no place to be beside.
+  for (const std::string& f : fontes)
+    if (f == "-" && op.saida.empty()) return falhar(M->ErrStdinNeedsOutput);
+  int codigo = 0;
+  for (const std::string& f : fontes)
+    codigo |= compilarFonte(op, f, pastaDaFonte(op, f, fontes.size() > 1), alvos);
+  return codigo;
 }

@@ -8,21 +8,13 @@
 #include "cmd_print.h"
 #include "commands.h"
 #include "compiler.h"
+#include "file_io.h"
 #include "i18n.h"
 #include "load.h"
 #include "report.h"
 #include "term.h"
 
 namespace {
-
-// The last element of the path, trailing separators ignored.
-std::string_view nomeBase(std::string_view caminho) {
-  while (caminho.size() > 1 && caminho.back() == '/') caminho.remove_suffix(1);
-  if (caminho.empty()) return ".";
-  if (caminho == "/") return caminho;
-  size_t barra = caminho.rfind('/');
-  return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
-}
 
 // The items come from the source file, so each is made console-safe.
 template <class L>
@@ -50,7 +42,7 @@ std::string resumoProjeto(const std::string& caminhoKovra, const Projeto* p) {
   std::string_view versao = p && !p->Versao.empty() ? p->Versao : "?";
   std::string out = "\n";
   out += Fmt("  \xF0\x9F\x93\x81 %s  \xE2\x80\x94  %s v%s",
-             negrito(TextoVisivel(nomeBase(caminhoKovra))), TextoVisivel(nome),
+             negrito(TextoVisivel(NomeBase(caminhoKovra))), TextoVisivel(nome),
              TextoVisivel(versao));
   out += "\n";
   if (!p) return out;
@@ -99,12 +91,13 @@ std::string resumoConteudo(const ArquivoKovra& ast) {
   return out;
 }
 
-int cmdInfoJSON(const std::string& caminhoKovra) {
+int cmdInfoJSON(const std::string& caminho) {
+  const std::string caminhoKovra = NomeDaFonte(caminho);
   Carregado c;
   size_t problemas = 0;
   std::string err;
   if (!carregarEParsear(
-          caminhoKovra, &c, &err, [&](const ProblemaLexico&) { ++problemas; },
+          caminho, &c, &err, [&](const ProblemaLexico&) { ++problemas; },
           /*avisarExtensao=*/false)) {
     Escrever(RelatorioFalhaJSON(caminhoKovra, {NomeDaChave(c.chaveErro), err}, /*comValido=*/false));
     return 1;
@@ -122,10 +115,11 @@ int cmdInfoJSON(const std::string& caminhoKovra) {
 }
 
 // The summary for the console.
-int infoTexto(const std::string& caminhoKovra) {
+int infoTexto(const std::string& caminho) {
+  const std::string caminhoKovra = NomeDaFonte(caminho);
   // The summary does not show lexical problems: they are dropped as read.
   Carregado c;
-  if (std::string err; !carregarEParsear(caminhoKovra, &c, &err, [](const ProblemaLexico&) {})) {
+  if (std::string err; !carregarEParsear(caminho, &c, &err, [](const ProblemaLexico&) {})) {
     ImprimirFalha(err);
     return 1;
   }
@@ -143,8 +137,16 @@ int cmdInfo(const Options& op) {
     ImprimirFalha(err);
     return 1;
   }
-  const int codigo =
-      formato == FormatoSaida::JSON ? cmdInfoJSON(op.arquivo) : infoTexto(op.arquivo);
+  const std::vector<std::string> fontes = FontesDe(op);
+  // JSON over several sources: each one's document, whole, in "files".
+  const bool envelope = formato == FormatoSaida::JSON && fontes.size() > 1;
+  if (envelope) Escrever(AberturaJSONVarios());
+  int codigo = 0;
+  for (size_t i = 0; i < fontes.size(); ++i) {
+    if (envelope && i > 0) Escrever(",\n");
+    codigo |= formato == FormatoSaida::JSON ? cmdInfoJSON(fontes[i]) : infoTexto(fontes[i]);
+  }
+  if (envelope) Escrever(FechamentoJSONVarios(std::nullopt));
   // The report is all that info makes: unwritten, it failed.
   return codigo == 0 && SaidaCompleta() ? 0 : 1;
 }

@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <cerrno>
 #include <exception>
 
 #include "commands.h"
@@ -10,12 +9,7 @@
 int cmdLsp(const Options&) {
   // Straight to the descriptors: standard output carries protocol messages
   // only, so nothing goes through the console writer's buffer.
-  auto ler = [](char* buf, size_t n) -> int64_t {
-    for (;;) {
-      const ssize_t r = ::read(STDIN_FILENO, buf, n);
-      if (r >= 0 || errno != EINTR) return r;
-    }
-  };
+  auto ler = [](char* buf, size_t n) -> int64_t { return LerDescritor(STDIN_FILENO, buf, n); };
   auto escrever = [](std::string_view s) { return EscreverTudo(STDOUT_FILENO, s); };
   try {
     return RodarLsp(ler, escrever);

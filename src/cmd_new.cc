@@ -115,11 +115,10 @@ constexpr const char* kModelo =
     "//    - %s\n";
 
 constexpr std::string_view kExtensao = ".kovra";
-constexpr std::string_view kBOM = "\xEF\xBB\xBF";
 
 // The skeleton for `nome` (already without its ".kovra" ending), BOM included.
 std::string montarModelo(const std::string& nome) {
-  std::string texto(kBOM);
+  std::string texto(kMarcaBOM);
   texto += FormatarLista(
       kModelo,
       {Fmt(M->TplHeaderLine1, nome), Fmt(M->TplHeaderLine2, nome),
@@ -183,8 +182,8 @@ int cmdNew(const Options& op) {
   s += "\n";
   s += "  " + Fmt(M->NewNextSteps) + "\n";
   s += "    " + Fmt(M->NewStep1, negrito(destino)) + "\n";
-  s += "    " + Fmt(M->NewStep2, negrito("zararudad check " + destino)) + "\n";
-  s += "    " + Fmt(M->NewStep3, negrito("zararudad compile " + destino)) + "\n";
+  s += "    " + Fmt(M->NewStep2, negrito("zararudad check " + PalavraShell(destino))) + "\n";
+  s += "    " + Fmt(M->NewStep3, negrito("zararudad compile " + PalavraShell(destino))) + "\n";
   s += "\n";
   Escrever(s);
   return 0;

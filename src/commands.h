@@ -17,3 +17,6 @@ int cmdInfo(const Options& op);
 // Serves the Language Server Protocol on standard input and output until
 // exit; 0 only when the client asked for shutdown first.
 int cmdLsp(const Options& op);
+// Prints the help of the command word `op.arquivo`; 1, after a failure line,
+// when it is no command word.
+int cmdHelp(const Options& op);

@@ -13,15 +13,29 @@
 #include "term.h"
 #include "utf8.h"
 
-const std::array<AgenteConhecido, 5> agentes = {{
-    {"claude-code", "CLAUDE.md", ""},
-    {"cursor", "rules", ".cursor"},
-    {"aider", "CONVENTIONS.md", ""},
-    {"copilot", "copilot-instructions.md", ".github"},
-    {"nenhum", "", ""},
-}};
-
 namespace {
+
+// Two rows with one OrdemConsole would leave a row of `agentes` empty.
+static_assert(
+    [] {
+      for (const AgenteConhecido* a : agentes)
+        if (!a) return false;
+      return true;
+    }(),
+    "every row of agentes is some agent");
+
+// The agent of a source that names none, and of one that names an unknown one.
+constexpr std::string_view kAgentePadrao = "claude-code";
+
+std::string juntarCaminhoEntrada(std::string_view subdir, std::string_view nome) {
+  std::string out;
+  if (!nome.empty() && !subdir.empty()) {
+    out = subdir;
+    out += '/';
+  }
+  out += nome;
+  return out;
+}
 
 // Replacements applied before lower-casing; only lower-case letters are
 // listed, so an upper-case accented letter keeps its accent.
@@ -113,15 +127,18 @@ std::string padDir(std::string_view s, size_t n) {
 }
 
 InfoAgente infoAgente(std::string_view agente) {
-  std::string chave = agente.empty() ? std::string("claude-code") : Minusculas(agente);
-  for (const AgenteConhecido& a : agentes)
-    if (a.Agente == chave) return InfoAgente{std::string(a.NomeArquivo), std::string(a.Subdir)};
-  return infoAgente("claude-code");
+  std::string chave = agente.empty() ? std::string(kAgentePadrao) : Minusculas(agente);
+  for (const AgenteConhecido* a : agentes)
+    if (a->Agente == chave) return InfoAgente{std::string(a->NomeArquivo), std::string(a->Subdir)};
+  return infoAgente(kAgentePadrao);
 }
 
 std::string CaminhoEntrada(const InfoAgente& info) {
-  if (info.NomeArquivo.empty() || info.Subdir.empty()) return info.NomeArquivo;
-  return info.Subdir + "/" + info.NomeArquivo;
+  return juntarCaminhoEntrada(info.Subdir, info.NomeArquivo);
+}
+
+std::string CaminhoEntrada(const AgenteConhecido& a) {
+  return juntarCaminhoEntrada(a.Subdir, a.NomeArquivo);
 }
 
 std::string tabelaAgentes(std::string_view agenteAtual) {
@@ -132,11 +149,11 @@ std::string tabelaAgentes(std::string_view agenteAtual) {
   out += ccinza("   │ " + padDir(M->AgentTableColAgent, 15) + " │ " +
                 padDir(M->AgentTableColFile, 36) + " │\n");
   out += ccinza("   ├─────────────────┼──────────────────────────────────────┤\n");
-  for (const AgenteConhecido& a : agentes) {
-    if (a.NomeArquivo.empty()) continue;
-    std::string linha = "   │ " + padDir(a.Agente, 15) + " │ " +
-                        padDir(CaminhoEntrada(infoAgente(a.Agente)), 36) + " │";
-    bool ehAtual = atual.empty() ? a.Agente == "claude-code" : atual == a.Agente;
+  for (const AgenteConhecido* a : agentes) {
+    if (a->NomeArquivo.empty()) continue;
+    std::string linha =
+        "   │ " + padDir(a->Agente, 15) + " │ " + padDir(CaminhoEntrada(*a), 36) + " │";
+    bool ehAtual = atual.empty() ? a->Agente == kAgentePadrao : atual == a->Agente;
     out += ehAtual ? cverde(linha) : ccinza(linha);
     out += '\n';
   }
@@ -210,7 +227,7 @@ bool EscreverArquivosGerados(const std::string& pasta, const std::vector<Arquivo
   for (const ArquivoGerado& a : arquivos) {
     std::string causa, dir;
     EtapaGravacao etapa;
-    if (GravarArquivo(pasta, a.Nome, "\xEF\xBB\xBF", a.Conteudo, &causa, &etapa, &dir)) continue;
+    if (GravarArquivo(pasta, a.Nome, kMarcaBOM, a.Conteudo, &causa, &etapa, &dir)) continue;
     if (etapa == EtapaGravacao::Diretorio && !dir.empty())
       *err = "erro ao criar diretório " + dir + ": " + causa;
     else

@@ -63,20 +63,52 @@ Compilador NovoCompilador(const ArquivoKovra& ast, const ResultadoValidacao& val
 bool EscreverArquivosGerados(const std::string& pasta, const std::vector<ArquivoGerado>& arquivos,
                              std::string* err);
 
-// One agent a project's stack can name, and its entry file.
-struct AgenteConhecido {
-  std::string_view Agente;       // identifier, canonical form
-  std::string_view NomeArquivo;  // empty: no entry file
-  std::string_view Subdir;       // empty: the output directory itself
+// How a file that compile --agents writes is built.
+enum class FormaAgente {
+  Markdown,     // the marked block; a new file gets the byte-order mark
+  Regra,        // YAML front matter, then the marked block; no byte-order mark
+  ConfigAider,  // the read: list of the agent's configuration; no byte-order mark
 };
 
-// The agent table, in the order the console table shows it: the one place
-// that names the agents and their entry files.
-extern const std::array<AgenteConhecido, 5> agentes;
+// One coding agent the compiler writes for. A source's `agente:` picks one
+// agent's entry file; compile --agents writes the files of any of them.
+struct AgenteConhecido {
+  std::string_view Agente;       // as a source's `agente:` names it, canonical; empty: none can
+  std::string_view Alvo;         // its --agents target name; empty: not a target
+  std::string_view NomeArquivo;  // the entry file; empty: none
+  std::string_view Subdir;       // empty: the output directory itself
+  FormaAgente Forma;             // the entry under --agents; Regra: the entry names
+                                 // the directory of a "<base>.mdc" rule file
+  std::string_view Config;       // a file --agents writes after the entry, as
+                                 // FormaAgente::ConfigAider; empty: none
+  int OrdemConsole;              // 1-based row in `agentes`; 0: a source cannot name it
+};
+
+// The one place that names the agents and their files, in the order
+// compile --agents writes its targets' files.
+inline constexpr AgenteConhecido kAgentes[] = {
+    {"", "agents-md", "AGENTS.md", "", FormaAgente::Markdown, "", 0},
+    {"claude-code", "claude", "CLAUDE.md", "", FormaAgente::Markdown, "", 1},
+    {"cursor", "cursor", "rules", ".cursor", FormaAgente::Regra, "", 2},
+    {"copilot", "copilot", "copilot-instructions.md", ".github", FormaAgente::Markdown, "", 4},
+    {"", "gemini", "GEMINI.md", "", FormaAgente::Markdown, "", 0},
+    {"aider", "aider", "CONVENTIONS.md", "", FormaAgente::Markdown, ".aider.conf.yml", 3},
+    {"nenhum", "", "", "", FormaAgente::Markdown, "", 5},
+};
+
+// The agents a source's `agente:` can name, in the order the console table
+// shows them.
+inline constexpr std::array<const AgenteConhecido*, 5> agentes = [] {
+  std::array<const AgenteConhecido*, 5> v{};
+  for (const AgenteConhecido& a : kAgentes)
+    if (a.OrdemConsole != 0) v.at(a.OrdemConsole - 1) = &a;  // past the end: no build
+  return v;
+}();
 
 // The entry file's path relative to the output directory, "/"-separated;
 // empty when the agent has no entry file.
 std::string CaminhoEntrada(const InfoAgente& info);
+std::string CaminhoEntrada(const AgenteConhecido& a);
 
 // What the agent expects; unknown agents fall back to "CLAUDE.md", empty
 // means the default agent. Never fails.

@@ -62,22 +62,18 @@ bool LeitorArquivo::ler(size_t usado, size_t* n, std::string* err) {
     buf_ = std::move(maior);
     cap_ *= 2;
   }
-  for (;;) {
-    ssize_t r = read(fd_, buf_.get() + usado, cap_ - usado);
-    if (r >= 0) {
-      *n = static_cast<size_t>(r);
-      lidos_ += *n;
-      if (lidos_ > limite_) {
-        *err = std::strerror(EFBIG);
-        return false;
-      }
-      return true;
-    }
-    if (errno != EINTR) {
-      *err = std::strerror(errno);
-      return false;
-    }
+  const ssize_t r = LerDescritor(fd_, buf_.get() + usado, cap_ - usado);
+  if (r < 0) {
+    *err = std::strerror(errno);
+    return false;
   }
+  *n = static_cast<size_t>(r);
+  lidos_ += *n;
+  if (lidos_ > limite_) {
+    *err = std::strerror(EFBIG);
+    return false;
+  }
+  return true;
 }
 
 bool LeitorArquivo::LerTudo(std::string* conteudo, std::string* err) {
@@ -91,6 +87,13 @@ bool LerArquivoInteiro(const std::string& caminho, std::string* conteudo, std::s
   LeitorArquivo leitor;
   leitor.Limitar(limite);
   return leitor.Abrir(caminho, /*soRegular=*/true, err) && leitor.LerTudo(conteudo, err);
+}
+
+ssize_t LerDescritor(int fd, char* buf, size_t n) {
+  for (;;) {
+    const ssize_t r = ::read(fd, buf, n);
+    if (r >= 0 || errno != EINTR) return r;
+  }
 }
 
 bool EscreverTudo(int fd, std::string_view dados) {
@@ -107,6 +110,18 @@ bool EscreverTudo(int fd, std::string_view dados) {
     dados.remove_prefix(static_cast<size_t>(n));
   }
   return true;
+}
+
+std::string_view UltimoElemento(std::string_view caminho) {
+  size_t barra = caminho.rfind('/');
+  return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
+}
+
+std::string_view NomeBase(std::string_view caminho) {
+  while (caminho.size() > 1 && caminho.back() == '/') caminho.remove_suffix(1);
+  if (caminho.empty()) return ".";
+  if (caminho == "/") return caminho;
+  return UltimoElemento(caminho);
 }
 
 std::string ErroDeSistema(std::string_view op, std::string_view caminho, int err) {

@@ -84,9 +84,22 @@ bool LeitorArquivo::LerLinhas(F&& pedaco, std::string* err) {
 bool LerArquivoInteiro(const std::string& caminho, std::string* conteudo, std::string* err,
                        size_t limite = SIZE_MAX);
 
+// read(2) on `fd`, tried again as long as a signal interrupts it; otherwise
+// its result, errno set when negative.
+ssize_t LerDescritor(int fd, char* buf, size_t n);
+
 // Writes all of `dados` to `fd`, going on after interrupted and short writes.
 // On failure returns false with errno set.
 bool EscreverTudo(int fd, std::string_view dados);
+
+// The last "/"-separated element of `caminho` exactly as written: empty when
+// it ends in "/", so that what precedes it is the directory part.
+std::string_view UltimoElemento(std::string_view caminho);
+
+// The name `caminho` shows in a listing, as basename(1) gives it: trailing
+// "/" ignored, "/" for the root, "." for an empty path. For display; unlike
+// UltimoElemento it never splits a path into directory and name.
+std::string_view NomeBase(std::string_view caminho);
 
 // "op caminho: message", the cause of a failed system call with error `err`.
 std::string ErroDeSistema(std::string_view op, std::string_view caminho, int err);

@@ -208,7 +208,7 @@ Classe classificar(std::string_view l, ItemVista* it, std::string* buf) {
 
 Lexer NovoLexer(std::string_view fonte, std::string_view arquivo) {
   Lexer lx;
-  if (fonte.starts_with("\xEF\xBB\xBF")) fonte.remove_prefix(3);
+  if (fonte.starts_with(kMarcaBOM)) fonte.remove_prefix(kMarcaBOM.size());
   lx.resto = fonte;
   lx.arquivo = arquivo;
   return lx;

@@ -58,7 +58,7 @@ void agente(const ArquivoKovra& ast, std::vector<Finding>* out) {
   const Stack* s = ast.Projeto ? ast.Projeto->Stack.get() : nullptr;
   if (!s || s->Agente.empty()) return;
   Sugestor sug(s->Agente);
-  for (const AgenteConhecido& a : agentes) {
+  for (const AgenteConhecido& a : kAgentes) {
     if (a.Agente == s->Agente) return;
     sug.Considerar(a.Agente);
   }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string_view>
+#include <utility>
 
 #include "load.h"
 #include "file_io.h"
@@ -29,23 +30,37 @@ constexpr size_t kLimiteFonte = size_t{1} << 30;
 
 }  // namespace
 
-bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::string* err,
+namespace {
+std::string nomeDaEntrada;  // --stdin-name; empty: the catalogue's name
+}  // namespace
+
+void DefinirNomeDaEntrada(std::string nome) { nomeDaEntrada = std::move(nome); }
+
+std::string NomeDaFonte(const std::string& caminho) {
+  if (caminho != "-") return caminho;
+  return nomeDaEntrada.empty() ? std::string(M->StdinName) : nomeDaEntrada;
+}
+
+bool carregarEParsear(const std::string& caminho, Carregado* out, std::string* err,
                       ReceptorProblemas problema, bool avisarExtensao) {
+  // Standard input has no path to test: it is read under its name.
+  const bool entrada = caminho == "-";
+  const std::string caminhoKovra = NomeDaFonte(caminho);
   // Only "does not exist" is decided here; any other trouble shows in the read.
   struct stat st;
-  if (stat(caminhoKovra.c_str(), &st) != 0 && errno == ENOENT) {
+  if (!entrada && stat(caminhoKovra.c_str(), &st) != 0 && errno == ENOENT) {
     *err = Fmt(M->ErrFileNotFound, TextoVisivel(caminhoKovra));
     out->chaveErro = &Messages::ErrFileNotFound;
     return false;
   }
 
-  if (avisarExtensao && Minusculas(extensaoDe(caminhoKovra)) != ".kovra")
+  if (!entrada && avisarExtensao && Minusculas(extensaoDe(caminhoKovra)) != ".kovra")
     Escrever(camarelo(kIconeAviso) + " " + Fmt(M->WarnExtNotKovra, TextoVisivel(caminhoKovra)) + "\n");
 
   LeitorArquivo leitor;
   leitor.Limitar(kLimiteFonte);
   std::string erro;
-  if (!leitor.Abrir(caminhoKovra, /*soRegular=*/false, &erro)) {
+  if (!leitor.Abrir(entrada ? "/dev/stdin" : caminhoKovra, /*soRegular=*/false, &erro)) {
     *err = Fmt(M->ErrReadFile, TextoVisivel(erro));
     out->chaveErro = &Messages::ErrReadFile;
     return false;

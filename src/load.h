@@ -10,6 +10,14 @@
 #include "lexer.h"
 #include "validator.h"
 
+// Sets what standard input ("-") is called: --stdin-name, or empty for the
+// catalogue's "<stdin>". Called once, before any source is read.
+void DefinirNomeDaEntrada(std::string nome);
+
+// The name a source is shown by: that of standard input for "-", else the
+// path as typed.
+std::string NomeDaFonte(const std::string& caminho);
+
 struct Carregado {
   ArquivoKovra ast;
   std::vector<std::string> problemas;  // lexical problem lines
@@ -18,8 +26,8 @@ struct Carregado {
   const char* Messages::*chaveErro = nullptr;
 };
 
-// Tests existence and extension, reads the whole file and parses it into
-// `*out`. With `problema`, the lexical problem lines go there as they are
+// Tests existence and extension, reads the whole file ("-": standard input,
+// under NomeDaFonte) and parses it into `*out`. With `problema`, the lexical problem lines go there as they are
 // read instead of into `out->problemas`. Without `avisarExtensao` a wrong
 // extension prints nothing. False with the message for the failure line in
 // `*err` and its key in `out->chaveErro`.

@@ -15,6 +15,7 @@
 #include "lint.h"
 #include "lsp_outline.h"
 #include "parser.h"
+#include "utf8.h"
 #include "validator.h"
 #include "versao.h"
 
@@ -306,7 +307,7 @@ std::string ServidorLsp::Impl::diagnosticos(const std::string& uri, Documento& d
   const std::string& texto = d.texto.Texto();
   // The lexer's columns start after a byte-order mark; the client's lines
   // hold it.
-  const size_t marca = texto.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  const size_t marca = texto.starts_with(kMarcaBOM) ? kMarcaBOM.size() : 0;
   // Many findings can name one heading: its span, however long the line, is
   // measured once.
   std::map<std::pair<size_t, size_t>, json> faixas;

@@ -402,7 +402,7 @@ Completacao Completar(const Esboco& e, std::string_view texto, size_t b) {
   b = std::min(b, texto.size());
   size_t ls = inicioDaLinha(texto, b);
   // The lexer skips a byte-order mark: the first line starts after it.
-  if (ls == 0 && b >= 3 && texto.starts_with("\xEF\xBB\xBF")) ls = 3;
+  if (ls == 0 && b >= kMarcaBOM.size() && texto.starts_with(kMarcaBOM)) ls = kMarcaBOM.size();
   const std::string_view linha = texto.substr(ls, b - ls);
   // The routing in force on this line: that of the last heading above it.
   const auto depois = std::partition_point(e.titulos.begin(), e.titulos.end(),

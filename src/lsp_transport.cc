@@ -14,16 +14,6 @@ namespace {
 constexpr size_t kMaxLinhaCabecalho = 8192;
 constexpr std::string_view kContentLength = "content-length";
 
-bool comecaComSemCaixa(std::string_view s, std::string_view prefixo) {
-  if (s.size() < prefixo.size()) return false;
-  for (size_t i = 0; i < prefixo.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefixo[i]) return false;
-  }
-  return true;
-}
-
 // Decimal digits only; a value too large for 64 bits saturates, as any value
 // over the limit is handled alike.
 bool lerTamanho(std::string_view v, uint64_t* n) {
@@ -108,7 +98,7 @@ bool LeitorMensagens::Proximo(Evento* ev) {
           const std::string_view resto(buf_.data() + pos_, disponivel);
           const size_t n = std::min(resto.size(), kContentLength.size());
           const bool podeSer =
-              !meioDeLinha_ && comecaComSemCaixa(resto.substr(0, n), kContentLength.substr(0, n));
+              !meioDeLinha_ && ComecaComSemCaixaASCII(resto.substr(0, n), kContentLength.substr(0, n));
           if (!podeSer) {
             pos_ = buf_.size();
             meioDeLinha_ = meioDeLinha_ || !resto.empty();
@@ -116,7 +106,7 @@ bool LeitorMensagens::Proximo(Evento* ev) {
           return false;
         }
         if (!meioDeLinha_ &&
-            comecaComSemCaixa(std::string_view(buf_.data() + pos_, nl - pos_), kContentLength)) {
+            ComecaComSemCaixaASCII(std::string_view(buf_.data() + pos_, nl - pos_), kContentLength)) {
           estado_ = Estado::Cabecalho;
           continue;
         }
@@ -155,7 +145,7 @@ bool LeitorMensagens::Proximo(Evento* ev) {
         if (dois == std::string_view::npos || nome.empty() ||
             !std::all_of(nome.begin(), nome.end(), [](char c) { return c > ' ' && c < 0x7F; }))
           return invalido(ev);
-        if (nome.size() == kContentLength.size() && comecaComSemCaixa(nome, kContentLength)) {
+        if (IgualSemCaixaASCII(nome, kContentLength)) {
           if (!lerTamanho(ApararEspacosETabs(l.substr(dois + 1)), &tamanho_)) return invalido(ev);
           temTamanho_ = true;
         }

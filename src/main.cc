@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "i18n.h"
+#include "load.h"
 #include "term.h"
 #include "versao.h"
 
@@ -14,9 +15,11 @@ namespace {
 
 constexpr const char* kAutor = "zararudad developers";
 
-// The help text in the active language, filled with version and author.
+// The help text in the active language, filled with version and author,
+// then the lines of the table's newer commands and options.
 std::string buildHelpText() {
-  return Fmt(TextoDeAjuda(), kVersao, kAutor);
+  return Fmt(TextoDeAjuda(), kVersao, kAutor) + "\n  " + M->HelpMoreHeader + "\n" +
+         AjudaDasExtensoes();
 }
 
 // Prints the version block; always succeeds.
@@ -41,15 +44,22 @@ int executar(const std::vector<std::string>& args) {
     Escrever(buildHelpText());
     return 0;
   }
+  // A misspelt option must not run the command without it: nothing is read
+  // or written, and the status tells a usage error from a failed run.
+  if (!op.opcaoDesconhecida.empty()) {
+    EscreverErro(Fmt(M->ErrUnknownOption, TextoVisivel(op.opcaoDesconhecida), op.sugestao) + "\n");
+    return 2;
+  }
   if (!op.comando) {
     ImprimirFalha(Fmt(M->ErrUnknownCmd, op.palavra));
     Escrever(Fmt(M->ErrUseHelp) + "\n");
     return 1;
   }
 
+  DefinirNomeDaEntrada(op.nomeEntrada);
   const LinhaOpcao* linha = LinhaDoComando(*op.comando);
   if (op.dica) {
-    Escrever(camarelo("Hint:") + " " + Fmt(M->HintCompile, op.palavra) + "\n");
+    Escrever(camarelo("Hint:") + " " + Fmt(M->HintCompile, PalavraShell(op.palavra)) + "\n");
   } else if (op.arquivo.empty() && linha->semArquivo) {
     ImprimirFalha(M->*(linha->semArquivo));
     return 1;

@@ -1,31 +1,42 @@
 #include "options.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "commands.h"
 #include "utf8.h"
 
 namespace {
 
 constexpr Comandos kArquivo = Bit(Comando::Check) | Bit(Comando::Info);
+// The commands that read sources, and may read several.
+constexpr Comandos kFontes = kArquivo | Bit(Comando::Compile);
 
 // Command words first, then options; the completions and the man page list
 // the same words (a test holds them to it).
 constexpr LinhaOpcao kTabela[] = {
     {.tipo = TipoLinha::Palavra, .nome = "new", .apelidos = {"novo", "criar"},
      .comandos = Bit(Comando::New), .ajuda = &Messages::HelpCmdNew,
-     .comando = Comando::New, .executar = &cmdNew, .semArquivo = &Messages::ErrNewNoName},
+     .comando = Comando::New, .executar = &cmdNew, .semArquivo = &Messages::ErrNewNoName,
+     .exemplo = &Messages::ExampleNew},
     {.tipo = TipoLinha::Palavra, .nome = "compile", .apelidos = {"compilar"},
      .comandos = Bit(Comando::Compile), .ajuda = &Messages::HelpCmdCompile,
      .comando = Comando::Compile, .executar = &cmdCompile,
-     .semArquivo = &Messages::ErrCompileNoFile},
+     .semArquivo = &Messages::ErrCompileNoFile, .exemplo = &Messages::ExampleCompile},
     {.tipo = TipoLinha::Palavra, .nome = "check", .apelidos = {"validar", "verificar"},
      .comandos = Bit(Comando::Check), .ajuda = &Messages::HelpCmdCheck,
-     .comando = Comando::Check, .executar = &cmdCheck, .semArquivo = &Messages::ErrCheckNoFile},
+     .comando = Comando::Check, .executar = &cmdCheck, .semArquivo = &Messages::ErrCheckNoFile,
+     .exemplo = &Messages::ExampleCheck},
     {.tipo = TipoLinha::Palavra, .nome = "info", .comandos = Bit(Comando::Info),
      .ajuda = &Messages::HelpCmdInfo, .comando = Comando::Info, .executar = &cmdInfo,
-     .semArquivo = &Messages::ErrInfoNoFile},
+     .semArquivo = &Messages::ErrInfoNoFile, .exemplo = &Messages::ExampleInfo},
     {.tipo = TipoLinha::Palavra, .nome = "lsp", .comandos = Bit(Comando::Lsp),
      .ajuda = &Messages::HelpCmdLsp, .extensao = true, .comando = Comando::Lsp,
-     .executar = &cmdLsp},
+     .executar = &cmdLsp, .exemplo = &Messages::ExampleLsp},
+    // Alone, the whole help; with a command word, that command's.
+    {.tipo = TipoLinha::Palavra, .nome = "help", .apelidos = {"ajuda"},
+     .comandos = Bit(Comando::Help), .ajuda = &Messages::HelpCmdHelp, .extensao = true,
+     .comando = Comando::Help, .executar = &cmdHelp, .exemplo = &Messages::ExampleHelp},
 
     {.tipo = TipoLinha::Encerra, .nome = "--version", .apelidos = {"-v"},
      .comandos = kTodosComandos, .ajuda = &Messages::HelpOptVersion,
@@ -46,6 +57,9 @@ constexpr LinhaOpcao kTabela[] = {
      .ajuda = &Messages::HelpOptFormat, .extensao = true, .opcional = &Options::formato},
     {.tipo = TipoLinha::Marca, .nome = "--strict", .comandos = Bit(Comando::Check),
      .ajuda = &Messages::HelpOptStrict, .extensao = true, .marca = &Options::estrito},
+    // An editor or a pipe names what it sends on standard input ("-").
+    {.tipo = TipoLinha::Valor, .nome = "--stdin-name", .comandos = kFontes,
+     .ajuda = &Messages::HelpOptStdinName, .extensao = true, .texto = &Options::nomeEntrada},
     {.tipo = TipoLinha::Idioma, .nome = "--pt-br", .comandos = kTodosComandos,
      .ajuda = &Messages::HelpOptPtBr, .marca = &Options::ptBr},
     {.tipo = TipoLinha::Marca, .nome = "--lint",
@@ -74,12 +88,58 @@ const LinhaOpcao* acharPalavra(std::string_view minusculo) {
   return nullptr;
 }
 
+// Levenshtein distance in bytes; option spellings are ASCII.
+size_t distancia(std::string_view a, std::string_view b) {
+  std::vector<size_t> linha(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) linha[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = linha[0];
+    linha[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t acima = linha[j];
+      linha[j] = std::min({acima + 1, linha[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+      diagonal = acima;
+    }
+  }
+  return linha[b.size()];
+}
+
+// The option spelling nearest to `palavra`, case aside; the first in table
+// order on a tie.
+std::string_view opcaoMaisProxima(std::string_view original) {
+  const std::string palavra = Minusculas(original);
+  std::string_view melhor;
+  size_t menor = SIZE_MAX;
+  for (const LinhaOpcao& l : kTabela) {
+    if (l.tipo == TipoLinha::Palavra) continue;
+    for (std::string_view g : {l.nome, l.apelidos[0], l.apelidos[1]}) {
+      if (g.empty()) continue;
+      const size_t d = distancia(palavra, g);
+      if (d < menor) {
+        menor = d;
+        melhor = g;
+      }
+    }
+  }
+  return melhor;
+}
+
+// A word the reader refuses: it looks like an option and is none. A spelling
+// in another case ("--PT-BR") and "-" (standard input) stay positional words.
+bool opcaoDesconhecida(const std::string& palavra) {
+  return palavra.size() > 1 && palavra[0] == '-' && !acharOpcao(Minusculas(palavra));
+}
+
 }  // namespace
 
 std::span<const LinhaOpcao> TabelaOpcoes() { return kTabela; }
 
 bool TomaValor(const LinhaOpcao& linha) {
   return linha.tipo == TipoLinha::Valor || linha.tipo == TipoLinha::ValorOuVazio;
+}
+
+const LinhaOpcao* AcharComando(std::string_view palavra) {
+  return acharPalavra(Minusculas(palavra));
 }
 
 const LinhaOpcao* LinhaDoComando(Comando c) {
@@ -110,10 +170,14 @@ Options LerOpcoes(const std::vector<std::string>& args) {
     }
   }
 
-  // An unrecognised option is an ordinary word.
   std::vector<const std::string*> posicionais;
   for (size_t i = 0; i < args.size(); ++i) {
     const LinhaOpcao* l = acharOpcao(args[i]);
+    if (!l && opcaoDesconhecida(args[i])) {
+      op.opcaoDesconhecida = args[i];
+      op.sugestao = opcaoMaisProxima(args[i]);
+      return op;
+    }
     if (!l) {
       posicionais.push_back(&args[i]);
       continue;
@@ -142,12 +206,29 @@ Options LerOpcoes(const std::vector<std::string>& args) {
   const std::string minusculo = Minusculas(op.palavra);
   if (const LinhaOpcao* l = acharPalavra(minusculo)) {
     op.comando = l->comando;
+    if (op.comando == Comando::Help && op.arquivo.empty()) {
+      op.comando.reset();
+      op.ajuda = true;
+    }
   } else if (minusculo.ends_with(".kovra")) {
     op.comando = Comando::Compile;
     op.dica = true;
     op.arquivo = op.palavra;
   }
+  // Further words that name sources are read too, in order; any other stays
+  // ignored.
+  if (op.comando && (Bit(*op.comando) & kFontes) && !op.arquivo.empty()) {
+    op.arquivos.push_back(op.arquivo);
+    for (size_t i = op.dica ? 1 : 2; i < posicionais.size(); ++i)
+      if (*posicionais[i] == "-" || Minusculas(*posicionais[i]).ends_with(".kovra"))
+        op.arquivos.push_back(*posicionais[i]);
+  }
   return op;
+}
+
+std::vector<std::string> FontesDe(const Options& op) {
+  if (!op.arquivos.empty()) return op.arquivos;
+  return {op.arquivo};
 }
 
 std::string AjudaDasExtensoes() {
@@ -157,6 +238,42 @@ std::string AjudaDasExtensoes() {
     out += "    ";
     out += M->*(l.ajuda);
     out += '\n';
+  }
+  return out;
+}
+
+std::string AjudaDoComando(Comando c) {
+  const LinhaOpcao* comando = LinhaDoComando(c);
+  std::string out = "\n  ";
+  out += M->HelpUsageHeader;
+  out += "\n    ";
+  out += M->*(comando->ajuda);
+  out += "\n\n  ";
+  out += M->HelpOptionsHeader;
+  out += '\n';
+  // Help and version end the line wherever they stand: not options of one
+  // command.
+  for (const LinhaOpcao& l : kTabela) {
+    if (l.tipo == TipoLinha::Palavra || l.tipo == TipoLinha::Encerra) continue;
+    if (!(l.comandos & Bit(c))) continue;
+    out += "    ";
+    out += M->*(l.ajuda);
+    out += '\n';
+  }
+  out += "\n  ";
+  out += M->HelpExampleHeader;
+  out += "\n    ";
+  out += M->*(comando->exemplo);
+  out += "\n\n";
+  return out;
+}
+
+std::string ListaDeComandos() {
+  std::string out;
+  for (const LinhaOpcao& l : kTabela) {
+    if (l.tipo != TipoLinha::Palavra) continue;
+    if (!out.empty()) out += ", ";
+    out += l.nome;
   }
   return out;
 }

@@ -12,14 +12,14 @@
 
 #include "i18n.h"
 
-enum class Comando : uint8_t { New, Compile, Check, Info, Lsp };
+enum class Comando : uint8_t { New, Compile, Check, Info, Lsp, Help };
 
 // A set of commands, one bit each.
 using Comandos = uint8_t;
 constexpr Comandos Bit(Comando c) { return static_cast<Comandos>(1u << static_cast<unsigned>(c)); }
 inline constexpr Comandos kTodosComandos = Bit(Comando::New) | Bit(Comando::Compile) |
                                            Bit(Comando::Check) | Bit(Comando::Info) |
-                                           Bit(Comando::Lsp);
+                                           Bit(Comando::Lsp) | Bit(Comando::Help);
 
 // Everything the command line asked for.
 struct Options {
@@ -27,19 +27,27 @@ struct Options {
   bool ajuda = false;   // --help, or nothing to do: only the help is printed
   bool versao = false;  // --version: only the version is printed
   // Absent: the first word is no command (see `palavra`), or help or version
-  // decided.
+  // decided (`help` with no command word after it is the whole help).
   std::optional<Comando> comando;
   std::string palavra;  // the first positional word, as typed
   // The first word names a source: it is compiled, after a hint on the
   // command's proper spelling; `arquivo` is that word.
   bool dica = false;
   std::string arquivo;  // the word after the command word: the file, or new's name
+  // check, info and compile: every source in order, `arquivo` first, then
+  // each later positional word ending in ".kovra"; "-" is standard input.
+  std::vector<std::string> arquivos;
+  std::string nomeEntrada;  // --stdin-name: what "-" is called in messages
   std::string saida;    // --output; empty: beside the source
   bool semantic = false;
   std::optional<std::string> agentes;  // --agents as typed; absent: the source's agent decides
   std::optional<std::string> formato;  // --format as typed; "" when it had no value
   bool estrito = false;                // --strict
   bool lint = false;                   // --lint: the console shows notes and their warnings too
+  // A word that begins with "-" and is no option, nor one spelt in another
+  // case: the command line is refused. `sugestao` is the nearest spelling.
+  std::string opcaoDesconhecida;
+  std::string sugestao;
 };
 
 // How a row of the table reads the command line.
@@ -65,6 +73,7 @@ struct LinhaOpcao {
   int (*executar)(const Options&);
   const char* Messages::*semArquivo;  // printed when the argument is missing;
                                       // null for a command that takes none
+  const char* Messages::*exemplo;     // the example of `help COMMAND`
   // Options: where the value lands.
   bool Options::*marca;
   std::string Options::*texto;
@@ -80,11 +89,27 @@ bool TomaValor(const LinhaOpcao& linha);
 // The row of the command `c`; never null.
 const LinhaOpcao* LinhaDoComando(Comando c);
 
-// Reads the command line `args` (program name excluded). Never fails: a word
-// that is no option is positional, and an unknown first word leaves `comando`
-// absent.
+// The row of the command word `palavra`, in any case, aliases included; null
+// when it is no command word.
+const LinhaOpcao* AcharComando(std::string_view palavra);
+
+// Reads the command line `args` (program name excluded). Never fails: an
+// unknown option is left in `opcaoDesconhecida` for the caller to refuse; a
+// word spelt like an option in another case, and "-", are positional; an
+// unknown first word leaves `comando` absent.
 Options LerOpcoes(const std::vector<std::string>& args);
+
+// The sources of a file command: `arquivos`, or `arquivo` alone when the
+// record was filled by hand.
+std::vector<std::string> FontesDe(const Options& op);
 
 // The help lines, one a line with the help text's indentation, of the rows
 // whose line the help text does not have yet, in the active language.
 std::string AjudaDasExtensoes();
+
+// The help of one command in the active language: its usage line, the options
+// it takes with their help lines, and one example.
+std::string AjudaDoComando(Comando c);
+
+// The English command words, in table order, separated by ", ".
+std::string ListaDeComandos();

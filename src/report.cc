@@ -188,15 +188,28 @@ std::string aberturaSARIF() {
   return out;
 }
 
-std::string invocacaoSARIF(const FalhaRelatorio* f) {
+// A failure to load, owned: a log over several sources reports every one at
+// its end.
+struct FalhaGuardada {
+  std::string codigo, mensagem, arquivo;
+};
+
+std::string invocacaoSARIF(const std::vector<FalhaGuardada>& falhas) {
   JSON inv;
-  inv["executionSuccessful"] = f == nullptr;
-  if (f) {
-    JSON aviso;
-    aviso["level"] = "error";
-    aviso["message"]["text"] = std::string(f->Mensagem);
-    aviso["descriptor"]["id"] = std::string(f->Codigo);
-    inv["toolExecutionNotifications"] = JSON::array({aviso});
+  inv["executionSuccessful"] = falhas.empty();
+  if (!falhas.empty()) {
+    JSON avisos = JSON::array();
+    for (const FalhaGuardada& f : falhas) {
+      JSON aviso;
+      aviso["level"] = "error";
+      aviso["message"]["text"] = f.mensagem;
+      aviso["descriptor"]["id"] = f.codigo;
+      if (!f.arquivo.empty())
+        aviso["locations"] = JSON::array(
+            {JSON{{"physicalLocation", {{"artifactLocation", {{"uri", f.arquivo}}}}}}});
+      avisos.push_back(std::move(aviso));
+    }
+    inv["toolExecutionNotifications"] = std::move(avisos);
   }
   return "      \"invocations\": [\n        " + despejar(inv) + "\n      ]\n    }\n  ]\n}\n";
 }
@@ -230,12 +243,21 @@ class EscritorSARIF : public EscritorRelatorioCheck {
     return out;
   }
 
-  std::string Fim(const ContagemCheck&) override { return abrir() + fecharResultados() + invocacaoSARIF(nullptr); }
+  std::string Fim(const ContagemCheck&) override {
+    return abrir() + fecharResultados() + invocacaoSARIF(falhas_);
+  }
 
   // The results stay, even empty, because code scanning refuses a run
   // without them; the invocation tells that they are not the whole story.
   std::string Falha(const FalhaRelatorio& f) override {
-    return abrir() + fecharResultados() + invocacaoSARIF(&f);
+    falhas_.push_back({std::string(f.Codigo), std::string(f.Mensagem), {}});
+    return abrir() + fecharResultados() + invocacaoSARIF(falhas_);
+  }
+
+  void MudarArquivo(std::string_view arquivo) override { uri_ = UriDoCaminho(arquivo); }
+
+  void AnotarFalha(const FalhaRelatorio& f) override {
+    falhas_.push_back({std::string(f.Codigo), std::string(f.Mensagem), uri_});
   }
 
  private:
@@ -247,6 +269,7 @@ class EscritorSARIF : public EscritorRelatorioCheck {
   std::string fecharResultados() const { return n_ > 0 ? "\n      ],\n" : "],\n"; }
 
   std::string uri_;
+  std::vector<FalhaGuardada> falhas_;
   bool aberto_ = false;
   size_t n_ = 0;
 };
@@ -302,13 +325,8 @@ class EscritorGitHub : public EscritorRelatorioCheck {
 // The HTTP method that `w`, the first word of a route ("post /itens"), names
 // in any case, upper-cased; empty when it names none.
 std::string_view metodoHTTP(std::string_view w) {
-  for (std::string_view m : {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"}) {
-    if (w.size() != m.size()) continue;
-    bool igual = true;
-    for (size_t i = 0; i < w.size() && igual; ++i)
-      igual = (w[i] & ~0x20) == m[i];
-    if (igual) return m;
-  }
+  for (std::string_view m : {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"})
+    if (IgualSemCaixaASCII(w, m)) return m;
   return {};
 }
 
@@ -394,6 +412,19 @@ std::unique_ptr<EscritorRelatorioCheck> NovoEscritorCheck(FormatoSaida formato,
   }
 }
 
+std::string AberturaJSONVarios() {
+  std::string out = "{\n";
+  out += "  \"formatVersion\": " + std::to_string(kVersaoFormatoJSON) + ",\n";
+  out += std::string("  \"language\": ") + (emPortugues() ? "\"pt-BR\"" : "\"en\"") + ",\n";
+  out += "  \"files\": [\n";
+  return out;
+}
+
+std::string FechamentoJSONVarios(std::optional<bool> valido) {
+  if (!valido) return "  ]\n}\n";
+  return std::string("  ],\n  \"valid\": ") + (*valido ? "true" : "false") + "\n}\n";
+}
+
 std::string RenderizarCheck(FormatoSaida formato, const EntradaCheck& e) {
   auto escritor = NovoEscritorCheck(formato, e.Arquivo);
   ContagemCheck c;
@@ -419,7 +450,7 @@ std::vector<RegraRelatorio> RegrasDoRelatorio() {
 std::string UriDeAjuda(std::string_view codigo) {
   std::string uri = ZR_URI_ACHADOS "#";
   // The anchor of a "## Code" heading, as Markdown renderers make it.
-  for (char c : codigo) uri += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  uri += MinusculasASCII(codigo);
   return uri;
 }
 
@@ -458,21 +489,6 @@ std::string EscaparComandoGitHub(std::string_view s, bool propriedade) {
       case ',': out += propriedade ? "%2C" : ","; break;
       default: out += c;
     }
-  }
-  return out;
-}
-
-std::string UTF8Valido(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    int32_t cp;
-    size_t n = DecodificarUTF8(s, i, &cp);
-    if (cp < 0)
-      out += "\xEF\xBF\xBD";
-    else
-      out.append(s.substr(i, n));
-    i += n;
   }
   return out;
 }

@@ -15,6 +15,7 @@
 #include "ast.h"
 #include "findings.h"
 #include "lexer.h"
+#include "utf8.h"
 #include "validator.h"
 
 enum class FormatoSaida { Texto, JSON, SARIF, GitHub };
@@ -77,12 +78,26 @@ class EscritorRelatorioCheck {
   virtual std::string Fim(const ContagemCheck& c) = 0;
   // The rest of the report when loading failed, maybe after some findings.
   virtual std::string Falha(const FalhaRelatorio& f) = 0;
+  // A report over several sources in one document (SARIF): the findings
+  // that follow are of `arquivo`. The other formats ignore it.
+  virtual void MudarArquivo(std::string_view /*arquivo*/) {}
+  // In such a report, a source that could not be loaded: told at the end,
+  // by Fim. The other formats ignore it.
+  virtual void AnotarFalha(const FalhaRelatorio& /*f*/) {}
 };
 
 // The writer of `formato` (JSON, SARIF or GitHub) for the source `arquivo`,
 // the path as typed.
 std::unique_ptr<EscritorRelatorioCheck> NovoEscritorCheck(FormatoSaida formato,
                                                           std::string_view arquivo);
+
+// The opening of the JSON document over several sources, up to the "files"
+// array that holds each source's own document.
+std::string AberturaJSONVarios();
+
+// Its closing after the last source's document; check adds "valid", true
+// when every source passed, info has none.
+std::string FechamentoJSONVarios(std::optional<bool> valido);
 
 // A whole check run, for rendering a report in one call.
 struct EntradaCheck {
@@ -125,10 +140,6 @@ std::string UriDoCaminho(std::string_view caminho);
 // `s` escaped as the Actions toolkit escapes a workflow command's message
 // ("%", CR, LF), or, with `propriedade`, a property value (also ":", ",").
 std::string EscaparComandoGitHub(std::string_view s, bool propriedade);
-
-// `s` with every byte that does not begin a valid UTF-8 sequence replaced by
-// U+FFFD.
-std::string UTF8Valido(std::string_view s);
 
 // What info summarises, beside the model.
 struct EntradaInfo {

@@ -9,6 +9,7 @@
 #include "i18n.h"
 #include "secure_memory.h"
 #include "term.h"
+#include "utf8.h"
 
 namespace {
 
@@ -57,11 +58,7 @@ std::string juntarLinhas(std::string_view s) {
   while (i <= s.size()) {
     size_t fim = s.find_first_of("\r\n", i);
     if (fim == std::string_view::npos) fim = s.size();
-    std::string_view linha = s.substr(i, fim - i);
-    while (!linha.empty() && (linha.front() == ' ' || linha.front() == '\t'))
-      linha.remove_prefix(1);
-    while (!linha.empty() && (linha.back() == ' ' || linha.back() == '\t'))
-      linha.remove_suffix(1);
+    std::string_view linha = ApararEspacosETabs(s.substr(i, fim - i));
     if (!linha.empty()) {
       if (!out.empty()) out += ' ';
       out += linha;
@@ -142,7 +139,9 @@ RelatorioSemantico AuditarSemantica(const ArquivoKovra& ast, const AvisoAuditori
   aviso("  " + ccinza(M->SemanticRunning));
 
   const std::string prompt = construirPromptAuditoria(serializarAST(ast));
-  RespostaAPI resp = chamarAPI(chave.chave, prompt);
+  // The wait shows as dots on the running line, through the same hand as
+  // the lines around it.
+  RespostaAPI resp = chamarAPI(chave.chave, prompt, kPrazoAPIms, [&aviso] { aviso("."); });
   LimparSegredo(&chave.chave);
   aviso("\n");
 

@@ -12,7 +12,8 @@
 
 // Takes each progress line of the audit as it happens, for the caller to
 // show at once: the line that announces the request has its line break only
-// once the reply is in.
+// once the reply is in, and meanwhile gets a "." every 500 ms, from another
+// thread (never while the audit itself calls it).
 using AvisoAuditoria = std::function<void(std::string_view)>;
 
 // Runs the whole audit, telling `aviso` how it goes. Every failure ends up in

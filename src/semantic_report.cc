@@ -72,7 +72,7 @@ std::string RelatorioSemanticoParaConsole(const RelatorioSemantico& rel) {
 std::string RelatorioParaMD(const RelatorioSemantico* rel) {
   if (!rel || !rel->Erro.empty() || vazio(*rel)) return "";
   std::string out = "## Relatório do Auditor Semântico\n\n";
-  out += "> Gerado automaticamente pelo kovracomp. Resolva os problemas antes de gerar "
+  out += "> Gerado automaticamente pelo zararudad. Resolva os problemas antes de gerar "
          "código.\n\n";
   for (const Categoria& c : kCategorias) {
     const std::vector<std::string>& itens = rel->*c.lista;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "file_io.h"
 #include "utf8.h"
 
 bool isTTY() {
@@ -83,6 +84,24 @@ std::string TextoVisivel(std::string_view s) {
   return out;
 }
 
+std::string PalavraShell(std::string_view s) {
+  // Bytes from 0x80 up are the letters of UTF-8 names, which no shell splits.
+  auto segura = [](unsigned char c) {
+    return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (c >= '0' && c <= '9') || std::string_view("_-./,:@%+=").find(c) != std::string_view::npos;
+  };
+  bool cru = !s.empty();
+  for (char c : s) cru = cru && segura(static_cast<unsigned char>(c));
+  if (cru) return std::string(s);
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  out += '\'';
+  return out;
+}
+
 // Once a write has failed (a closed pipe, a full disk), nothing more is
 // printed: the rest would fail too, and the commands' other work goes on.
 void Escrever(std::string_view s) {
@@ -90,6 +109,11 @@ void Escrever(std::string_view s) {
 }
 
 bool SaidaCompleta() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
+void EscreverErro(std::string_view s) {
+  // Nothing is left to report a failed write to.
+  (void)EscreverTudo(STDERR_FILENO, s);
+}
 
 void ImprimirFalha(std::string_view texto) {
   constexpr std::string_view kIconeFalha = "\xE2\x9D\x8C ";  // U+274C and a space

@@ -25,12 +25,20 @@ inline constexpr const char* kIconeAviso = "\xE2\x9A\xA0\xEF\xB8\x8F";
 // escapes; every other byte is kept. For text from a source file or a server.
 std::string TextoVisivel(std::string_view s);
 
+// `s` as one word for a POSIX shell, for a command the user may copy: as it
+// is when it holds only safe characters, else in single quotes ('\'' for ').
+std::string PalavraShell(std::string_view s);
+
 // Writes `s` to standard output as it is (all console output goes there).
 // Does nothing once a write to standard output has failed.
 void Escrever(std::string_view s);
 
 // Flushes standard output; false when anything printed could not be written.
 bool SaidaCompleta();
+
+// Writes `s` to standard error as it is, plain: for a refused command line,
+// whose standard output may be a document another program reads.
+void EscreverErro(std::string_view s);
 
 // The failure line of a command: "❌ " and `texto` in red, then a line break
 // outside the colour. Catalogue texts that already begin with "❌ " keep theirs.

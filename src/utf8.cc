@@ -173,6 +173,44 @@ std::string PrimeiraMaiuscula(std::string_view s) {
   return out;
 }
 
+std::string UTF8Valido(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    int32_t cp;
+    size_t n = DecodificarUTF8(s, i, &cp);
+    if (cp < 0)
+      out += kSubstituto;
+    else
+      out.append(s.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+namespace {
+
+char minusculaASCII(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string MinusculasASCII(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = minusculaASCII(c);
+  return r;
+}
+
+bool IgualSemCaixaASCII(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && ComecaComSemCaixaASCII(a, b);
+}
+
+bool ComecaComSemCaixaASCII(std::string_view s, std::string_view prefixo) {
+  if (s.size() < prefixo.size()) return false;
+  for (size_t i = 0; i < prefixo.size(); ++i)
+    if (minusculaASCII(s[i]) != minusculaASCII(prefixo[i])) return false;
+  return true;
+}
+
 std::string_view ApararEspacosETabs(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);

@@ -7,6 +7,13 @@
 #include <string>
 #include <string_view>
 
+// The UTF-8 byte-order mark, as an editor may put it before a text.
+inline constexpr std::string_view kMarcaBOM = "\xEF\xBB\xBF";
+
+// U+FFFD in UTF-8: what a byte that is not valid UTF-8 becomes in any output
+// that must itself be valid UTF-8.
+inline constexpr std::string_view kSubstituto = "\xEF\xBF\xBD";
+
 // Decodes the character at `s[i]`. Returns its length in bytes (at least 1
 // when i < s.size()) and stores the code point in `*cp`, or -1 for a byte that
 // does not begin a valid sequence (its length is then 1).
@@ -48,6 +55,21 @@ std::string_view VistaMinusculas(std::string_view s, std::string* buf);
 
 // `s` with its first character upper-cased; the rest unchanged.
 std::string PrimeiraMaiuscula(std::string_view s);
+
+// `s` with every byte that does not begin a valid UTF-8 sequence replaced by
+// U+FFFD.
+std::string UTF8Valido(std::string_view s);
+
+// ASCII letters alone lower-cased: for names a protocol or a program defines
+// (header names, URL schemes, host names, option values), where a reader's
+// Unicode case rules must not make two names equal.
+std::string MinusculasASCII(std::string_view s);
+
+// `a` and `b` equal but for the case of ASCII letters.
+bool IgualSemCaixaASCII(std::string_view a, std::string_view b);
+
+// `s` begins with `prefixo`, the case of ASCII letters aside.
+bool ComecaComSemCaixaASCII(std::string_view s, std::string_view prefixo);
 
 // Letters of any script (categories L*).
 bool EhLetraUnicode(int32_t cp);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -512,7 +513,8 @@ TEST(CmdCheck, MachineFormatsMatchTheirSchemas) {
   for (const std::vector<std::string>& extra :
        std::vector<std::vector<std::string>>{{"app.kovra"}, {"app.kovra", "--strict"},
                                               {"app.kovra", "--pt-br"}, {"nada.kovra"},
-                                              {"pasta.kovra"}, {CaminhoFonte("examples/loja.kovra")}}) {
+                                              {"pasta.kovra"}, {CaminhoFonte("examples/loja.kovra")},
+                                              {"app.kovra", "nada.kovra", "--strict"}}) {
     for (auto [formato, destino] : {std::pair{"json", &json}, std::pair{"sarif", &sarif}}) {
       std::vector<std::string> args = {"check", "--format", formato};
       args.insert(args.end(), extra.begin(), extra.end());
@@ -555,4 +557,81 @@ TEST(CmdCheck, DeadRuleSpansItsNameOnTheRegrasLine) {
                 .saida.find("::error file=a.kovra,line=6,col=12,endColumn=21,title=ValErrEpDeadRule::"),
             std::string::npos);
   EXPECT_NE(RodarBinario({"check", "a.kovra"}, op).saida.find("'Ação😀Falta'. [a.kovra:4]"), std::string::npos);
+}
+
+// Several sources in one run, and standard input for editors and pipes.
+TEST(CmdCheck, SeveralSourcesAndStandardInput) {
+  const std::string dir = DirTemp();
+  EscreverArquivo(dir + "/ok.kovra", kComAvisos);
+  EscreverArquivo(dir + "/bad.kovra", kComErros);
+  EscreverArquivo(dir + "/Dois.KOVRA", kComAvisos);
+  struct Caso {
+    std::vector<std::string> args;
+    std::string entrada;
+    int codigo;
+    std::vector<std::string> emOrdem;  // found in the output, in this order
+    std::vector<std::string> ausentes;
+  };
+  const Caso casos[] = {
+      {{"check", "ok.kovra", "bad.kovra"}, "", 1, {"Validating: ok.kovra", "Validating: bad.kovra"}, {}},
+      // Words that name no source stay ignored; the extension in any case.
+      {{"check", "ok.kovra", "notas.txt", "Dois.KOVRA"}, "", 0,
+       {"Validating: ok.kovra", "Validating: Dois.KOVRA"}, {"notas"}},
+      {{"check", "bad.kovra", "nada.kovra"}, "", 1, {"bad.kovra", "nada.kovra"}, {}},
+      {{"check", "-", "--stdin-name", "editor.kovra"}, kComErros, 1,
+       {"Validating: editor.kovra", "editor.kovra:5"}, {"<stdin>"}},
+      {{"check", "-"}, kComAvisos, 0, {"Validating: <stdin>"}, {}},
+      {{"info", "ok.kovra", "-"}, kComErros, 0, {"ok.kovra"}, {}},
+      {{"info", "Dois.KOVRA", "ok.kovra"}, "", 0, {"Dois.KOVRA", "ok.kovra"}, {}},
+      {{"compile", "-"}, kComAvisos, 1, {"standard input ('-') needs --output"}, {}},
+      {{"check", "--format", "github", "ok.kovra", "bad.kovra"}, "", 1,
+       {"file=ok.kovra", "file=bad.kovra"}, {}},
+  };
+  for (const Caso& c : casos) {
+    std::string linha;
+    for (const auto& a : c.args) linha += a + " ";
+    SCOPED_TRACE(linha);
+    auto r = RodarBinario(c.args, {.cwd = dir, .entrada = c.entrada});
+    EXPECT_EQ(r.codigo, c.codigo) << r.saida;
+    size_t desde = 0;
+    for (const std::string& t : c.emOrdem) {
+      const size_t i = r.saida.find(t, desde);
+      EXPECT_NE(i, std::string::npos) << t << "\n" << r.saida;
+      if (i != std::string::npos) desde = i + t.size();
+    }
+    for (const std::string& t : c.ausentes) EXPECT_EQ(r.saida.find(t), std::string::npos) << t;
+  }
+
+  // One JSON document: each source's own, whole, in "files".
+  auto r = RodarBinario({"check", "--format", "json", "ok.kovra", "-", "--stdin-name", "e.kovra"},
+                        {.cwd = dir, .entrada = kComErros});
+  EXPECT_EQ(r.codigo, 1);
+  auto j = nlohmann::json::parse(r.saida);
+  ASSERT_EQ(j["files"].size(), 2u);
+  EXPECT_EQ(j["files"][0]["file"], "ok.kovra");
+  EXPECT_EQ(j["files"][0]["valid"], true);
+  EXPECT_EQ(j["files"][1]["file"], "e.kovra");
+  EXPECT_EQ(j["valid"], false);
+  // One SARIF run whose results name every file; a missing one is told in
+  // the invocation.
+  r = RodarBinario({"check", "--format", "sarif", "ok.kovra", "bad.kovra", "nada.kovra"},
+                   {.cwd = dir});
+  EXPECT_EQ(r.codigo, 1);
+  j = nlohmann::json::parse(r.saida);
+  ASSERT_EQ(j["runs"].size(), 1u);
+  std::set<std::string> uris;
+  for (const auto& res : j["runs"][0]["results"])
+    uris.insert(res["locations"][0]["physicalLocation"]["artifactLocation"]["uri"]);
+  EXPECT_EQ(uris, (std::set<std::string>{"ok.kovra", "bad.kovra"}));
+  EXPECT_EQ(j["runs"][0]["invocations"][0]["executionSuccessful"], false);
+
+  // compile: each source into its own directory under --output.
+  r = RodarBinario({"compile", "ok.kovra", "Dois.KOVRA", "-o", "out"}, {.cwd = dir});
+  EXPECT_EQ(r.codigo, 0) << r.saida;
+  struct stat st;
+  EXPECT_EQ(stat((dir + "/out/ok").c_str(), &st), 0);
+  EXPECT_EQ(stat((dir + "/out/Dois").c_str(), &st), 0);
+  r = RodarBinario({"compile", "-", "-o", "de-stdin"}, {.cwd = dir, .entrada = kComAvisos});
+  EXPECT_EQ(r.codigo, 0) << r.saida;
+  EXPECT_EQ(stat((dir + "/de-stdin").c_str(), &st), 0);
 }

@@ -577,7 +577,7 @@ TEST(CmdCompileAgents, BadListIsRefusedBeforeAnythingIsWritten) {
        "❌ Alvo desconhecido em --agents: 'x'. Alvos conhecidos: agents-md, claude, cursor, "
        "copilot, gemini, aider, ou all.\n"},
       {{"agenda.kovra", "--agents", "x"},
-       "Hint: Hint: use 'kovracomp compile agenda.kovra' to compile.\n"
+       "Hint: Hint: use 'zararudad compile agenda.kovra' to compile.\n"
        "❌ Unknown target 'x' in --agents. Known targets: agents-md, claude, cursor, "
        "copilot, gemini, aider, or all.\n"},
   };

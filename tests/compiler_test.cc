@@ -666,6 +666,21 @@ TEST(CompilerAgentes, ArquivosDeCadaAlvo) {
             (std::vector<std::string>{"cursor:.cursor/rules/área-x.mdc"}));
 }
 
+// A source's agent and the --agents target of the same agent write one file;
+// cursor's rule file lives in the directory that its entry names.
+TEST(CompilerAgentes, FonteEAlvoNomeiamOMesmoArquivo) {
+  int pares = 0;
+  for (const AgenteConhecido& a : kAgentes) {
+    if (a.Agente.empty() || a.Alvo.empty()) continue;
+    ++pares;
+    const std::vector<ArquivoAgente> v = ArquivosDosAlvos({a.Alvo}, "b");
+    ASSERT_FALSE(v.empty()) << a.Alvo;
+    const std::string entrada = CaminhoEntrada(infoAgente(a.Agente));
+    EXPECT_EQ(v[0].Nome, a.Forma == FormaAgente::Regra ? entrada + "/b.mdc" : entrada) << a.Alvo;
+  }
+  EXPECT_EQ(pares, 4);
+}
+
 // The marked block of a body "corpo\n".
 const std::string kBloco =
     "<!-- zararudad:begin -->\ncorpo\n<!-- zararudad:end -->\n";
@@ -1103,7 +1118,7 @@ RelatorioSemantico relatorioCheio() {
 TEST(CompilerRelatorio, Markdown) {
   const std::string cabeca =
       "## Relatório do Auditor Semântico\n\n"
-      "> Gerado automaticamente pelo kovracomp. Resolva os problemas antes de gerar código.\n\n";
+      "> Gerado automaticamente pelo zararudad. Resolva os problemas antes de gerar código.\n\n";
   RelatorioSemantico doisGapsUmaRef;
   doisGapsUmaRef.Gaps = {"Falta X", "Falta | Y"};
   doisGapsUmaRef.RefsMortas = {"R9"};

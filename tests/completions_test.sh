@@ -25,12 +25,12 @@ cd "$tmp/w"
 falhas=0
 falhou() { printf 'FAIL: %s\n' "$*"; falhas=$((falhas + 1)); }
 
-todas='--agents,--format,--help,--output,--pt-br,--semantic,--strict,--version,-h,-o,-v'
+todas='--agents,--format,--help,--output,--pt-br,--semantic,--stdin-name,--strict,--version,-h,-o,-v'
 globais='--help,--pt-br,--version,-h,-v'
-de_compile='--agents,--help,--output,--pt-br,--semantic,--version,-h,-o,-v'
-de_check='--format,--help,--pt-br,--strict,--version,-h,-v'
-de_info='--format,--help,--pt-br,--version,-h,-v'
-palavras='check,compilar,compile,criar,info,lsp,new,novo,validar,verificar'
+de_compile='--agents,--help,--output,--pt-br,--semantic,--stdin-name,--version,-h,-o,-v'
+de_check='--format,--help,--pt-br,--stdin-name,--strict,--version,-h,-v'
+de_info='--format,--help,--pt-br,--stdin-name,--version,-h,-v'
+palavras='ajuda,check,compilar,compile,criar,help,info,lsp,new,novo,validar,verificar'
 # The command line (its last word, maybe empty, is the one completed) | what
 # is offered, comma-separated. Directories are listed without their "/".
 casos=(
@@ -66,12 +66,16 @@ casos=(
   "zararudad info a.kovra -|$de_info"
   "zararudad check a.kovra --format |github,json,sarif,text"
   "zararudad info a.kovra --format j|json"
-  "zararudad check a.kovra --s|--strict"
+  "zararudad check a.kovra --s|--stdin-name,--strict"
   "zararudad check --format json |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
   "zararudad check a.kovra --format json |"
   "zararudad ls|lsp"
   "zararudad lsp |"
   "zararudad lsp -|$globais"
+  "zararudad aj|ajuda"
+  "zararudad help |"
+  "zararudad check - --stdin-name |"
+  "zararudad help check -|$globais"
 )
 
 # Splits case $1 into the array `palavras_caso` and the expected list

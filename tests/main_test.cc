@@ -55,9 +55,9 @@ TEST(Main, CommandLinesWithFixedAnswers) {
       // The help pass sees "-h" before the option pass takes it as a value.
       {{"compile", "x.kovra", "-o", "-h"}, kAjudaEN, 0},
       // Missing arguments, whatever the case of the command word.
-      {{"new"}, "\u274C Provide the project name. Example: kovracomp new my-project\n", 1},
+      {{"new"}, "\u274C Provide the project name. Example: zararudad new my-project\n", 1},
       {{"--pt-br", "CRIAR"},
-       "\u274C Informe o nome do projeto. Exemplo: kovracomp new meu-projeto\n", 1},
+       "\u274C Informe o nome do projeto. Exemplo: zararudad new meu-projeto\n", 1},
       {{"Compilar"}, "\u274C Provide the .kovra file to compile.\n", 1},
       {{"compile", "-o", "x.kovra"}, "\u274C Provide the .kovra file to compile.\n", 1},
       {{"VERIFICAR", "--semantic"}, "\u274C Provide the .kovra file to validate.\n", 1},
@@ -88,11 +88,14 @@ TEST(Main, SourcePathAsFirstWordHintsAndCompiles) {
     std::string dica;
   };
   const Caso casos[] = {
-      {{"Agenda.KOVRA"}, "Hint: Hint: use 'kovracomp compile Agenda.KOVRA' to compile.\n"},
+      {{"Agenda.KOVRA"}, "Hint: Hint: use 'zararudad compile Agenda.KOVRA' to compile.\n"},
       {{"agenda.kovra", "extra"},
-       "Hint: Hint: use 'kovracomp compile agenda.kovra' to compile.\n"},
+       "Hint: Hint: use 'zararudad compile agenda.kovra' to compile.\n"},
       {{"--pt-br", "\u00C1GIL.KOVRA"},
-       "Hint: Dica: use 'kovracomp compile \u00C1GIL.KOVRA' para compilar.\n"},
+       "Hint: Dica: use 'zararudad compile \u00C1GIL.KOVRA' para compilar.\n"},
+      // A path the shell would split or expand comes back quoted for it.
+      {{"minha agenda.kovra"}, "Hint: Hint: use 'zararudad compile 'minha agenda.kovra'' to compile.\n"},
+      {{"it's.kovra"}, "Hint: Hint: use 'zararudad compile 'it'\\''s.kovra'' to compile.\n"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(juntar(c.args));
@@ -142,5 +145,87 @@ TEST(Main, NoEscapeSequencesOffATerminal) {
        {std::vector<std::string>{"build"}, {"new"}, {"x.kovra"}, {"--version"}}) {
     auto r = RodarBinario(args, {.cwd = DirTemp()});
     EXPECT_EQ(r.saida.find('\x1b'), std::string::npos) << juntar(args);
+  }
+}
+
+TEST(Main, HelpNamesTheProgramAndEveryRowOfTheTable) {
+  for (const std::string& ajuda : {kAjudaEN, kAjudaPT}) {
+    EXPECT_NE(ajuda.find("zararudad lsp "), std::string::npos);
+    EXPECT_NE(ajuda.find("zararudad help "), std::string::npos);
+    EXPECT_NE(ajuda.find("--strict"), std::string::npos);
+    EXPECT_EQ(ajuda.find("kovracomp"), std::string::npos);
+  }
+  // `help` alone, in either spelling, is --help.
+  EXPECT_EQ(RodarBinario({"help"}).saida, kAjudaEN);
+  EXPECT_EQ(RodarBinario({"AJUDA", "--pt-br"}).saida, kAjudaPT);
+}
+
+TEST(Main, HelpOfOneCommand) {
+  struct Caso {
+    std::vector<std::string> args;
+    int codigo;
+    std::vector<std::string> tem, naoTem;
+  };
+  const Caso casos[] = {
+      {{"help", "check"},
+       0,
+       {"  Usage:\n    zararudad check   <file.kovra>", "--format <format>", "--strict",
+        "--pt-br", "  Example:\n    zararudad check agenda.kovra --format json\n"},
+       {"--output", "--semantic", "--help", "--version"}},
+      // Aliases and any case, on both sides; the language is read as ever.
+      {{"--pt-br", "Ajuda", "COMPILAR"},
+       0,
+       {"  Uso:\n    zararudad compile", "  Op\u00E7\u00F5es:\n", "--output <pasta/>", "--agents",
+        "--semantic", "  Exemplo:\n"},
+       {"--strict", "--format"}},
+      {{"help", "lsp"}, 0, {"zararudad lsp  ", "--pt-br"}, {"--output"}},
+      {{"help", "nada"},
+       1,
+       {"\u274C No help for 'nada': it is no command. Commands: new, compile, check, info, lsp, "
+        "help\n"},
+       {"Usage:"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(juntar(c.args));
+    auto r = RodarBinario(c.args);
+    EXPECT_EQ(r.codigo, c.codigo);
+    for (const std::string& t : c.tem) EXPECT_NE(r.saida.find(t), std::string::npos) << t << "\n" << r.saida;
+    for (const std::string& t : c.naoTem) EXPECT_EQ(r.saida.find(t), std::string::npos) << t;
+  }
+}
+
+TEST(Main, RefusesAnOptionThatDoesNotExist) {
+  struct Caso {
+    std::vector<std::string> args;
+    std::string erro;  // empty: accepted
+  };
+  const Caso casos[] = {
+      {{"check", "a.kovra", "--stric"}, "\u274C unknown option '--stric'; did you mean '--strict'?\n"},
+      {{"compile", "a.kovra", "--ouput", "x"},
+       "\u274C unknown option '--ouput'; did you mean '--output'?\n"},
+      {{"--pt-br", "info", "--formt", "json", "a.kovra"},
+       "\u274C op\u00E7\u00E3o desconhecida '--formt'; voc\u00EA quis dizer '--format'?\n"},
+      {{"--agent", "claude", "a.kovra"}, "\u274C unknown option '--agent'; did you mean '--agents'?\n"},
+      {{"new", "x", "--", "y"}, "\u274C unknown option '--'; did you mean '-v'?\n"},
+      // Help wins as before; the value of an option is taken whatever it is;
+      // an option in another case is a positional word, ignored here.
+      {{"check", "a.kovra", "--stric", "--help"}, ""},
+      {{"compile", "a.kovra", "-o", "--dist"}, ""},
+      {{"check", "a.kovra", "--STRICT"}, ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(juntar(c.args));
+    const std::string dir = DirTemp();
+    EscreverArquivo(dir + "/a.kovra", LerArquivo(CaminhoFonte("tests/golden/new_en.kovra")));
+    auto r = RodarBinario(c.args, {.cwd = dir});
+    EXPECT_EQ(r.erro, c.erro);
+    if (c.erro.empty()) {
+      EXPECT_NE(r.codigo, 2);
+      continue;
+    }
+    EXPECT_EQ(r.codigo, 2);
+    EXPECT_EQ(r.saida, "");
+    // Nothing written: the directory holds the source alone.
+    EXPECT_EQ(RodarComando({"ls", "-A", dir}).saida, "a.kovra\n");
   }
 }

@@ -174,6 +174,34 @@ TEST(Opcoes, ReadsTheCommandLine) {
     EXPECT_FALSE(op.versao);
   }
   EXPECT_EQ(LerOpcoes({"--PT-BR"}).palavra, "--PT-BR");
+
+  // A word like an option that is none is refused with the nearest spelling.
+  struct Recusa {
+    std::vector<std::string> args;
+    std::string palavra, sugestao;
+  };
+  const Recusa recusas[] = {
+      {{"check", "a.kovra", "--stric"}, "--stric", "--strict"},
+      {{"--outptu", "x", "compile", "a.kovra"}, "--outptu", "--output"},
+      {{"compile", "--semantics"}, "--semantics", "--semantic"},
+      {{"info", "-O2"}, "-O2", "-o"},
+  };
+  for (const Recusa& c : recusas) {
+    SCOPED_TRACE(juntar(c.args));
+    const Options op = LerOpcoes(c.args);
+    EXPECT_EQ(op.opcaoDesconhecida, c.palavra);
+    EXPECT_EQ(op.sugestao, c.sugestao);
+    EXPECT_FALSE(op.comando);
+  }
+  EXPECT_TRUE(LerOpcoes({"check", "-"}).opcaoDesconhecida.empty());
+
+  // Later words that name sources are sources too, in order; others are not.
+  const Options varias = LerOpcoes({"check", "a.kovra", "x", "B.KOVRA", "-", "--stdin-name", "e.kovra"});
+  EXPECT_EQ(varias.arquivos, (std::vector<std::string>{"a.kovra", "B.KOVRA", "-"}));
+  EXPECT_EQ(varias.nomeEntrada, "e.kovra");
+  EXPECT_EQ(LerOpcoes({"a.kovra", "b.kovra"}).arquivos,
+            (std::vector<std::string>{"a.kovra", "b.kovra"}));
+  EXPECT_TRUE(LerOpcoes({"new", "a", "b.kovra"}).arquivos.empty());
 }
 
 TEST(Opcoes, LanguageAnywhereAndTheFirstOfHelpOrVersionDecides) {

@@ -70,3 +70,17 @@ TEST(Term, TextoVisivelEscapesControls) {
   };
   for (const Caso& c : casos) EXPECT_EQ(TextoVisivel(c.entrada), c.want) << c.entrada;
 }
+
+TEST(Term, PalavraShellQuotesOnlyWhatAShellWouldSplit) {
+  const std::pair<std::string, std::string> casos[] = {
+      {"agenda.kovra", "agenda.kovra"},
+      {"specs/a-b_c,d:e@f%g+h=i.kovra", "specs/a-b_c,d:e@f%g+h=i.kovra"},
+      {"\u00C1GIL.KOVRA", "\u00C1GIL.KOVRA"},
+      {"minha agenda.kovra", "'minha agenda.kovra'"},
+      {"it's.kovra", "'it'\\''s.kovra'"},
+      {"$HOME;x*.kovra", "'$HOME;x*.kovra'"},
+      {"~/a.kovra", "'~/a.kovra'"},
+      {"", "''"},
+  };
+  for (const auto& [palavra, esperado] : casos) EXPECT_EQ(PalavraShell(palavra), esperado);
+}

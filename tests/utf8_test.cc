@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "utf8.h"
 
@@ -82,4 +83,33 @@ TEST(Utf8, DecodeRejectsMalformedSequences) {
     EXPECT_EQ(DecodificarUTF8(c.entrada, 0, &cp), c.tamanho) << c.entrada;
     EXPECT_EQ(cp, c.cp) << c.entrada;
   }
+}
+
+// Protocol names fold ASCII letters only: "É" and "é" stay different.
+TEST(Utf8, AsciiCaseHelpers) {
+  EXPECT_EQ(MinusculasASCII("Content-LENGTH \xC3\x89\xFF"), "content-length \xC3\x89\xFF");
+  struct Caso {
+    std::string_view a, b;
+    bool igual, comeca;
+  };
+  const Caso casos[] = {
+      {"ALL", "all", true, true},
+      {"Agents-MD", "agents-md", true, true},
+      {"post", "POST", true, true},
+      {"Content-Length: 5", "content-length", false, true},
+      {"cont", "content-length", false, false},
+      {"\xC3\x89", "\xC3\xA9", false, false},
+      {"@", "`", false, false},  // one bit apart, yet no letters
+      {"", "", true, true},
+  };
+  for (const Caso& c : casos) {
+    EXPECT_EQ(IgualSemCaixaASCII(c.a, c.b), c.igual) << c.a << " / " << c.b;
+    EXPECT_EQ(ComecaComSemCaixaASCII(c.a, c.b), c.comeca) << c.a << " / " << c.b;
+  }
+}
+
+TEST(Utf8, ValidUtf8ReplacesStrayBytes) {
+  const std::string fffd(kSubstituto);
+  EXPECT_EQ(UTF8Valido("a\xFF" "b\xC3"), "a" + fffd + "b" + fffd);
+  EXPECT_EQ(UTF8Valido(std::string(kMarcaBOM) + "ok"), "\xEF\xBB\xBFok");
 }
