@@ -759,6 +759,8 @@ TEST(LspDiagnosticos, CodesRangesAndVersions) {
       "ValInfoEpNo400 3 23:14-23:19",
       "ValWarnSvcNoFreq 2 30:13-30:19",
       "ValWarnSvcNoInst 2 30:13-30:19",
+      // The relationship's source field, which its table does not declare.
+      "WarnRelFieldUndeclared 2 16:3-16:8",
   };
   // Order as the validator makes them; compare as sets of lines.
   std::sort(obtido.begin(), obtido.end());
@@ -780,6 +782,17 @@ TEST(LspDiagnosticos, CodesRangesAndVersions) {
   ASSERT_GE(bom.size(), 1u);
   EXPECT_EQ(bom[0]["code"], "ValWarnNoName");
   EXPECT_EQ(faixa(bom[0]["range"]), "0:4-0:11");
+
+  // A note is a hint; the lines it skips are faded, and its suggestion
+  // travels with it for the quick fix.
+  const json nota = s.Abrir("1. Projeto\n   nome: X\n4. Endpoints\n4.1. Endpint Criar\n   rota: /x\n", 4)["diagnostics"];
+  ASSERT_EQ(nota.size(), 2u) << nota.dump();
+  const json& n = nota[1];
+  EXPECT_EQ(n["code"], "NoteUnknownHeading");
+  EXPECT_EQ(n["severity"], 4);
+  EXPECT_EQ(n["tags"], json::array({1}));
+  EXPECT_EQ(faixa(n["range"]), "3:5-3:12");
+  EXPECT_EQ(n["data"]["suggestions"], json::array({"Endpoint"}));
 
   // A clean source publishes an empty list: the "all OK" note is not sent.
   const std::string limpo = "1. Projeto\n   nome: X\n1.1. Stack\n   frontend: a\n   backend: b\n   banco: c\n";
