@@ -244,6 +244,7 @@ const Messages messagesEN = {
     .NoteUnbalancedType = "Type '%s' has unbalanced parentheses.",
     .WarnDuplicateName = "'%s' is declared again; the first declaration is on line %d.",
     .WarnRelFieldUndeclared = "Table '%s' declares no field '%s'.",
+    .LspFixReplace = "Replace with '%s'",
 };
 
 const Messages messagesPT = {
@@ -488,6 +489,7 @@ const Messages messagesPT = {
     .NoteUnbalancedType = "O tipo '%s' tem parênteses desbalanceados.",
     .WarnDuplicateName = "'%s' é declarado de novo; a primeira declaração está na linha %d.",
     .WarnRelFieldUndeclared = "A tabela '%s' não declara o campo '%s'.",
+    .LspFixReplace = "Trocar por '%s'",
 };
 
 const char* const helpTextEN =

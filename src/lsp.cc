@@ -127,6 +127,7 @@ struct ServidorLsp::Impl {
   void referencias(const json& params, Resposta* r);
   void dica(const json& params, Resposta* r);
   void completar(const json& params, Resposta* r);
+  void acoesDeCodigo(const json& params, Resposta* r);
   // Notifications.
   void aoAbrir(const json& params, std::vector<std::string>* saida);
   void aoMudar(const json& params, std::vector<std::string>* saida);
@@ -172,6 +173,7 @@ constexpr MetodoRequisicao kRequisicoes[] = {
     {"textDocument/references", &ServidorLsp::Impl::referencias},
     {"textDocument/hover", &ServidorLsp::Impl::dica},
     {"textDocument/completion", &ServidorLsp::Impl::completar},
+    {"textDocument/codeAction", &ServidorLsp::Impl::acoesDeCodigo},
 };
 
 constexpr MetodoNotificacao kNotificacoes[] = {
@@ -263,6 +265,7 @@ void ServidorLsp::Impl::inicializar(const json&, Resposta* r) {
            // A space after a heading number or a comma, ">" of "->", ":"
            // and "." of "Table.field" each open a place to complete.
            {"completionProvider", {{"triggerCharacters", {" ", ">", ".", ","}}}},
+           {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
        }},
       {"serverInfo", {{"name", kFonte}, {"version", kVersao}}},
   };
@@ -521,6 +524,34 @@ void ServidorLsp::Impl::dica(const json& params, Resposta* r) {
   }
   r->resultado = {{"contents", {{"kind", "markdown"}, {"value", md}}},
                   {"range", intervalo(*d, a.trecho)}};
+}
+
+// Each suggestion of a diagnostic the client hands back (its `data`, as
+// published) becomes a quick fix that writes the suggested word over the
+// diagnostic's range. Anything malformed is passed over: a client's stale or
+// foreign diagnostics get no fix, never an error.
+void ServidorLsp::Impl::acoesDeCodigo(const json& params, Resposta* r) {
+  r->resultado = json::array();
+  const json* doc = membro(params, "textDocument");
+  const std::string* uri = doc ? textoEm(*doc, "uri") : nullptr;
+  const json* contexto = membro(params, "context");
+  const json* diagnosticos = contexto ? membro(*contexto, "diagnostics") : nullptr;
+  if (!uri || !diagnosticos || !diagnosticos->is_array()) return;
+  for (const json& dg : *diagnosticos) {
+    const json* faixa = dg.is_object() ? membro(dg, "range") : nullptr;
+    const json* dados = dg.is_object() ? membro(dg, "data") : nullptr;
+    const json* sugestoes = dados && dados->is_object() ? membro(*dados, "suggestions") : nullptr;
+    if (!faixa || !faixa->is_object() || !sugestoes || !sugestoes->is_array()) continue;
+    for (const json& sug : *sugestoes) {
+      if (!sug.is_string()) continue;
+      json edicao = {{"range", *faixa}, {"newText", sug}};
+      r->resultado.push_back({{"title", Fmt(M->LspFixReplace, sug.get<std::string>())},
+                              {"kind", "quickfix"},
+                              {"diagnostics", json::array({dg})},
+                              {"isPreferred", true},
+                              {"edit", {{"changes", {{*uri, json::array({std::move(edicao)})}}}}}});
+    }
+  }
 }
 
 void ServidorLsp::Impl::completar(const json& params, Resposta* r) {
