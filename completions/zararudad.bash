@@ -27,6 +27,8 @@ _zararudad_options=(
   "check;--format;text json sarif github;Report format"
   "info;--format;text json;Report format"
   "check;--strict;;Fail on warnings and unrecognised lines too"
+  "check;--lint;;Show notes on what was ignored or guessed"
+  "compile;--lint;;Show notes on what was ignored or guessed"
   "compile;--stdin-name;@name;Name of standard input (-) in messages"
   "check;--stdin-name;@name;Name of standard input (-) in messages"
   "info;--stdin-name;@name;Name of standard input (-) in messages"

@@ -45,6 +45,8 @@ __zararudad_option compile --semantic '' 'Semantic audit through the Anthropic A
 __zararudad_option check --format 'text json sarif github' 'Report format'
 __zararudad_option info --format 'text json' 'Report format'
 __zararudad_option check --strict '' 'Fail on warnings and unrecognised lines too'
+__zararudad_option check --lint '' 'Show notes on what was ignored or guessed'
+__zararudad_option compile --lint '' 'Show notes on what was ignored or guessed'
 __zararudad_option compile --stdin-name @name 'Name of standard input (-) in messages'
 __zararudad_option check --stdin-name @name 'Name of standard input (-) in messages'
 __zararudad_option info --stdin-name @name 'Name of standard input (-) in messages'

@@ -12,6 +12,7 @@
 
 #include "fuzz_reader.h"
 #include "parser.h"
+#include "lint.h"
 #include "report.h"
 #include "validator.h"
 
@@ -39,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   e.Arquivo = caminho;
   for (const Finding& d : val.Diags) e.Achados.push_back(d);
+  // What --lint shows: every report lists it.
+  for (Finding& d : AchadosDeLint(std::move(r.Notas), r.Arquivo)) e.Achados.push_back(std::move(d));
+  e.Lint = size % 3 == 0;
   // A range is never turned inside out, whatever the bytes of its line.
   for (const Finding& d : e.Achados) {
     const Range& f = d.Faixa;

@@ -252,6 +252,7 @@ struct Stack {
   std::string_view Autenticacao;
   std::string_view Agente;
   MapaTexto Extras;
+  ::Range FaixaAgente;  // the agent's value on its line
 };
 
 struct Convencoes {
@@ -301,6 +302,7 @@ struct Relacionamento {
   std::string_view EntidadeDestino;
   std::string_view CampoDestino;
   ::Pos Pos;
+  ::Range FaixaOrigem;        // the source field's name
   ::Range FaixaDestino;       // the target table's name
   ::Range FaixaCampoDestino;  // the target field's name; Linha 0 when absent
 };

@@ -4,12 +4,13 @@
 #include "commands.h"
 #include "load.h"
 #include "i18n.h"
+#include "lint.h"
 #include "report.h"
 #include "term.h"
 
 namespace {
 
-int checkTexto(const std::string& caminho, bool estrito) {
+int checkTexto(const std::string& caminho, bool estrito, bool lint) {
   const std::string caminhoKovra = NomeDaFonte(caminho);
   // The heading goes out before the first lexical problem, which is printed
   // as it is read: a source of junk never piles up in memory.
@@ -21,6 +22,7 @@ int checkTexto(const std::string& caminho, bool estrito) {
   };
   ContagemCheck contagem;
   contagem.Estrito = estrito;
+  contagem.Lint = lint;
   Carregado c;
   std::string err;
   const bool lido = carregarEParsear(caminho, &c, &err, [&](const ProblemaLexico& p) {
@@ -41,6 +43,15 @@ int checkTexto(const std::string& caminho, bool estrito) {
   imprimirDiagnosticos(resultado);
 
   for (const Finding& d : resultado.Diags) contagem.Contar(d);
+  // What the front end ignored or guessed stays off the console unless asked.
+  if (lint) {
+    std::string notas;
+    for (const Finding& d : AchadosDeLint(std::move(c.notas), c.ast)) {
+      contagem.Contar(d);
+      notas += TextoConsole(d);
+    }
+    Escrever(notas);
+  }
 
   NivelDiag nivel;
   std::string texto = "  " + TextoResumoCheck(contagem, &nivel);
@@ -49,6 +60,8 @@ int checkTexto(const std::string& caminho, bool estrito) {
   else if (nivel == NivelAviso) resumo += camarelo(texto);
   else resumo += cverde(texto);
   resumo += "\n";
+  if (lint && contagem.Notas + contagem.AvisosLint > 0)
+    resumo += "  " + ccinza(Fmt(M->LintSummary, contagem.Notas, contagem.AvisosLint)) + "\n";
   Escrever(resumo);
   return contagem.Valido() ? 0 : 1;
 }
@@ -76,15 +89,21 @@ bool checkFonte(const std::string& caminho, EscritorRelatorioCheck* escritor,
     contagem->Contar(a);
     Escrever(escritor->Achado(a));
   }
+  // The reports always list what --lint shows on the console.
+  for (const Finding& a : AchadosDeLint(std::move(c.notas), c.ast)) {
+    contagem->Contar(a);
+    Escrever(escritor->Achado(a));
+  }
   return true;
 }
 
 // Nothing but the report reaches standard output: no extension warning, no
 // colour, so that the output is a document a program can read.
-int checkMaquina(const std::string& caminho, FormatoSaida formato, bool estrito) {
+int checkMaquina(const std::string& caminho, FormatoSaida formato, bool estrito, bool lint) {
   auto escritor = NovoEscritorCheck(formato, NomeDaFonte(caminho));
   ContagemCheck contagem;
   contagem.Estrito = estrito;
+  contagem.Lint = lint;
   std::string err;
   const char* Messages::*chave = nullptr;
   if (!checkFonte(caminho, escritor.get(), &contagem, &err, &chave)) {
@@ -96,13 +115,14 @@ int checkMaquina(const std::string& caminho, FormatoSaida formato, bool estrito)
 }
 
 // One SARIF log over every source: one run, each result naming its file.
-int checkSARIFVarios(const std::vector<std::string>& fontes, bool estrito) {
+int checkSARIFVarios(const std::vector<std::string>& fontes, bool estrito, bool lint) {
   auto escritor = NovoEscritorCheck(FormatoSaida::SARIF, NomeDaFonte(fontes[0]));
   bool valido = true;
   for (const std::string& f : fontes) {
     escritor->MudarArquivo(NomeDaFonte(f));
     ContagemCheck contagem;
     contagem.Estrito = estrito;
+    contagem.Lint = lint;
     std::string err;
     const char* Messages::*chave = nullptr;
     if (!checkFonte(f, escritor.get(), &contagem, &err, &chave)) {
@@ -127,15 +147,16 @@ int cmdCheck(const Options& op) {
   const std::vector<std::string> fontes = FontesDe(op);
   int codigo = 0;
   if (formato == FormatoSaida::SARIF && fontes.size() > 1) {
-    codigo = checkSARIFVarios(fontes, op.estrito);
+    codigo = checkSARIFVarios(fontes, op.estrito, op.lint);
   } else {
     // JSON over several sources: each one's document, whole, in "files".
     const bool envelope = formato == FormatoSaida::JSON && fontes.size() > 1;
     if (envelope) Escrever(AberturaJSONVarios());
     for (size_t i = 0; i < fontes.size(); ++i) {
       if (envelope && i > 0) Escrever(",\n");
-      codigo |= formato == FormatoSaida::Texto ? checkTexto(fontes[i], op.estrito)
-                                               : checkMaquina(fontes[i], formato, op.estrito);
+      codigo |= formato == FormatoSaida::Texto
+                    ? checkTexto(fontes[i], op.estrito, op.lint)
+                    : checkMaquina(fontes[i], formato, op.estrito, op.lint);
     }
     if (envelope) Escrever(FechamentoJSONVarios(codigo == 0));
   }

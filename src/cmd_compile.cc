@@ -15,6 +15,7 @@
 #include "compiler.h"
 #include "file_io.h"
 #include "i18n.h"
+#include "lint.h"
 #include "load.h"
 #include "semantic.h"
 #include "skills.h"
@@ -166,6 +167,13 @@ bool carregar(const std::string& caminho, Carregado* c, std::string* err) {
   });
 }
 
+// Under --lint: what the front end ignored or guessed.
+void imprimirLint(Carregado& c) {
+  std::string out;
+  for (const Finding& d : AchadosDeLint(std::move(c.notas), c.ast)) out += TextoConsole(d);
+  if (!out.empty()) Escrever("\n" + out);
+}
+
 // False, after the failure and every diagnostic, when the model has errors.
 bool validar(const ResultadoValidacao& resultado) {
   if (!resultado.TemErros()) return true;
@@ -301,7 +309,10 @@ int compilarFonte(const Options& op, const std::string& caminho, const std::stri
   Carregado c;
   if (!carregar(caminho, &c, &err)) return falhar(err);
   const ResultadoValidacao resultado = Validar(c.ast);
-  if (!validar(resultado)) return 1;
+  if (!validar(resultado)) {
+    if (op.lint) imprimirLint(c);
+    return 1;
+  }
 
   // The audit never stops the compile: its failures live in relSem.Erro.
   RelatorioSemantico relSem;
@@ -319,6 +330,7 @@ int compilarFonte(const Options& op, const std::string& caminho, const std::stri
 
   Escrever(resumoGravacao(NomeDaFonte(caminho), c.ast, plano));
   imprimirRevisao(resultado);
+  if (op.lint) imprimirLint(c);
   Escrever(op.agentes ? resumoAgentes(plano) : resumoAgenteDaFonte(c.ast));
   return 0;
 }

@@ -3,10 +3,14 @@
 namespace {
 
 constexpr DefinicaoAchado kDefinicoes[] = {
-#define FINDING(codigo, nivel, msg, det, ajuda) \
-  {CodigoAchado::codigo, #codigo, nivel, &Messages::msg, det, ajuda},
+#define Sempre false
+#define ComLint true
+#define FINDING(codigo, nivel, msg, det, console, ajuda) \
+  {CodigoAchado::codigo, #codigo, nivel, &Messages::msg, det, console, ajuda},
 #include "findings.def"
 #undef FINDING
+#undef Sempre
+#undef ComLint
 };
 
 // The table is indexed by code: its rows must follow the enumeration, which
@@ -25,6 +29,7 @@ std::string Icone(NivelDiag n) {
     case NivelAviso: return M->LevelWarning;
     case NivelInfo: return M->LevelInfo;
     case NivelOK: return M->LevelOK;
+    case NivelNota: return M->LevelNote;
   }
   return "?";
 }
@@ -39,6 +44,16 @@ const DefinicaoAchado* Definicao(CodigoAchado c) {
 std::string_view NomeDoCodigo(CodigoAchado c) {
   const DefinicaoAchado* d = Definicao(c);
   return d ? d->Nome : std::string_view("Unknown");
+}
+
+bool SoComLint(const Finding& f) {
+  const DefinicaoAchado* d = Definicao(f.Codigo);
+  return d && d->SoComLint;
+}
+
+void Sugerir(Finding* f, std::string_view palavra) {
+  f->Sugestoes.emplace_back(palavra);
+  f->Detalhe = Fmt(M->SugDidYouMean, palavra);
 }
 
 Finding AchadoLexico(const ProblemaLexico& p, std::string_view arquivo) {

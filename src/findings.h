@@ -22,6 +22,7 @@ enum NivelDiag : int {
   NivelAviso = 1,
   NivelInfo = 2,
   NivelOK = 3,
+  NivelNota = 4,  // what the front end ignored, guessed or could not place
 };
 
 // The level label from the active catalogue; "?" for an unknown level.
@@ -30,7 +31,7 @@ std::string Icone(NivelDiag n);
 // Every finding's code, in the order of findings.def; Nenhum for a finding
 // made by hand with a message and no row.
 enum class CodigoAchado : uint16_t {
-#define FINDING(codigo, nivel, msg, det, ajuda) codigo,
+#define FINDING(codigo, nivel, msg, det, console, ajuda) codigo,
 #include "findings.def"
 #undef FINDING
   Nenhum,
@@ -43,7 +44,8 @@ struct DefinicaoAchado {
   NivelDiag Nivel = NivelErro;
   const char* Messages::*Mensagem = nullptr;
   const char* Messages::*Detalhe = nullptr;  // null when the finding has none
-  std::string_view Ajuda;                    // one English line
+  bool SoComLint = false;  // the text report shows it only under --lint
+  std::string_view Ajuda;  // one English line
 };
 
 // Every row, in the order of findings.def.
@@ -84,6 +86,13 @@ Finding NovoAchado(CodigoAchado codigo, std::optional<::Pos> pos, const ::Range&
   f.Faixa = faixa;
   return f;
 }
+
+// True when the text report shows `f` only under --lint; a finding made by
+// hand is always shown.
+bool SoComLint(const Finding& f);
+
+// Adds `palavra` as the suggestion of `f`, and the detail that offers it.
+void Sugerir(Finding* f, std::string_view palavra);
 
 // A lexical problem of the source `arquivo` as a finding: its message is
 // TextoProblemaLexico, its range the line's trimmed text.

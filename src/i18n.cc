@@ -231,6 +231,20 @@ const Messages messagesEN = {
     .LspHoverContext = "Context",
     .LspHoverCondition = "Condition",
     .LspHoverAction = "Action",
+    .LevelNote = "📝 NOTE",
+    .HelpOptLint = "--lint                Show notes on what was ignored or guessed (check, compile)",
+    .LintSummary = "%d note(s) and %d more warning(s) on what the compiler ignored or guessed.",
+    .SugDidYouMean = "Did you mean '%s'?",
+    .NoteUnknownHeading = "Heading '%s' is not recognised here; %d line(s) under it are ignored.",
+    .NoteLineIgnored = "Line has no place here; it is ignored.",
+    .NoteUnknownKey = "Key '%s' means nothing here; the line is ignored.",
+    .NoteUnknownAgent = "Agent '%s' is not known; the entry file of the default agent is written instead.",
+    .NoteUnknownModifier = "Modifier '%s' is not known; it is kept as written.",
+    .NoteUnknownMethod = "'%s' is no HTTP method.",
+    .NoteUnbalancedType = "Type '%s' has unbalanced parentheses.",
+    .WarnDuplicateName = "'%s' is declared again; the first declaration is on line %d.",
+    .WarnRelFieldUndeclared = "Table '%s' declares no field '%s'.",
+    .LspFixReplace = "Replace with '%s'",
 };
 
 const Messages messagesPT = {
@@ -462,6 +476,20 @@ const Messages messagesPT = {
     .LspHoverContext = "Contexto",
     .LspHoverCondition = "Condição",
     .LspHoverAction = "Ação",
+    .LevelNote = "📝 NOTA",
+    .HelpOptLint = "--lint                Mostra notas sobre o que foi ignorado ou suposto (check, compile)",
+    .LintSummary = "%d nota(s) e mais %d aviso(s) sobre o que o compilador ignorou ou supôs.",
+    .SugDidYouMean = "Você quis dizer '%s'?",
+    .NoteUnknownHeading = "O título '%s' não é reconhecido aqui; %d linha(s) sob ele são ignoradas.",
+    .NoteLineIgnored = "A linha não tem lugar aqui; é ignorada.",
+    .NoteUnknownKey = "A chave '%s' não significa nada aqui; a linha é ignorada.",
+    .NoteUnknownAgent = "O agente '%s' não é conhecido; o arquivo de entrada do agente padrão é escrito no lugar.",
+    .NoteUnknownModifier = "O modificador '%s' não é conhecido; fica como escrito.",
+    .NoteUnknownMethod = "'%s' não é um método HTTP.",
+    .NoteUnbalancedType = "O tipo '%s' tem parênteses desbalanceados.",
+    .WarnDuplicateName = "'%s' é declarado de novo; a primeira declaração está na linha %d.",
+    .WarnRelFieldUndeclared = "A tabela '%s' não declara o campo '%s'.",
+    .LspFixReplace = "Trocar por '%s'",
 };
 
 const char* const helpTextEN =

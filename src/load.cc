@@ -78,6 +78,7 @@ bool carregarEParsear(const std::string& caminho, Carregado* out, std::string* e
   ResultadoParse r = p.Terminar();
   out->ast = std::move(r.Arquivo);
   out->problemas = std::move(r.Erros);
+  out->notas = std::move(r.Notas);
   return true;
 }
 
@@ -103,6 +104,7 @@ std::string TextoConsole(const Finding& d) {
     case NivelErro: out += cvermelho(M->LevelError); break;
     case NivelAviso: out += camarelo(M->LevelWarning); break;
     case NivelInfo: out += cor("34", M->LevelInfo); break;
+    case NivelNota: out += cor("36", M->LevelNote); break;
     default: out += cverde(M->LevelOK); break;
   }
   out += ": ";

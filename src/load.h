@@ -21,6 +21,7 @@ std::string NomeDaFonte(const std::string& caminho);
 struct Carregado {
   ArquivoKovra ast;
   std::vector<std::string> problemas;  // lexical problem lines
+  std::vector<Finding> notas;          // what the parser ignored or guessed
   // The catalogue key of the failure, for the machine-readable reports.
   const char* Messages::*chaveErro = nullptr;
 };

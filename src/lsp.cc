@@ -12,6 +12,7 @@
 #include "i18n.h"
 #include "lexer.h"
 #include "lsp_document.h"
+#include "lint.h"
 #include "lsp_outline.h"
 #include "parser.h"
 #include "utf8.h"
@@ -126,6 +127,7 @@ struct ServidorLsp::Impl {
   void referencias(const json& params, Resposta* r);
   void dica(const json& params, Resposta* r);
   void completar(const json& params, Resposta* r);
+  void acoesDeCodigo(const json& params, Resposta* r);
   // Notifications.
   void aoAbrir(const json& params, std::vector<std::string>* saida);
   void aoMudar(const json& params, std::vector<std::string>* saida);
@@ -171,6 +173,7 @@ constexpr MetodoRequisicao kRequisicoes[] = {
     {"textDocument/references", &ServidorLsp::Impl::referencias},
     {"textDocument/hover", &ServidorLsp::Impl::dica},
     {"textDocument/completion", &ServidorLsp::Impl::completar},
+    {"textDocument/codeAction", &ServidorLsp::Impl::acoesDeCodigo},
 };
 
 constexpr MetodoNotificacao kNotificacoes[] = {
@@ -262,6 +265,7 @@ void ServidorLsp::Impl::inicializar(const json&, Resposta* r) {
            // A space after a heading number or a comma, ">" of "->", ":"
            // and "." of "Table.field" each open a place to complete.
            {"completionProvider", {{"triggerCharacters", {" ", ">", ".", ","}}}},
+           {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
        }},
       {"serverInfo", {{"name", kFonte}, {"version", kVersao}}},
   };
@@ -329,7 +333,8 @@ std::string ServidorLsp::Impl::diagnosticos(const std::string& uri, Documento& d
       i = faixas.emplace(std::pair{de, ate},
                          jsonIntervalo(IntervaloLsp{d.texto.Posicao(de), d.texto.Posicao(ate)}))
               .first;
-    const int severidade = f.Nivel == NivelErro ? 1 : f.Nivel == NivelAviso ? 2 : 3;
+    // Notes are hints: an editor shows them quietly.
+    const int severidade = f.Nivel == NivelErro ? 1 : f.Nivel == NivelAviso ? 2 : f.Nivel == NivelNota ? 4 : 3;
     std::string mensagem = f.Msg;
     if (!f.Detalhe.empty()) mensagem += "\n" + f.Detalhe;
     json j = {{"range", i->second},
@@ -337,14 +342,21 @@ std::string ServidorLsp::Impl::diagnosticos(const std::string& uri, Documento& d
               {"source", kFonte},
               {"message", std::move(mensagem)}};
     if (f.Codigo != CodigoAchado::Nenhum) j["code"] = NomeDoCodigo(f.Codigo);
+    // Lines the compiler skips are faded, as editors fade dead code.
+    if (f.Codigo == CodigoAchado::NoteUnknownHeading || f.Codigo == CodigoAchado::NoteLineIgnored ||
+        f.Codigo == CodigoAchado::NoteUnknownKey)
+      j["tags"] = json::array({1});
+    if (!f.Sugestoes.empty()) j["data"] = {{"suggestions", f.Sugestoes}};
     lista.push_back(std::move(j));
   };
   // What check prints: the lexical problems first, then the findings.
   Parser parser({}, [&](const ProblemaLexico& p) { achado(AchadoLexico(p, {})); });
   parser.Alimentar(texto, true);
-  d.modelo = std::make_unique<ArquivoKovra>(parser.Terminar().Arquivo);
+  ResultadoParse r = parser.Terminar();
+  d.modelo = std::make_unique<ArquivoKovra>(std::move(r.Arquivo));
   for (const Finding& f : Validar(*d.modelo).Diags)
     if (f.Nivel != NivelOK) achado(f);
+  for (const Finding& f : AchadosDeLint(std::move(r.Notas), *d.modelo)) achado(f);
   json params = {{"uri", uri}, {"diagnostics", std::move(lista)}};
   if (d.versao) params["version"] = *d.versao;
   return despejar(json{{"jsonrpc", "2.0"},
@@ -512,6 +524,34 @@ void ServidorLsp::Impl::dica(const json& params, Resposta* r) {
   }
   r->resultado = {{"contents", {{"kind", "markdown"}, {"value", md}}},
                   {"range", intervalo(*d, a.trecho)}};
+}
+
+// Each suggestion of a diagnostic the client hands back (its `data`, as
+// published) becomes a quick fix that writes the suggested word over the
+// diagnostic's range. Anything malformed is passed over: a client's stale or
+// foreign diagnostics get no fix, never an error.
+void ServidorLsp::Impl::acoesDeCodigo(const json& params, Resposta* r) {
+  r->resultado = json::array();
+  const json* doc = membro(params, "textDocument");
+  const std::string* uri = doc ? textoEm(*doc, "uri") : nullptr;
+  const json* contexto = membro(params, "context");
+  const json* diagnosticos = contexto ? membro(*contexto, "diagnostics") : nullptr;
+  if (!uri || !diagnosticos || !diagnosticos->is_array()) return;
+  for (const json& dg : *diagnosticos) {
+    const json* faixa = dg.is_object() ? membro(dg, "range") : nullptr;
+    const json* dados = dg.is_object() ? membro(dg, "data") : nullptr;
+    const json* sugestoes = dados && dados->is_object() ? membro(*dados, "suggestions") : nullptr;
+    if (!faixa || !faixa->is_object() || !sugestoes || !sugestoes->is_array()) continue;
+    for (const json& sug : *sugestoes) {
+      if (!sug.is_string()) continue;
+      json edicao = {{"range", *faixa}, {"newText", sug}};
+      r->resultado.push_back({{"title", Fmt(M->LspFixReplace, sug.get<std::string>())},
+                              {"kind", "quickfix"},
+                              {"diagnostics", json::array({dg})},
+                              {"isPreferred", true},
+                              {"edit", {{"changes", {{*uri, json::array({std::move(edicao)})}}}}}});
+    }
+  }
 }
 
 void ServidorLsp::Impl::completar(const json& params, Resposta* r) {

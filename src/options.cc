@@ -62,6 +62,9 @@ constexpr LinhaOpcao kTabela[] = {
      .ajuda = &Messages::HelpOptStdinName, .extensao = true, .texto = &Options::nomeEntrada},
     {.tipo = TipoLinha::Idioma, .nome = "--pt-br", .comandos = kTodosComandos,
      .ajuda = &Messages::HelpOptPtBr, .marca = &Options::ptBr},
+    {.tipo = TipoLinha::Marca, .nome = "--lint",
+     .comandos = Bit(Comando::Check) | Bit(Comando::Compile), .ajuda = &Messages::HelpOptLint,
+     .extensao = true, .marca = &Options::lint},
 };
 
 bool grafada(const LinhaOpcao& l, std::string_view palavra) {

@@ -43,6 +43,7 @@ struct Options {
   std::optional<std::string> agentes;  // --agents as typed; absent: the source's agent decides
   std::optional<std::string> formato;  // --format as typed; "" when it had no value
   bool estrito = false;                // --strict
+  bool lint = false;                   // --lint: the console shows notes and their warnings too
   // A word that begins with "-" and is no option, nor one spelt in another
   // case: the command line is refused. `sugestao` is the nearest spelling.
   std::string opcaoDesconhecida;

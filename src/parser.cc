@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "routing.h"
+#include "suggest.h"
 #include "utf8.h"
 
 namespace {
@@ -24,6 +25,9 @@ std::string_view semAspas(std::string_view v) {
   return v;
 }
 
+// At most this many notes on one line; the rest of its kind go unsaid.
+constexpr int kNotasPorLinha = 8;
+
 // Turns the views of one line, which die with the line, into texts of the
 // model: copies in the model's store.
 struct Guarda {
@@ -33,13 +37,51 @@ struct Guarda {
   std::string_view linha;
   int64_t numero = 0;
 
+  std::string_view arquivo;
+  // What the parser ignored, guessed or could not place, in line order.
+  std::vector<Finding>* notas = nullptr;
+
   ::Range faixa(std::string_view v) const { return FaixaNaLinha(linha, numero, v); }
+  // A note of `codigo` on `v`, a view into the line, with `sugestao` when
+  // one is plausible.
+  // Notes met on the current line so far.
+  mutable int notasNaLinha = 0;
+
+  template <class... A>
+  void nota(CodigoAchado codigo, std::string_view v, std::string_view sugestao,
+            const A&... args) const {
+    // Measuring where a note lies costs a pass over its line: a few notes a
+    // line keep a line of a million unknown modifiers linear.
+    if (++notasNaLinha > kNotasPorLinha) return;
+    Finding f = NovoAchado(codigo, ::Pos{numero, 0, arquivo}, faixa(v), args...);
+    if (!sugestao.empty()) Sugerir(&f, sugestao);
+    notas->push_back(std::move(f));
+  }
 
   std::string_view texto(std::string_view v) const { return armazem->GuardarRepetido(v); }
   std::string_view escrito(std::string_view v) const { return texto(semAspas(v)); }
   std::string_view canonico(std::string_view v) const { return texto(canonicoVista(v, buf)); }
   std::string_view canonicoSemAspas(std::string_view v) const { return canonico(semAspas(v)); }
 };
+
+// The methods a route may start with.
+constexpr std::string_view kMetodosHTTP[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"};
+
+// Notes a route whose first word reads as a method but is none ("PSOT /x").
+void notarMetodo(std::string_view rota, const Guarda& g) {
+  const size_t espaco = rota.find(' ');
+  if (espaco == std::string_view::npos || espaco < 3 || espaco > 7) return;
+  const std::string_view palavra = rota.substr(0, espaco);
+  if (!Aparar(rota.substr(espaco)).starts_with('/')) return;
+  for (char c : palavra)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return;
+  std::string maiuscula(palavra);
+  for (char& c : maiuscula) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  for (std::string_view m : kMetodosHTTP)
+    if (m == maiuscula) return;
+  g.nota(CodigoAchado::NoteUnknownMethod, palavra, PalavraProxima(maiuscula, kMetodosHTTP),
+         palavra);
+}
 
 // Whether the canonical form of `v` is `palavra`, without building it.
 bool canonicoIgual(std::string_view v, std::string_view palavra) {
@@ -114,7 +156,10 @@ constexpr Atrib<Stack> kAtribStack[] = {
     {kChavesAuth,
      [](Stack& s, std::string_view v, const Guarda& g) { s.Autenticacao = g.escrito(v); }},
     {{"agente", "agent"},
-     [](Stack& s, std::string_view v, const Guarda& g) { s.Agente = g.canonico(v); }},
+     [](Stack& s, std::string_view v, const Guarda& g) {
+       s.Agente = g.canonico(v);
+       s.FaixaAgente = g.faixa(v);
+     }},
 };
 
 constexpr Atrib<Entidade> kAtribEntidade[] = {
@@ -148,7 +193,11 @@ constexpr Atrib<ConfigDB> kAtribConfigDB[] = {
 constexpr Atrib<Endpoint> kAtribEndpoint[] = {
     {kChavesAuth, [](Endpoint& e, std::string_view v,
                      const Guarda& g) { e.Autenticacao = g.canonicoSemAspas(v); }},
-    {kChavesRota, [](Endpoint& e, std::string_view v, const Guarda& g) { e.Rota = g.escrito(v); }},
+    {kChavesRota,
+     [](Endpoint& e, std::string_view v, const Guarda& g) {
+       e.Rota = g.escrito(v);
+       notarMetodo(semAspas(v), g);
+     }},
     {kChavesRegras,
      [](Endpoint& e, std::string_view v, const Guarda& g) {
        e.Regras.push_back(g.escrito(v));
@@ -228,10 +277,10 @@ void lerValorCampo(std::string_view valor, std::string* buf, S& saida) {
       std::string_view nome = p.substr(0, par);
       std::string_view baixo = VistaMinusculas(nome, buf);
       if (baixo.data() == nome.data() || par == std::string_view::npos) {
-        saida.tipo(baixo.data() == nome.data() ? p : baixo);
+        saida.tipo(baixo.data() == nome.data() ? p : baixo, p);
       } else {
         buf->append(p.substr(par));
-        saida.tipo(*buf);
+        saida.tipo(*buf, p);
       }
       return;
     }
@@ -242,7 +291,7 @@ void lerValorCampo(std::string_view valor, std::string* buf, S& saida) {
       return;
     }
     // `p` is trimmed, so its canonical form is that of `b`.
-    saida.mod(canonicoDeMinusculo(b));
+    saida.mod(canonicoDeMinusculo(b), p);
   });
 }
 
@@ -251,8 +300,8 @@ void lerValorCampo(std::string_view valor, std::string* buf, S& saida) {
 ValorCampo parsearValorCampo(std::string_view valor) {
   struct Saida {
     ValorCampo r;
-    void tipo(std::string_view t) { r.tipo = t; }
-    void mod(std::string_view m) { r.mods.emplace_back(m); }
+    void tipo(std::string_view t, std::string_view) { r.tipo = t; }
+    void mod(std::string_view m, std::string_view) { r.mods.emplace_back(m); }
     void padrao(std::string_view p) { r.padrao = p; }
   } saida;
   std::string buf;
@@ -270,6 +319,8 @@ struct Montador {
     m.Textos = std::make_unique<ArmazemTextos>();
     m.Arquivo = m.Textos->Guardar(caminho);
     g = Guarda{m.Textos.get(), &bufValor};
+    g.arquivo = m.Arquivo;
+    g.notas = &notas;
   }
 
   // Feeds one item.
@@ -297,14 +348,17 @@ struct Montador {
   // The record of the open sub-block, when its heading makes one. It joins
   // its list only when the block ends, so the lists keep heading order.
   std::variant<std::monostate, Entidade, Regra, Endpoint, Tela, Servico> aberto;
+  // What was ignored, guessed or could not be placed, in line order.
+  std::vector<Finding> notas;
 
  private:
   void titulo1(const ItemVista& it);
   void titulo2(const ItemVista& it);
+  void titulo3(const ItemVista& it);
   void atributo(const ItemVista& it);
   void instrucao(const ItemVista& it);
   void relacao(const ItemVista& it);
-  void adaptar();
+  void adaptar(const ItemVista& it);
   // Moves the open record, if any, into its list of the model.
   void despejar();
   void fechar(std::monostate&) {}
@@ -334,6 +388,28 @@ struct Montador {
   // Likewise the pairs of a map, which becomes one sorted list when it is
   // complete; the stack's extras can come from any stack block of the file.
   std::vector<ParTextos> respostas, wireframes, extras;
+
+  // A heading the parser could not place: its lines are counted, not noted
+  // one by one, until a heading of its level or above ends it.
+  struct Ignorado {
+    int nivel = 0;
+    size_t indice = 0;  // its note's place in `notas`, filled when it ends
+    std::string nome;
+    std::string sugestao;
+    ::Range faixa;
+    int64_t linhas = 0;
+  };
+  std::optional<Ignorado> ignorado;
+
+  // Ends the ignored heading, if any, when a heading of level `nivel` (0 at
+  // the end of the text) arrives; true while the heading is within it.
+  bool dentroDoIgnorado(int nivel);
+  // Starts ignoring under the heading `it` of level `nivel`, suggesting the
+  // nearest of `palavras`.
+  template <class R>
+  void ignorar(const ItemVista& it, int nivel, std::string_view nome, const R& palavras);
+  // A line that found no place: counted under an ignored heading, else noted.
+  void descartada(const ItemVista& it);
 };
 
 // The blocks that make a record per heading write to the open record; the
@@ -507,21 +583,79 @@ void moverExato(std::vector<T>& de, std::vector<T>* para) {
 void Montador::item(const ItemVista& it) {
   g.linha = it.Texto;
   g.numero = it.Linha;
+  g.notasNaLinha = 0;
   switch (it.Tipo) {
     case ItemNivel1: titulo1(it); break;
     case ItemNivel2: titulo2(it); break;
-    case ItemNivel3: ctx = ContextoDoTitulo3(ctx, it.Nome); break;
+    case ItemNivel3: titulo3(it); break;
     case ItemAtrib: atributo(it); break;
     case ItemInst: instrucao(it); break;
     case ItemRel: relacao(it); break;
-    case ItemAdaptar: adaptar(); break;
+    case ItemAdaptar: adaptar(it); break;
   }
+}
+
+bool Montador::dentroDoIgnorado(int nivel) {
+  if (!ignorado) return false;
+  if (nivel > ignorado->nivel) {
+    ++ignorado->linhas;
+    return true;
+  }
+  Ignorado& i = *ignorado;
+  // Nothing lost and nothing to suggest: a heading the language tolerates.
+  if (i.nivel == 1 || i.linhas > 0 || !i.sugestao.empty()) {
+    Finding& f = notas[i.indice];
+    f = NovoAchado(CodigoAchado::NoteUnknownHeading, f.Pos, i.faixa, i.nome, i.linhas);
+    if (!i.sugestao.empty()) Sugerir(&f, i.sugestao);
+  } else {
+    notas.erase(notas.begin() + static_cast<ptrdiff_t>(i.indice));
+  }
+  ignorado.reset();
+  return false;
+}
+
+template <class R>
+void Montador::ignorar(const ItemVista& it, int nivel, std::string_view nome, const R& palavras) {
+  Ignorado i;
+  i.nivel = nivel;
+  i.indice = notas.size();
+  i.nome = std::string(nome);
+  Sugestor s(nome);
+  for (const auto& p : palavras) {
+    if constexpr (requires { p.textos; }) {
+      for (std::string_view t : p.textos)
+        if (!t.empty()) s.Considerar(t);
+    } else {
+      s.Considerar(p.palavra);
+    }
+  }
+  i.sugestao = std::string(s.Melhor());
+  // The suggestion is written as the heading's words are: capitalised.
+  if (!i.sugestao.empty() && !nome.empty() && nome[0] >= 'A' && nome[0] <= 'Z' &&
+      i.sugestao[0] >= 'a' && i.sugestao[0] <= 'z')
+    i.sugestao[0] = static_cast<char>(i.sugestao[0] - 32);
+  i.faixa = g.faixa(nome);
+  // The note keeps its place in line order; its text waits for the count.
+  Finding f;
+  f.Pos = pos(it.Linha);
+  notas.push_back(std::move(f));
+  ignorado = std::move(i);
+}
+
+void Montador::descartada(const ItemVista& it) {
+  if (ignorado) {
+    ++ignorado->linhas;
+    return;
+  }
+  g.nota(CodigoAchado::NoteLineIgnored, it.Texto, {});
 }
 
 void Montador::titulo1(const ItemVista& it) {
   despejar();
+  dentroDoIgnorado(1);
   ctx = ContextoDoTitulo1(it.Nome);
   if (auto abrir = rotaDe(ctx.blocoDaRaiz).abrir) abrir(*this, it.Nome, it.Linha);
+  if (ctx.raiz == BlocoRaiz::Nenhuma) ignorar(it, 1, it.Nome, palavrasNivel1());
 }
 
 void Montador::titulo2(const ItemVista& it) {
@@ -529,16 +663,48 @@ void Montador::titulo2(const ItemVista& it) {
   const TituloNivel2 t = lerTituloNivel2(ctx.raiz, it.Numero, it.Nome, &buf);
   if (t.abre) rotaDe(t.bloco).abrir(*this, t.nome, it.Linha);
   ctx = ContextoDoTitulo2(ctx, t);
+  if (dentroDoIgnorado(2)) return;
+  // A word that names no block, or a block that makes records but opens
+  // none here: the heading's record, and maybe its lines, are lost.
+  if (t.bloco == Bloco::Nenhum) {
+    const std::string_view nome = Aparar(it.Nome);
+    ignorar(it, 2, nome.substr(0, nome.find(' ')), palavrasNivel2());
+  } else if (!t.abre && PerfilDe(t.bloco).registro) {
+    // A known word in the wrong place: nothing to suggest for it.
+    ignorar(it, 2, Aparar(it.Nome), std::span<const PalavraBloco>());
+  }
+}
+
+void Montador::titulo3(const ItemVista& it) {
+  ctx = ContextoDoTitulo3(ctx, it.Nome);
+  if (dentroDoIgnorado(3)) return;
+  // Only the parts of records have names to know.
+  if (ctx.subItem == SubItem::Outro && ctx.aberto != Bloco::Nenhum)
+    ignorar(it, 3, Aparar(it.Nome), palavrasNivel3());
 }
 
 void Montador::atributo(const ItemVista& it) {
-  const Rota& r = rotaDe(BlocoDoAtributo(ctx));
-  if (!r.atributos.aplicar) return;
+  const Bloco bloco = BlocoDoAtributo(ctx);
+  const Rota& r = rotaDe(bloco);
+  if (!r.atributos.aplicar) return descartada(it);
   const std::string_view chave = canonicoDeMinusculo(it.Chave);
   const std::string_view v = Aparar(it.Valor);
-  if (r.atributos.aplicar(*this, chave, v) != Efeito::NaoListado) return;
+  const Efeito e = r.atributos.aplicar(*this, chave, v);
+  if (e == Efeito::SemRegistro) return descartada(it);
+  if (e != Efeito::NaoListado) return;
   switch (const Sobra s = SobraDoAtributo(ctx)) {
-    case Sobra::Descartada: break;
+    case Sobra::Descartada:
+      if (ignorado) {
+        ++ignorado->linhas;
+      } else {
+        Sugestor sug(chave);
+        for (std::span<const std::string_view> grafias : chavesDeAtributo(bloco))
+          for (std::string_view c : grafias) sug.Considerar(c);
+        // The key as written: the item's own is lower-cased, maybe elsewhere.
+        const std::string_view k = Aparar(it.Texto.substr(0, it.Texto.find(':')));
+        g.nota(CodigoAchado::NoteUnknownKey, k, sug.Melhor(), k);
+      }
+      break;
     case Sobra::Campo: campo(it, chave, v); break;
     case Sobra::Entrada:
     case Sobra::Resposta: entradaOuResposta(it, s, v); break;
@@ -549,12 +715,15 @@ void Montador::atributo(const ItemVista& it) {
 
 void Montador::instrucao(const ItemVista& it) {
   const Rota& r = rotaDe(BlocoDaInstrucao(ctx));
-  if (!r.instrucoes) return;
-  if (ListaTextos* lista = r.instrucoes(*this)) lista->push_back(g.texto(Aparar(it.Valor)));
+  if (!r.instrucoes) return descartada(it);
+  if (ListaTextos* lista = r.instrucoes(*this))
+    lista->push_back(g.texto(Aparar(it.Valor)));
+  else
+    descartada(it);
 }
 
 void Montador::relacao(const ItemVista& it) {
-  if (!RecebeRelacao(ctx)) return;
+  if (!RecebeRelacao(ctx)) return descartada(it);
   const size_t ponto = it.Valor.find('.');
   const std::string_view tabela = it.Valor.substr(0, ponto);
   const std::string_view campoDestino =
@@ -562,13 +731,15 @@ void Montador::relacao(const ItemVista& it) {
   relacoes.push_back(Relacionamento{g.texto(it.Chave), g.texto(tabela),
                                     ponto == std::string_view::npos ? std::string_view()
                                                                     : g.texto(campoDestino),
-                                    pos(it.Linha), g.faixa(tabela),
+                                    pos(it.Linha), g.faixa(it.Chave), g.faixa(tabela),
                                     campoDestino.empty() ? ::Range{} : g.faixa(campoDestino)});
 }
 
-void Montador::adaptar() {
+void Montador::adaptar(const ItemVista& it) {
   if (Tela* t = registro<Tela>())
     (ctx.subItem == SubItem::Wireframes ? t->WireframeAdaptar : t->LayoutAdaptar) = true;
+  else
+    descartada(it);
 }
 
 void Montador::campo(const ItemVista& it, std::string_view, std::string_view v) {
@@ -605,8 +776,20 @@ void Montador::lerCampo(std::string_view v, std::string_view* tipo, ListaTextos*
     std::string_view* tipo_;
     std::vector<std::string_view>* mods_;
     std::string_view* padrao_;
-    void tipo(std::string_view t) { *tipo_ = g.texto(t); }
-    void mod(std::string_view m) { mods_->push_back(g.texto(m)); }
+    void tipo(std::string_view t, std::string_view escrito) {
+      *tipo_ = g.texto(t);
+      int abertos = 0;
+      for (char c : escrito) abertos += c == '(' ? 1 : c == ')' ? -1 : 0;
+      if (abertos != 0) g.nota(CodigoAchado::NoteUnbalancedType, escrito, {}, escrito);
+    }
+    void mod(std::string_view m, std::string_view escrito) {
+      mods_->push_back(g.texto(m));
+      if (m.empty()) return;
+      for (std::string_view conhecido : modificadoresCampo)
+        if (conhecido == m) return;
+      g.nota(CodigoAchado::NoteUnknownModifier, escrito,
+             PalavraProxima(m, modificadoresCampo), escrito);
+    }
     void padrao(std::string_view p) {
       if (padrao_) *padrao_ = g.texto(p);
     }
@@ -662,6 +845,7 @@ void Montador::despejar() {
 
 void Montador::terminar() {
   despejar();
+  dentroDoIgnorado(0);
   if (Stack* s = registro<Stack>()) s->Extras = MapaTexto::stored(m.Textos.get(), &extras);
 }
 
@@ -697,6 +881,7 @@ ResultadoParse Parser::Terminar() {
   ResultadoParse r;
   r.Arquivo = std::move(montador_->m);
   r.Erros = std::move(erros_);
+  r.Notas = std::move(montador_->notas);
   return r;
 }
 

@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "ast.h"
+#include "findings.h"
 #include "lexer.h"
 #include "parser_names.h"
 
 struct ResultadoParse {
   ArquivoKovra Arquivo;
   std::vector<std::string> Erros;  // the lexical problem lines, in line order
+  // What the parser ignored, guessed or could not place (notes), in line
+  // order; in the active language.
+  std::vector<Finding> Notas;
 };
 
 // Parses a whole source text. Never fails.

@@ -34,6 +34,7 @@ std::string_view nomeDoNivel(NivelDiag n) {
     case NivelAviso: return "warning";
     case NivelInfo: return "info";
     case NivelOK: return "ok";
+    case NivelNota: return "note";
   }
   return "error";
 }
@@ -77,6 +78,7 @@ JSON objetoAchado(const Finding& a) {
     j["column"] = colunaDe(a);
     j["endColumn"] = colunaFimDe(a);
   }
+  if (!a.Sugestoes.empty()) j["suggestions"] = a.Sugestoes;
   return j;
 }
 
@@ -115,6 +117,8 @@ class EscritorJSON : public EscritorRelatorioCheck {
     contagem["warnings"] = c.Avisos;
     contagem["infos"] = c.Infos;
     contagem["lexicalProblems"] = c.Problemas;
+    contagem["notes"] = c.Notas;
+    contagem["lintWarnings"] = c.AvisosLint;
     out += "  \"counts\": " + despejar(contagem) + ",\n";
     out += std::string("  \"strict\": ") + (c.Estrito ? "true" : "false") + ",\n";
     out += std::string("  \"valid\": ") + (c.Valido() ? "true" : "false") + "\n}\n";
@@ -282,7 +286,8 @@ class EscritorGitHub : public EscritorRelatorioCheck {
     switch (a.Nivel) {
       case NivelErro: comando = "error"; break;
       case NivelAviso: comando = "warning"; break;
-      case NivelInfo: comando = "notice"; break;
+      case NivelInfo:
+      case NivelNota: comando = "notice"; break;
       default: return {};
     }
     std::string out = "::";
@@ -362,6 +367,14 @@ void ContagemCheck::Contar(const Finding& a) {
     ++Problemas;
     return;
   }
+  if (a.Nivel == NivelNota) {
+    ++Notas;
+    return;
+  }
+  if (SoComLint(a) && a.Nivel == NivelAviso) {
+    ++AvisosLint;
+    return;
+  }
   switch (a.Nivel) {
     case NivelErro: ++Erros; break;
     case NivelAviso: ++Avisos; break;
@@ -370,7 +383,10 @@ void ContagemCheck::Contar(const Finding& a) {
   }
 }
 
-bool ContagemCheck::Valido() const { return Erros == 0 && !(Estrito && (Avisos > 0 || Problemas > 0)); }
+bool ContagemCheck::Valido() const {
+  return Erros == 0 &&
+         !(Estrito && (Avisos > 0 || Problemas > 0 || (Lint && (Notas > 0 || AvisosLint > 0))));
+}
 
 size_t ContagemCheck::AvisosDoResumo() const { return Avisos + (Estrito ? Problemas : 0); }
 
@@ -413,6 +429,7 @@ std::string RenderizarCheck(FormatoSaida formato, const EntradaCheck& e) {
   auto escritor = NovoEscritorCheck(formato, e.Arquivo);
   ContagemCheck c;
   c.Estrito = e.Estrito;
+  c.Lint = e.Lint;
   std::string out;
   for (const Finding& a : e.Achados) {
     c.Contar(a);

@@ -41,9 +41,13 @@ bool LerFormato(const std::optional<std::string>& valor, std::span<const Formato
 // The counts of a check run and what they mean for its exit code.
 struct ContagemCheck {
   size_t Erros = 0, Avisos = 0, Infos = 0, Problemas = 0;
+  // What --lint shows: notes, and the warnings that only it shows on the
+  // console; the reports always list them.
+  size_t Notas = 0, AvisosLint = 0;
   bool Estrito = false;  // --strict: warnings and lexical problems fail too
+  bool Lint = false;     // --lint: under --strict, its notes and warnings fail too
 
-  // Counts one finding by its level; lexical problems apart.
+  // Counts one finding by its level; lexical problems and --lint's apart.
   void Contar(const Finding& a);
   // True when the run's exit code is 0.
   bool Valido() const;
@@ -100,6 +104,7 @@ struct EntradaCheck {
   std::string_view Arquivo;
   std::vector<Finding> Achados;  // in the order of the run
   bool Estrito = false;
+  bool Lint = false;
   std::optional<FalhaRelatorio> Falha;  // loading failed after the findings
 };
 

@@ -635,3 +635,61 @@ TEST(CmdCheck, SeveralSourcesAndStandardInput) {
   EXPECT_EQ(r.codigo, 0) << r.saida;
   EXPECT_EQ(stat((dir + "/de-stdin").c_str(), &st), 0);
 }
+
+// Everything the front end ignored, guessed or could not place, one case
+// of each in tests/golden/lint.kovra: shown on the console only under
+// --lint, always in the reports, each with its line, columns and
+// suggestion.
+TEST(CmdCheck, LintShowsWhatWasIgnored) {
+  const std::string dir = DirTemp();
+  EscreverArquivo(dir + "/lint.kovra", LerArquivo(CaminhoFonte("tests/golden/lint.kovra")));
+  OpcoesExecucao op;
+  op.cwd = dir;
+  struct Caso {
+    std::vector<std::string> args;
+    const char* golden;
+  };
+  const Caso casos[] = {
+      {{"check", "lint.kovra", "--lint"}, "lint_check_en.txt"},
+      {{"check", "lint.kovra", "--format", "json"}, "lint_check.json"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.golden);
+    const Execucao ex = RodarBinario(c.args, op);
+    EXPECT_EQ(ex.codigo, 0);
+    EXPECT_EQ(ex.saida, LerArquivo(CaminhoFonte(std::string("tests/golden/") + c.golden)));
+  }
+  // Without --lint the console says what it always said.
+  const std::string sem = RodarBinario({"check", "lint.kovra"}, op).saida;
+  EXPECT_EQ(sem.find("NOTE"), std::string::npos) << sem;
+  EXPECT_EQ(sem.find("declared again"), std::string::npos) << sem;
+}
+
+// --strict fails on notes and --lint's warnings only when --lint is given,
+// whatever the format.
+TEST(CmdCheck, StrictFailsOnNotesOnlyUnderLint) {
+  const std::string dir = DirTemp();
+  EscreverArquivo(dir + "/a.kovra",
+                  "1. Projeto\n   nome: X\n1.1. Stack\n   frontend: a\n   backend: b\n"
+                  "   banco: c\n   agente: curser\n");
+  OpcoesExecucao op;
+  op.cwd = dir;
+  struct Caso {
+    std::vector<std::string> extra;
+    int codigo;
+  };
+  const Caso casos[] = {
+      {{}, 0},
+      {{"--lint"}, 0},
+      {{"--strict"}, 0},
+      {{"--strict", "--lint"}, 1},
+      {{"--strict", "--format", "json"}, 0},
+      {{"--strict", "--lint", "--format", "sarif"}, 1},
+  };
+  for (const Caso& c : casos) {
+    std::vector<std::string> args = {"check", "a.kovra"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const Execucao ex = RodarBinario(args, op);
+    EXPECT_EQ(ex.codigo, c.codigo) << testing::PrintToString(c.extra) << "\n" << ex.saida;
+  }
+}

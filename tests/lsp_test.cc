@@ -486,7 +486,8 @@ TEST(LspProtocolo, InitializeAdvertisesWhatIsImplemented) {
       "definitionProvider": true,
       "referencesProvider": true,
       "hoverProvider": true,
-      "completionProvider": {"triggerCharacters": [" ", ">", ".", ","]}
+      "completionProvider": {"triggerCharacters": [" ", ">", ".", ","]},
+      "codeActionProvider": {"codeActionKinds": ["quickfix"]}
     },
     "serverInfo": {"name": "zararudad"}
   })");
@@ -759,6 +760,8 @@ TEST(LspDiagnosticos, CodesRangesAndVersions) {
       "ValInfoEpNo400 3 23:14-23:19",
       "ValWarnSvcNoFreq 2 30:13-30:19",
       "ValWarnSvcNoInst 2 30:13-30:19",
+      // The relationship's source field, which its table does not declare.
+      "WarnRelFieldUndeclared 2 16:3-16:8",
   };
   // Order as the validator makes them; compare as sets of lines.
   std::sort(obtido.begin(), obtido.end());
@@ -780,6 +783,39 @@ TEST(LspDiagnosticos, CodesRangesAndVersions) {
   ASSERT_GE(bom.size(), 1u);
   EXPECT_EQ(bom[0]["code"], "ValWarnNoName");
   EXPECT_EQ(faixa(bom[0]["range"]), "0:4-0:11");
+
+  // A note is a hint; the lines it skips are faded, and its suggestion
+  // travels with it for the quick fix.
+  const json nota = s.Abrir("1. Projeto\n   nome: X\n4. Endpoints\n4.1. Endpint Criar\n   rota: /x\n", 4)["diagnostics"];
+  ASSERT_EQ(nota.size(), 2u) << nota.dump();
+  const json& n = nota[1];
+  EXPECT_EQ(n["code"], "NoteUnknownHeading");
+  EXPECT_EQ(n["severity"], 4);
+  EXPECT_EQ(n["tags"], json::array({1}));
+  EXPECT_EQ(faixa(n["range"]), "3:5-3:12");
+  EXPECT_EQ(n["data"]["suggestions"], json::array({"Endpoint"}));
+
+  // Its quick fix writes the suggestion over the word; applied, the note is
+  // gone and the endpoint exists.
+  const json acoes = s.Resultado("textDocument/codeAction",
+                                 {{"textDocument", {{"uri", kUri}}},
+                                  {"range", n["range"]},
+                                  {"context", {{"diagnostics", json::array({n, nota[0]})}}}});
+  ASSERT_EQ(acoes.size(), 1u) << acoes.dump();
+  EXPECT_EQ(acoes[0]["kind"], "quickfix");
+  EXPECT_EQ(acoes[0]["title"], "Replace with 'Endpoint'");
+  const json edicao = acoes[0]["edit"]["changes"][kUri][0];
+  const std::vector<json> depois = s.Notificar(
+      "textDocument/didChange",
+      {{"textDocument", {{"uri", kUri}, {"version", 5}}},
+       {"contentChanges", json::array({{{"range", edicao["range"]}, {"text", edicao["newText"]}}})}});
+  ASSERT_EQ(depois.size(), 1u);
+  for (const json& dg : depois[0]["params"]["diagnostics"]) EXPECT_NE(dg["code"], "NoteUnknownHeading");
+  // Stale or foreign diagnostics get no fix and no error.
+  EXPECT_EQ(s.Resultado("textDocument/codeAction",
+                        {{"textDocument", {{"uri", kUri}}},
+                         {"context", {{"diagnostics", json::array({1, json::object(), {{"data", "x"}}})}}}}),
+            json::array());
 
   // A clean source publishes an empty list: the "all OK" note is not sent.
   const std::string limpo = "1. Projeto\n   nome: X\n1.1. Stack\n   frontend: a\n   backend: b\n   banco: c\n";

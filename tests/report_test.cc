@@ -1,3 +1,4 @@
+#include "lint.h"
 #include "report.h"
 
 #include <gtest/gtest.h>
@@ -182,9 +183,14 @@ const char* const kFontesVariadas[] = {
 TEST(ReportCodes, FindingsCarryTheirRulesCodeAndLevel) {
   std::vector<RegraRelatorio> regras = RegrasDoRelatorio();
   std::set<std::string_view> vistos;
-  for (const char* fonte : kFontesVariadas) {
+  std::vector<std::string> fontes(std::begin(kFontesVariadas), std::end(kFontesVariadas));
+  // The source that holds every note and every --lint warning.
+  fontes.push_back(LerArquivo(CaminhoFonte("tests/golden/lint.kovra")));
+  for (const std::string& fonte : fontes) {
     ResultadoParse r = ParsearArquivo(fonte, "x.kovra");
-    for (const Diagnostico& d : Validar(r.Arquivo).Diags) {
+    std::vector<Finding> todos = Validar(r.Arquivo).Diags;
+    for (Finding& f : AchadosDeLint(std::move(r.Notas), r.Arquivo)) todos.push_back(std::move(f));
+    for (const Diagnostico& d : todos) {
       const std::string_view codigo = NomeDoCodigo(d.Codigo);
       auto it = std::find_if(regras.begin(), regras.end(),
                              [&](const RegraRelatorio& g) { return g.Codigo == codigo; });
@@ -204,7 +210,7 @@ TEST(ReportCodes, FindingsCarryTheirRulesCodeAndLevel) {
 }
 
 std::string linhaDaTabela(const RegraRelatorio& g) {
-  static const char* const kNiveis[] = {"error", "warning", "info", "ok"};
+  static const char* const kNiveis[] = {"error", "warning", "info", "ok", "note"};
   std::string desc(g.Descricao);
   for (size_t p = 0; (p = desc.find('|', p)) != std::string::npos; p += 2) desc.insert(p, "\\");
   return "| `" + std::string(g.Codigo) + "` | " + kNiveis[g.Nivel] + " | " + desc + " |\n";

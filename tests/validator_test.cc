@@ -494,7 +494,8 @@ TEST(ValidatorIcone, LabelsFromTheActiveCatalogue) {
   EXPECT_EQ(Icone(NivelAviso), "⚠️  WARNING");
   EXPECT_EQ(Icone(NivelInfo), "ℹ️  INFO");
   EXPECT_EQ(Icone(NivelOK), "✅ OK");
-  EXPECT_EQ(Icone(static_cast<NivelDiag>(4)), "?");
+  EXPECT_EQ(Icone(NivelNota), "📝 NOTE");
+  EXPECT_EQ(Icone(static_cast<NivelDiag>(5)), "?");
   EXPECT_EQ(Icone(static_cast<NivelDiag>(-1)), "?");
 }
 
