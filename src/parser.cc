@@ -83,6 +83,17 @@ void notarMetodo(std::string_view rota, const Guarda& g) {
          palavra);
 }
 
+// Only the exact word "obrigatoria" asks for a login; any other value reads
+// as "not required". A value a typo away from it ("obrigatória",
+// "obrigatorio") most likely meant it, and silently opens the screen or
+// endpoint: that is worth a note.
+void notarAutenticacao(std::string_view canonico, std::string_view escrito, const Guarda& g) {
+  constexpr std::string_view kObrigatoria[] = {"obrigatoria"};
+  if (canonico == kObrigatoria[0]) return;
+  const std::string_view sugestao = PalavraProxima(canonico, kObrigatoria);
+  if (!sugestao.empty()) g.nota(CodigoAchado::NoteAuthNotRequired, escrito, sugestao, escrito);
+}
+
 // Whether the canonical form of `v` is `palavra`, without building it.
 bool canonicoIgual(std::string_view v, std::string_view palavra) {
   std::string buf;
@@ -123,7 +134,10 @@ bool aplicar(const Atrib<R> (&tabela)[N], R& r, std::string_view chave,
 
 constexpr Atrib<Tela> kAtribTela[] = {
     {kChavesAuth,
-     [](Tela& t, std::string_view v, const Guarda& g) { t.Autenticacao = g.canonicoSemAspas(v); }},
+     [](Tela& t, std::string_view v, const Guarda& g) {
+       t.Autenticacao = g.canonicoSemAspas(v);
+       notarAutenticacao(t.Autenticacao, semAspas(v), g);
+     }},
     {kChavesRota, [](Tela& t, std::string_view v, const Guarda& g) { t.Rota = g.escrito(v); }},
     {{"layout"},
      [](Tela& t, std::string_view v, const Guarda& g) {
@@ -191,8 +205,11 @@ constexpr Atrib<ConfigDB> kAtribConfigDB[] = {
 };
 
 constexpr Atrib<Endpoint> kAtribEndpoint[] = {
-    {kChavesAuth, [](Endpoint& e, std::string_view v,
-                     const Guarda& g) { e.Autenticacao = g.canonicoSemAspas(v); }},
+    {kChavesAuth,
+     [](Endpoint& e, std::string_view v, const Guarda& g) {
+       e.Autenticacao = g.canonicoSemAspas(v);
+       notarAutenticacao(e.Autenticacao, semAspas(v), g);
+     }},
     {kChavesRota,
      [](Endpoint& e, std::string_view v, const Guarda& g) {
        e.Rota = g.escrito(v);

@@ -7,6 +7,7 @@
 
 #include "hash.h"
 #include "i18n.h"
+#include "suggest.h"
 
 namespace {
 
@@ -64,10 +65,31 @@ class Nomes {
 // Adds the finding of `codigo` about the record at `pos`, pointing at the
 // token `faixa`, its message filled with `args`.
 template <class... A>
-void achado(ResultadoValidacao& r, CodigoAchado codigo, std::optional<Pos> pos,
-            const Range& faixa, const A&... args) {
+Finding& achado(ResultadoValidacao& r, CodigoAchado codigo, std::optional<Pos> pos,
+                const Range& faixa, const A&... args) {
   r.add(NovoAchado(codigo, std::move(pos), faixa, args...));
+  return r.Diags.back();
 }
+
+// The declared name nearest to an undeclared `nome`, for the reports and
+// the editor's quick fix; the console keeps its detail. Each search weighs
+// every name, so a source of many dead references stops suggesting once
+// the budget is spent rather than growing quadratic.
+class Sugestoes {
+ public:
+  template <class R>
+  void Para(Finding& f, std::string_view nome, const std::vector<R>& registros) {
+    if (gasto_ + registros.size() > kOrcamento) return;
+    gasto_ += registros.size();
+    Sugestor s(nome);
+    for (const R& x : registros) s.Considerar(x.Nome);
+    if (!s.Melhor().empty()) f.Sugestoes.emplace_back(s.Melhor());
+  }
+
+ private:
+  static constexpr size_t kOrcamento = 1'000'000;
+  size_t gasto_ = 0;
+};
 
 // The span of the `i`th rule name of `r` on its "regras:" line; the heading's
 // name for a record built by hand without spans.
@@ -108,7 +130,8 @@ void ValidarEscopoHibrido(const ArquivoKovra& ast, ResultadoValidacao& r) {
   }
 }
 
-void ValidarTabelas(const ArquivoKovra& ast, const Nomes& tabelas, ResultadoValidacao& r) {
+void ValidarTabelas(const ArquivoKovra& ast, const Nomes& tabelas, Sugestoes& sug,
+                    ResultadoValidacao& r) {
   for (const Entidade& e : ast.Entidades) {
     if (e.Campos.empty() && !e.EstruturaRecomendar && e.Instrucoes.empty())
       achado(r, CodigoAchado::ValWarnNoCampos, e.Pos, e.Faixa, e.Nome);
@@ -124,7 +147,9 @@ void ValidarTabelas(const ArquivoKovra& ast, const Nomes& tabelas, ResultadoVali
     }
     for (const Relacionamento& rel : e.Relacionamentos) {
       if (!tabelas.count(rel.EntidadeDestino))
-        achado(r, CodigoAchado::ValWarnBadRel, rel.Pos, rel.FaixaDestino, e.Nome, rel.EntidadeDestino);
+        sug.Para(achado(r, CodigoAchado::ValWarnBadRel, rel.Pos, rel.FaixaDestino, e.Nome,
+                        rel.EntidadeDestino),
+                 rel.EntidadeDestino, ast.Entidades);
     }
   }
 }
@@ -140,7 +165,8 @@ void ValidarRegras(const ArquivoKovra& ast, ResultadoValidacao& r) {
   }
 }
 
-void ValidarEndpoints(const ArquivoKovra& ast, const Nomes& regras, ResultadoValidacao& r) {
+void ValidarEndpoints(const ArquivoKovra& ast, const Nomes& regras, Sugestoes& sug,
+                      ResultadoValidacao& r) {
   for (const Endpoint& ep : ast.Endpoints) {
     // Response codes are only tested for membership; keys compare whole.
     bool tem404 = ep.Respostas.count("404") > 0;
@@ -148,7 +174,9 @@ void ValidarEndpoints(const ArquivoKovra& ast, const Nomes& regras, ResultadoVal
     if (ep.Rota.empty()) achado(r, CodigoAchado::ValWarnEpNoRoute, ep.Pos, ep.Faixa, ep.Nome);
     for (size_t i = 0; i < ep.Regras.size(); ++i) {
       if (!regras.count(ep.Regras[i]))
-        achado(r, CodigoAchado::ValErrEpDeadRule, ep.Pos, faixaDaRegra(ep, i), ep.Nome, ep.Regras[i]);
+        sug.Para(achado(r, CodigoAchado::ValErrEpDeadRule, ep.Pos, faixaDaRegra(ep, i), ep.Nome,
+                        ep.Regras[i]),
+                 ep.Regras[i], ast.Regras);
     }
     if (containsAny(ep.Rota, {"/{id}", "/{", "/id"}) && !tem404)
       achado(r, CodigoAchado::ValInfoEpNo404, ep.Pos, ep.Faixa, ep.Nome);
@@ -168,7 +196,8 @@ void ValidarTelas(const ArquivoKovra& ast, ResultadoValidacao& r) {
   }
 }
 
-void ValidarServicos(const ArquivoKovra& ast, const Nomes& regras, ResultadoValidacao& r) {
+void ValidarServicos(const ArquivoKovra& ast, const Nomes& regras, Sugestoes& sug,
+                     ResultadoValidacao& r) {
   for (const Servico& s : ast.Servicos) {
     if (s.Periodicidade.empty())
       achado(r, CodigoAchado::ValWarnSvcNoFreq, s.Pos, s.Faixa, s.Nome);
@@ -177,7 +206,9 @@ void ValidarServicos(const ArquivoKovra& ast, const Nomes& regras, ResultadoVali
     // Unlike an endpoint, a service with a dead rule still compiles.
     for (size_t i = 0; i < s.Regras.size(); ++i) {
       if (!regras.count(s.Regras[i]))
-        achado(r, CodigoAchado::ValWarnSvcDeadRule, s.Pos, faixaDaRegra(s, i), s.Nome, s.Regras[i]);
+        sug.Para(achado(r, CodigoAchado::ValWarnSvcDeadRule, s.Pos, faixaDaRegra(s, i), s.Nome,
+                        s.Regras[i]),
+                 s.Regras[i], ast.Regras);
     }
   }
 }
@@ -231,11 +262,12 @@ ResultadoValidacao Validar(const ArquivoKovra& ast) {
 
   ValidarProjeto(ast, r);
   ValidarEscopoHibrido(ast, r);
-  ValidarTabelas(ast, tabelas, r);
+  Sugestoes sug;
+  ValidarTabelas(ast, tabelas, sug, r);
   ValidarRegras(ast, r);
-  ValidarEndpoints(ast, regras, r);
+  ValidarEndpoints(ast, regras, sug, r);
   ValidarTelas(ast, r);
-  ValidarServicos(ast, regras, r);
+  ValidarServicos(ast, regras, sug, r);
 
   if (!r.TemErros() && !TemNivel(r.Diags, NivelAviso))
     achado(r, CodigoAchado::ValAllOK, std::nullopt, Range{});
