@@ -195,14 +195,46 @@ Plano planejar(const Options& op, const std::string& pasta, const Compilador& co
 
 // False with the failure line when a file of the plan would replace the
 // source itself.
+// A file where the plan needs a directory, or a directory where it writes a
+// file: `.cursor/rules` is a file for a source's cursor agent and a
+// directory for `--agents cursor`, and a later compile of the other kind
+// would fail part way. False with the line that says how to resolve it.
+bool conferirFormas(const std::string& pasta, const std::vector<std::string_view>& nomes,
+                    size_t proprios, std::string* err) {
+  struct stat st;
+  for (size_t i = 0; i < nomes.size(); ++i) {
+    const std::string_view nome = nomes[i];
+    // Every directory the name passes through, then the name itself.
+    for (size_t barra = nome.find('/'); barra != std::string_view::npos;
+         barra = nome.find('/', barra + 1)) {
+      const std::string dir = naPasta(pasta, nome.substr(0, barra));
+      if (lstat(dir.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        *err = Fmt(M->ErrPathIsFile, TextoVisivel(dir), TextoVisivel(naPasta(pasta, nome)));
+        return false;
+      }
+    }
+    // The targets of --agents are read before anything is written, and a
+    // directory in their place fails that read with its own line.
+    if (i >= proprios) continue;
+    const std::string arquivo = naPasta(pasta, nome);
+    if (lstat(arquivo.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      *err = Fmt(M->ErrPathIsDir, TextoVisivel(arquivo));
+      return false;
+    }
+  }
+  return true;
+}
+
 bool conferirDestino(const std::string& caminhoKovra, const Plano& plano, std::string* err) {
   std::vector<std::string_view> nomes;
   for (const ArquivoGerado& a : plano.arquivos) nomes.push_back(a.Nome);
   for (const ArquivoAgente& a : plano.arquivosAgentes) nomes.push_back(a.Nome);
   std::string_view nome = nomeQueEhAFonte(caminhoKovra, plano.pasta, nomes);
-  if (nome.empty()) return true;
-  *err = Fmt(M->ErrOutputIsSource, TextoVisivel(naPasta(plano.pasta, nome)));
-  return false;
+  if (!nome.empty()) {
+    *err = Fmt(M->ErrOutputIsSource, TextoVisivel(naPasta(plano.pasta, nome)));
+    return false;
+  }
+  return conferirFormas(plano.pasta, nomes, plano.arquivos.size(), err);
 }
 
 // Renders the targets' files (with --agents), then writes everything. False

@@ -246,6 +246,8 @@ const Messages messagesEN = {
     .WarnDuplicateName = "'%s' is declared again; the first declaration is on line %d.",
     .WarnRelFieldUndeclared = "Table '%s' declares no field '%s'.",
     .LspFixReplace = "Replace with '%s'",
+    .ErrPathIsFile = "'%s' is a file, but writing '%s' needs a directory there (another agent's entry file). Move or delete it, then compile again.",
+    .ErrPathIsDir = "'%s' is a directory, but the compile writes a file there (another agent's entry files). Move or delete it, then compile again.",
 };
 
 const Messages messagesPT = {
@@ -492,6 +494,8 @@ const Messages messagesPT = {
     .WarnDuplicateName = "'%s' é declarado de novo; a primeira declaração está na linha %d.",
     .WarnRelFieldUndeclared = "A tabela '%s' não declara o campo '%s'.",
     .LspFixReplace = "Trocar por '%s'",
+    .ErrPathIsFile = "'%s' é um arquivo, mas escrever '%s' precisa de uma pasta ali (o arquivo de entrada de outro agente). Mova-o ou apague-o e compile de novo.",
+    .ErrPathIsDir = "'%s' é uma pasta, mas a compilação escreve um arquivo ali (os arquivos de entrada de outro agente). Mova-a ou apague-a e compile de novo.",
 };
 
 const char* const helpTextEN =

@@ -638,3 +638,35 @@ TEST(CmdCompileAgents, UnreadableTargetFileStopsBeforeAnyWrite) {
   EXPECT_EQ(UltimaLinha(e.saida), "❌ erro ao ler GEMINI.md: Is a directory") << e.saida;
   EXPECT_EQ(Chaves(Arvore(dir + "/out")), std::vector<std::string>{});
 }
+
+// `.cursor/rules` is a file for a source's cursor agent and a directory for
+// `--agents cursor`: a compile of the other kind stops before writing
+// anything, naming the file and how to resolve it.
+TEST(CmdCompile, CursorRulesFileAndDirectoryClash) {
+  struct Caso {
+    std::vector<std::string> primeiro, segundo;
+    const char* mensagem;
+  };
+  const Caso casos[] = {
+      {{}, {"--agents", "cursor"}, "'out/.cursor/rules' is a file, but writing 'out/.cursor/rules/x.mdc'"},
+      {{"--agents", "cursor"}, {}, "'out/.cursor/rules' is a directory, but the compile writes a file"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.mensagem);
+    const std::string dir = DirTemp();
+    EscreverArquivo(dir + "/a.kovra", "1. Projeto\n   nome: X\n1.1. Stack\n   agente: cursor\n");
+    OpcoesExecucao op;
+    op.cwd = dir;
+    std::vector<std::string> args = {"compile", "a.kovra", "-o", "out"};
+    std::vector<std::string> primeiro = args, segundo = args;
+    primeiro.insert(primeiro.end(), c.primeiro.begin(), c.primeiro.end());
+    segundo.insert(segundo.end(), c.segundo.begin(), c.segundo.end());
+    ASSERT_EQ(RodarBinario(primeiro, op).codigo, 0);
+    // The module the second compile would rewrite stays as the first left it.
+    std::filesystem::remove(dir + "/out/x-projeto.md");
+    const Execucao ex = RodarBinario(segundo, op);
+    EXPECT_EQ(ex.codigo, 1);
+    EXPECT_NE(ex.saida.find(c.mensagem), std::string::npos) << ex.saida;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out/x-projeto.md"));
+  }
+}
