@@ -87,6 +87,13 @@ Finding NovoAchado(CodigoAchado codigo, std::optional<::Pos> pos, const ::Range&
   return f;
 }
 
+// The line `f` points at: its token's, else its record's; 0 for a finding
+// about the whole file.
+inline int64_t LinhaDoAchado(const Finding& f) {
+  if (f.Faixa.Linha > 0) return f.Faixa.Linha;
+  return f.Pos && f.Pos->Linha > 0 ? f.Pos->Linha : 0;
+}
+
 // True when the text report shows `f` only under --lint; a finding made by
 // hand is always shown.
 bool SoComLint(const Finding& f);

@@ -68,11 +68,6 @@ void agente(const ArquivoKovra& ast, std::vector<Finding>* out) {
   out->push_back(std::move(f));
 }
 
-int64_t linhaDe(const Finding& f) {
-  if (f.Faixa.Linha > 0) return f.Faixa.Linha;
-  return f.Pos ? f.Pos->Linha : 0;
-}
-
 }  // namespace
 
 std::vector<Finding> Lint(const ArquivoKovra& ast) {
@@ -91,7 +86,7 @@ std::vector<Finding> AchadosDeLint(std::vector<Finding> notas, const ArquivoKovr
   std::vector<Finding> lint = Lint(ast);
   notas.insert(notas.end(), std::make_move_iterator(lint.begin()), std::make_move_iterator(lint.end()));
   std::stable_sort(notas.begin(), notas.end(), [](const Finding& a, const Finding& b) {
-    return linhaDe(a) < linhaDe(b);
+    return LinhaDoAchado(a) < LinhaDoAchado(b);
   });
   return notas;
 }

@@ -316,8 +316,7 @@ std::string ServidorLsp::Impl::diagnosticos(const std::string& uri, Documento& d
   std::map<std::pair<size_t, size_t>, json> faixas;
   auto achado = [&](const Finding& f) {
     // A finding about the whole file goes on the first line.
-    const Range r = f.Faixa.Linha > 0 ? f.Faixa
-                                      : Range{f.Pos && f.Pos->Linha > 0 ? f.Pos->Linha : 1};
+    const Range r = f.Faixa.Linha > 0 ? f.Faixa : Range{std::max<int64_t>(LinhaDoAchado(f), 1)};
     const size_t linha = d.texto.LinhaDaLinhaLexica(r.Linha);
     size_t de, ate;
     if (r.ColunaFim > r.Coluna) {

@@ -64,9 +64,6 @@ struct Guarda {
   std::string_view canonicoSemAspas(std::string_view v) const { return canonico(semAspas(v)); }
 };
 
-// The methods a route may start with.
-constexpr std::string_view kMetodosHTTP[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"};
-
 // Notes a route whose first word reads as a method but is none ("PSOT /x").
 void notarMetodo(std::string_view rota, const Guarda& g) {
   const size_t espaco = rota.find(' ');
@@ -75,11 +72,9 @@ void notarMetodo(std::string_view rota, const Guarda& g) {
   if (!Aparar(rota.substr(espaco)).starts_with('/')) return;
   for (char c : palavra)
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return;
-  std::string maiuscula(palavra);
-  for (char& c : maiuscula) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  for (std::string_view m : kMetodosHTTP)
-    if (m == maiuscula) return;
-  g.nota(CodigoAchado::NoteUnknownMethod, palavra, PalavraProxima(maiuscula, kMetodosHTTP),
+  if (!MetodoHTTP(palavra).empty()) return;
+  // The candidates are upper case; the distance folds case.
+  g.nota(CodigoAchado::NoteUnknownMethod, palavra, PalavraProxima(palavra, kMetodosHTTP),
          palavra);
 }
 
@@ -920,6 +915,12 @@ bool RotasCoerentes() {
       return false;
   }
   return true;
+}
+
+std::string_view MetodoHTTP(std::string_view w) {
+  for (std::string_view m : kMetodosHTTP)
+    if (IgualSemCaixaASCII(w, m)) return m;
+  return {};
 }
 
 std::span<const std::span<const std::string_view>> chavesDeAtributo(Bloco b) {

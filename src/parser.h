@@ -83,6 +83,14 @@ inline constexpr std::string_view tiposCampo[] = {
     "data-hora", "uuid", "arquivo", "enum", "lista",
 };
 
+// The methods a route may start with, as reports and notes spell them.
+inline constexpr std::string_view kMetodosHTTP[] = {"GET",    "POST", "PUT",    "PATCH",
+                                                    "DELETE", "HEAD", "OPTIONS"};
+
+// The method that `w`, a route's first word ("post"), names in any case, as
+// kMetodosHTTP spells it; empty when it names none.
+std::string_view MetodoHTTP(std::string_view w);
+
 // Completion reads the parser's own vocabulary: the heading words of each
 // level (palavrasNivel1/2/3, parser_names.h), the synonyms (`sinonimos`),
 // the modifiers (`modificadoresCampo`), the types above and the attribute

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "i18n.h"
+#include "parser.h"
 #include "utf8.h"
 #include "versao.h"
 
@@ -56,12 +57,6 @@ const std::vector<RegraRelatorio>& regras() {
 
 // --- JSON ------------------------------------------------------------------
 
-// The line a report names: the token's, else the record's; 0 for none.
-int64_t linhaDe(const Finding& a) {
-  if (a.Faixa.Linha > 0) return a.Faixa.Linha;
-  return a.Pos && a.Pos->Linha > 0 ? a.Pos->Linha : 0;
-}
-
 // Reports count columns in characters from 1, the end one past the token.
 bool temColunas(const Finding& a) { return a.Faixa.Linha > 0; }
 int64_t colunaDe(const Finding& a) { return int64_t{a.Faixa.Caractere} + 1; }
@@ -73,7 +68,7 @@ JSON objetoAchado(const Finding& a) {
   j["code"] = std::string(NomeDoCodigo(a.Codigo));
   j["message"] = a.Msg;
   j["detail"] = a.Detalhe;
-  if (int64_t linha = linhaDe(a)) j["line"] = linha;
+  if (int64_t linha = LinhaDoAchado(a)) j["line"] = linha;
   if (temColunas(a)) {
     j["column"] = colunaDe(a);
     j["endColumn"] = colunaFimDe(a);
@@ -230,7 +225,7 @@ class EscritorSARIF : public EscritorRelatorioCheck {
     r["message"]["text"] = mensagemComDetalhe(a, "\n");
     JSON fisico;
     fisico["artifactLocation"]["uri"] = uri_;
-    if (int64_t linha = linhaDe(a)) {
+    if (int64_t linha = LinhaDoAchado(a)) {
       fisico["region"]["startLine"] = linha;
       if (temColunas(a)) {
         fisico["region"]["startColumn"] = colunaDe(a);
@@ -293,7 +288,7 @@ class EscritorGitHub : public EscritorRelatorioCheck {
     std::string out = "::";
     out += comando;
     out += " file=" + arquivo_;
-    if (int64_t linha = linhaDe(a)) {
+    if (int64_t linha = LinhaDoAchado(a)) {
       out += ",line=" + std::to_string(linha);
       // The annotation's end column is that of the token's last character.
       if (temColunas(a) && a.Faixa.CaractereFim > a.Faixa.Caractere) {
@@ -321,14 +316,6 @@ class EscritorGitHub : public EscritorRelatorioCheck {
  private:
   std::string arquivo_;
 };
-
-// The HTTP method that `w`, the first word of a route ("post /itens"), names
-// in any case, upper-cased; empty when it names none.
-std::string_view metodoHTTP(std::string_view w) {
-  for (std::string_view m : {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"})
-    if (IgualSemCaixaASCII(w, m)) return m;
-  return {};
-}
 
 }  // namespace
 
@@ -557,7 +544,7 @@ std::string RelatorioInfoJSON(const EntradaInfo& e) {
     std::string_view rota = Aparar(ep.Rota), metodo;
     size_t espaco = rota.find_first_of(" \t");
     std::string_view primeira = rota.substr(0, espaco);
-    metodo = metodoHTTP(primeira);
+    metodo = MetodoHTTP(primeira);
     if (!metodo.empty()) {
       rota = espaco == std::string_view::npos ? std::string_view() : Aparar(rota.substr(espaco));
     }
