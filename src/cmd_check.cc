@@ -10,7 +10,16 @@
 
 namespace {
 
-int checkTexto(const std::string& caminho, bool estrito, bool lint) {
+// The counts of one source's run, under the command line's --strict and
+// --lint.
+ContagemCheck novaContagem(const Options& op) {
+  ContagemCheck c;
+  c.Estrito = op.estrito;
+  c.Lint = op.lint;
+  return c;
+}
+
+int checkTexto(const std::string& caminho, const Options& op) {
   const std::string caminhoKovra = NomeDaFonte(caminho);
   // The heading goes out before the first lexical problem, which is printed
   // as it is read: a source of junk never piles up in memory.
@@ -20,9 +29,7 @@ int checkTexto(const std::string& caminho, bool estrito, bool lint) {
     cabecalho = true;
     Escrever("\n  " + Fmt(M->CheckValidating, negrito(TextoVisivel(caminhoKovra))) + "\n");
   };
-  ContagemCheck contagem;
-  contagem.Estrito = estrito;
-  contagem.Lint = lint;
+  ContagemCheck contagem = novaContagem(op);
   Carregado c;
   std::string err;
   const bool lido = carregarEParsear(caminho, &c, &err, [&](const ProblemaLexico& p) {
@@ -44,7 +51,7 @@ int checkTexto(const std::string& caminho, bool estrito, bool lint) {
 
   for (const Finding& d : resultado.Diags) contagem.Contar(d);
   // What the front end ignored or guessed stays off the console unless asked.
-  if (lint) {
+  if (op.lint) {
     std::string notas;
     for (const Finding& d : AchadosDeLint(std::move(c.notas), c.ast)) {
       contagem.Contar(d);
@@ -60,7 +67,7 @@ int checkTexto(const std::string& caminho, bool estrito, bool lint) {
   else if (nivel == NivelAviso) resumo += camarelo(texto);
   else resumo += cverde(texto);
   resumo += "\n";
-  if (lint && contagem.Notas + contagem.AvisosLint > 0)
+  if (op.lint && contagem.Notas + contagem.AvisosLint > 0)
     resumo += "  " + ccinza(Fmt(M->LintSummary, contagem.Notas, contagem.AvisosLint)) + "\n";
   Escrever(resumo);
   return contagem.Valido() ? 0 : 1;
@@ -99,11 +106,9 @@ bool checkFonte(const std::string& caminho, EscritorRelatorioCheck* escritor,
 
 // Nothing but the report reaches standard output: no extension warning, no
 // colour, so that the output is a document a program can read.
-int checkMaquina(const std::string& caminho, FormatoSaida formato, bool estrito, bool lint) {
+int checkMaquina(const std::string& caminho, FormatoSaida formato, const Options& op) {
   auto escritor = NovoEscritorCheck(formato, NomeDaFonte(caminho));
-  ContagemCheck contagem;
-  contagem.Estrito = estrito;
-  contagem.Lint = lint;
+  ContagemCheck contagem = novaContagem(op);
   std::string err;
   const char* Messages::*chave = nullptr;
   if (!checkFonte(caminho, escritor.get(), &contagem, &err, &chave)) {
@@ -115,14 +120,12 @@ int checkMaquina(const std::string& caminho, FormatoSaida formato, bool estrito,
 }
 
 // One SARIF log over every source: one run, each result naming its file.
-int checkSARIFVarios(const std::vector<std::string>& fontes, bool estrito, bool lint) {
+int checkSARIFVarios(const std::vector<std::string>& fontes, const Options& op) {
   auto escritor = NovoEscritorCheck(FormatoSaida::SARIF, NomeDaFonte(fontes[0]));
   bool valido = true;
   for (const std::string& f : fontes) {
     escritor->MudarArquivo(NomeDaFonte(f));
-    ContagemCheck contagem;
-    contagem.Estrito = estrito;
-    contagem.Lint = lint;
+    ContagemCheck contagem = novaContagem(op);
     std::string err;
     const char* Messages::*chave = nullptr;
     if (!checkFonte(f, escritor.get(), &contagem, &err, &chave)) {
@@ -147,16 +150,15 @@ int cmdCheck(const Options& op) {
   const std::vector<std::string> fontes = FontesDe(op);
   int codigo = 0;
   if (formato == FormatoSaida::SARIF && fontes.size() > 1) {
-    codigo = checkSARIFVarios(fontes, op.estrito, op.lint);
+    codigo = checkSARIFVarios(fontes, op);
   } else {
     // JSON over several sources: each one's document, whole, in "files".
     const bool envelope = formato == FormatoSaida::JSON && fontes.size() > 1;
     if (envelope) Escrever(AberturaJSONVarios());
     for (size_t i = 0; i < fontes.size(); ++i) {
       if (envelope && i > 0) Escrever(",\n");
-      codigo |= formato == FormatoSaida::Texto
-                    ? checkTexto(fontes[i], op.estrito, op.lint)
-                    : checkMaquina(fontes[i], formato, op.estrito, op.lint);
+      codigo |= formato == FormatoSaida::Texto ? checkTexto(fontes[i], op)
+                                               : checkMaquina(fontes[i], formato, op);
     }
     if (envelope) Escrever(FechamentoJSONVarios(codigo == 0));
   }
