@@ -1,5 +1,6 @@
 #include "agents.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -52,39 +53,183 @@ std::string blocoMarcado(std::string_view interior) {
   return out;
 }
 
-// `existente` with the text between its markers replaced by `interior`; or,
-// without a whole block, kept entire and followed by one empty line and the
-// block. The last begin line counts, then the first end line after it: a
-// stray begin line of a person's, before a block appended in an earlier run,
-// never pulls their text into the block.
-std::string mesclar(std::string_view existente, std::string_view interior) {
-  constexpr size_t npos = std::string_view::npos;
-  size_t ini = npos, fim = npos;
-  for (size_t i = existente.starts_with(kMarcaBOM) ? kMarcaBOM.size() : 0; i < existente.size();) {
-    size_t nl = existente.find('\n', i);
-    if (nl == npos) nl = existente.size();
-    std::string_view linha = existente.substr(i, nl - i);
-    if (ehLinha(linha, kMarcaInicioAgentes)) {
-      ini = nl < existente.size() ? nl + 1 : npos;
-      fim = npos;
-    } else if (ini != npos && fim == npos && ehLinha(linha, kMarcaFimAgentes)) {
-      fim = i;
-    }
-    i = nl + 1;
+constexpr size_t npos = std::string_view::npos;
+
+// The opening line of a fenced code block: up to three spaces, then three or
+// more backticks or tildes (a backtick fence's info string holds none).
+bool abreCerca(std::string_view linha, char* marca, size_t* tamanho) {
+  size_t i = 0;
+  while (i < 3 && i < linha.size() && linha[i] == ' ') ++i;
+  if (i >= linha.size() || (linha[i] != '`' && linha[i] != '~')) return false;
+  const char c = linha[i];
+  size_t n = 0;
+  while (i + n < linha.size() && linha[i + n] == c) ++n;
+  if (n < 3 || (c == '`' && linha.substr(i + n).find('`') != npos)) return false;
+  *marca = c;
+  *tamanho = n;
+  return true;
+}
+
+// The line that closes a fence opened with `tamanho` of `marca`.
+bool fechaCerca(std::string_view linha, char marca, size_t tamanho) {
+  size_t i = 0;
+  while (i < 3 && i < linha.size() && linha[i] == ' ') ++i;
+  size_t n = 0;
+  while (i + n < linha.size() && linha[i + n] == marca) ++n;
+  if (n < tamanho) return false;
+  for (char c : linha.substr(i + n))
+    if (c != ' ' && c != '\t' && c != '\r') return false;
+  return true;
+}
+
+bool recusar(RecusaAgente* r, size_t linha, std::string motivo) {
+  r->Linha = linha;
+  r->Motivo = std::move(motivo);
+  return false;
+}
+
+// Text the block may be merged into: UTF-8 (a wide encoding would get UTF-8
+// bytes spliced into it) and no NUL bytes.
+bool conferirTexto(std::string_view texto, RecusaAgente* r) {
+  if (texto.starts_with("\xFF\xFE") || texto.starts_with("\xFE\xFF") ||
+      texto.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+    return recusar(r, 1, std::string(M->MarkWideText));
+  const size_t nul = texto.find('\0');
+  if (nul != npos) {
+    const size_t linha = 1 + static_cast<size_t>(std::count(texto.begin(), texto.begin() + nul, '\n'));
+    return recusar(r, linha, std::string(M->MarkNulByte));
   }
+  return true;
+}
+
+// Where the generated block lies in a person's file.
+struct Bloco {
+  size_t linhaInicio = npos;  // first byte of the begin line
+  size_t ini = npos;          // first byte after the begin line
+  size_t fim = npos;          // first byte of the end line
+  size_t aposFim = npos;      // first byte after the end line
+  size_t linha = 0;           // the begin line's number
+  bool Achado() const { return fim != npos; }
+};
+
+// Finds the one marked block of `texto`, if any. Markers count outside code
+// fences only (a person may show them in an example), as one pair in order
+// whose first inner line is the generated notice: a stray, doubled or
+// reversed marker would otherwise make each run append a block or swallow a
+// person's text, so it is refused with its line. Inside the block only the
+// end marker is looked for: the generated body is ours, and its own fences
+// must not hide the end.
+bool acharBloco(std::string_view texto, Bloco* b, RecusaAgente* r) {
+  char cerca = 0;
+  size_t tamCerca = 0, linhaCerca = 0;
+  size_t n = 1;
+  for (size_t i = texto.starts_with(kMarcaBOM) ? kMarcaBOM.size() : 0; i < texto.size(); ++n) {
+    size_t nl = texto.find('\n', i);
+    const size_t prox = nl == npos ? texto.size() : nl + 1;
+    if (nl == npos) nl = texto.size();
+    const std::string_view linha = texto.substr(i, nl - i);
+    const bool dentro = b->ini != npos && b->fim == npos;
+    if (dentro) {
+      if (ehLinha(linha, kMarcaFimAgentes)) {
+        b->fim = i;
+        b->aposFim = prox;
+      } else if (ehLinha(linha, kMarcaInicioAgentes)) {
+        return recusar(r, n, Fmt(M->MarkBeginAgain, kMarcaInicioAgentes));
+      }
+    } else if (cerca) {
+      if (fechaCerca(linha, cerca, tamCerca)) cerca = 0;
+    } else if (abreCerca(linha, &cerca, &tamCerca)) {
+      linhaCerca = n;
+    } else if (ehLinha(linha, kMarcaInicioAgentes)) {
+      if (b->Achado()) return recusar(r, n, Fmt(M->MarkBeginAgain, kMarcaInicioAgentes));
+      if (!texto.substr(prox).starts_with(kAvisoGerado))
+        return recusar(r, n, Fmt(M->MarkNoNotice, kMarcaInicioAgentes));
+      b->linhaInicio = i;
+      b->ini = prox;
+      b->linha = n;
+    } else if (ehLinha(linha, kMarcaFimAgentes)) {
+      return recusar(r, n, Fmt(M->MarkEndAlone, kMarcaFimAgentes, kMarcaInicioAgentes));
+    }
+    i = prox;
+  }
+  if (b->ini != npos && !b->Achado())
+    return recusar(r, b->linha, Fmt(M->MarkBeginUnclosed, kMarcaInicioAgentes, kMarcaFimAgentes));
+  // A block appended after an open fence would be read as code, and the next
+  // run, not seeing its markers, would append another.
+  if (cerca && !b->Achado()) return recusar(r, linhaCerca, std::string(M->MarkFenceOpen));
+  return true;
+}
+
+// A file whose first line ends in CR LF gets CR LF in the block too.
+bool usaCRLF(std::string_view texto) {
+  const size_t nl = texto.find('\n');
+  return nl != npos && nl > 0 && texto[nl - 1] == '\r';
+}
+
+void anexarComFinais(std::string* out, std::string_view s, bool crlf) {
+  if (!crlf) {
+    out->append(s);
+    return;
+  }
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) *out += '\r';
+    *out += s[i];
+  }
+}
+
+// `existente` with the inside of its block replaced by `interior`; or, with
+// no block, kept entire and followed by one empty line and the block.
+std::string mesclar(std::string_view existente, std::string_view interior, const Bloco& b) {
+  // A single line ending in CR becomes a CR LF line once the block follows.
+  const bool crlf = usaCRLF(existente) ||
+                    (existente.find('\n') == npos && existente.ends_with('\r'));
   std::string out;
-  if (ini != npos && fim != npos) {
-    out.reserve(existente.size() - (fim - ini) + interior.size());
-    out.append(existente.substr(0, ini));
-    out.append(interior);
-    out.append(existente.substr(fim));
+  if (b.Achado()) {
+    out.reserve(existente.size() - (b.fim - b.ini) + interior.size() + interior.size() / 16);
+    out.append(existente.substr(0, b.ini));
+    anexarComFinais(&out, interior, crlf);
+    out.append(existente.substr(b.fim));
     return out;
   }
-  out.reserve(existente.size() + interior.size() + 64);
+  const std::string_view nl = crlf ? "\r\n" : "\n";
+  out.reserve(existente.size() + interior.size() + interior.size() / 16 + 64);
   out.append(existente);
-  if (!out.ends_with("\n\n")) out += out.ends_with('\n') ? "\n" : "\n\n";
-  out += blocoMarcado(interior);
+  if (!out.ends_with("\n\n") && !out.ends_with("\n\r\n")) {
+    if (crlf && out.ends_with('\r'))
+      out += '\n';
+    else if (!out.ends_with('\n'))
+      out += nl;
+    out += nl;
+  }
+  anexarComFinais(&out, blocoMarcado(interior), crlf);
   return out;
+}
+
+// True when `texto` (after a byte-order mark) begins with the notice of a
+// whole file this program wrote.
+bool comecaComAviso(std::string_view texto) {
+  if (texto.starts_with(kMarcaBOM)) texto.remove_prefix(kMarcaBOM.size());
+  return texto.starts_with(kAvisoGerado);
+}
+
+bool soBranco(std::string_view s) {
+  for (char c : s)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  return true;
+}
+
+// `s` without the front matter it starts with ("---" lines around it).
+std::string_view semFrontMatter(std::string_view s) {
+  if (!s.starts_with("---\n") && !s.starts_with("---\r\n")) return s;
+  for (size_t i = s.find('\n') + 1; i < s.size();) {
+    size_t nl = s.find('\n', i);
+    const size_t prox = nl == npos ? s.size() : nl + 1;
+    std::string_view linha = s.substr(i, prox - i);
+    while (!linha.empty() && (linha.back() == '\n' || linha.back() == '\r')) linha.remove_suffix(1);
+    if (linha == "---") return s.substr(prox);
+    i = prox;
+  }
+  return s;
 }
 
 std::string frontMatter(const FonteAgentes& f) {
@@ -185,29 +330,48 @@ std::vector<std::string> LeiturasAider(const FonteAgentes& f) {
   return out;
 }
 
-bool RenderizarArquivoAgente(const ArquivoAgente& a, const FonteAgentes& f,
-                             const std::string* existente, std::string* conteudo) {
+DestinoAgente RenderizarArquivoAgente(const ArquivoAgente& a, const FonteAgentes& f,
+                                      const std::string* existente, std::string* conteudo,
+                                      RecusaAgente* recusa) {
+  RecusaAgente descartada;
+  if (!recusa) recusa = &descartada;
   // An empty file holds nobody's text: it is written as if it were absent.
-  const bool novo = !existente || existente->empty() || *existente == kMarcaBOM;
+  bool novo = !existente || existente->empty() || *existente == kMarcaBOM;
   if (a.Forma == FormaAgente::ConfigAider) {
     if (!novo) {
       std::string_view primeira(*existente);
       primeira = primeira.substr(0, primeira.find('\n'));
-      if (!ehLinha(primeira, kCabecalhoAider)) return false;
+      if (!ehLinha(primeira, kCabecalhoAider)) return DestinoAgente::Manter;
     }
     *conteudo = configAider(f);
-    return true;
+    return DestinoAgente::Gravar;
   }
+  if (!novo && !conferirTexto(*existente, recusa)) return DestinoAgente::Recusar;
+  // A whole file this program wrote (a compile without --agents) holds
+  // nobody's text either: kept, it would trail a stale copy below the block.
+  novo = novo || comecaComAviso(*existente);
   const std::string interior = interiorDoBloco(f.Corpo);
   if (!novo) {
-    *conteudo = mesclar(*existente, interior);
+    Bloco b;
+    if (!acharBloco(*existente, &b, recusa)) return DestinoAgente::Recusar;
+    *conteudo = mesclar(*existente, interior, b);
   } else if (a.Forma == FormaAgente::Regra) {
     // A parser of front matter expects "---" as the very first bytes.
     *conteudo = frontMatter(f) + blocoMarcado(interior);
   } else {
     *conteudo = std::string(kMarcaBOM) + blocoMarcado(interior);
   }
-  return true;
+  return DestinoAgente::Gravar;
+}
+
+bool EscritoPeloCompilador(std::string_view texto) {
+  if (comecaComAviso(texto)) return true;
+  RecusaAgente r;
+  Bloco b;
+  if (!conferirTexto(texto, &r) || !acharBloco(texto, &b, &r) || !b.Achado()) return false;
+  std::string_view antes = texto.substr(0, b.linhaInicio);
+  if (antes.starts_with(kMarcaBOM)) antes.remove_prefix(kMarcaBOM.size());
+  return soBranco(semFrontMatter(antes)) && soBranco(texto.substr(b.aposFim));
 }
 
 std::string AspasYAML(std::string_view s) {

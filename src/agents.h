@@ -54,13 +54,42 @@ FonteAgentes NovaFonteAgentes(const Compilador& c, const std::vector<ArquivoGera
 // What Aider must be told to read: CONVENTIONS.md, then every module.
 std::vector<std::string> LeiturasAider(const FonteAgentes& f);
 
+// The largest existing file whose content is merged or examined: an entry
+// file a person keeps is text, and a huge one is a mistake to stop at.
+inline constexpr size_t kLimiteArquivoAgenteMiB = 64;
+inline constexpr size_t kLimiteArquivoAgente = kLimiteArquivoAgenteMiB << 20;
+
+// What becomes of one target's file.
+enum class DestinoAgente {
+  Gravar,   // write the rendered content
+  Manter,   // leave the file as it is: a .aider.conf.yml someone else wrote
+  Recusar,  // the file's markers or encoding can't be trusted: write nothing at all
+};
+
+// Why a person's file cannot take the block: its 1-based line and the
+// reason, in the active language.
+struct RecusaAgente {
+  size_t Linha = 0;
+  std::string Motivo;
+};
+
 // The whole content of file `a` (byte-order mark included where it belongs)
 // when its present content is `existente` (nullptr: no file). Outside the
-// marked block every byte of a person's text is kept; a file without the
-// markers gets the block appended after one empty line. False when the file
-// must be left as it is: a .aider.conf.yml that the compiler did not write.
-bool RenderizarArquivoAgente(const ArquivoAgente& a, const FonteAgentes& f,
-                             const std::string* existente, std::string* conteudo);
+// marked block every byte of a person's text is kept, and the block takes the
+// file's line endings; a file without the markers gets the block appended
+// after one empty line, and a file this program wrote whole is written anew.
+// Markers count only outside code fences, as one pair in order whose block
+// starts with the generated notice; anything else, or a file in UTF-16,
+// UTF-32 or with NUL bytes, is Recusar with `*recusa` set.
+DestinoAgente RenderizarArquivoAgente(const ArquivoAgente& a, const FonteAgentes& f,
+                                      const std::string* existente, std::string* conteudo,
+                                      RecusaAgente* recusa = nullptr);
+
+// True when `texto` is wholly this program's: it begins (after a byte-order
+// mark) with the generated notice, or holds one sound marked block with
+// nothing around it but blank lines and front matter. Anything else holds a
+// person's words.
+bool EscritoPeloCompilador(std::string_view texto);
 
 // `s` as a YAML double-quoted scalar that a YAML parser reads back as `s`;
 // a byte that is not valid UTF-8 reads back as U+FFFD.

@@ -1,9 +1,13 @@
 #include "cmd_compile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -20,6 +24,7 @@
 #include "semantic.h"
 #include "skills.h"
 #include "term.h"
+#include "utf8.h"
 
 namespace {
 
@@ -52,29 +57,111 @@ std::string naPasta(const std::string& pasta, std::string_view nome) {
   return caminho;
 }
 
+// A file the user may not write is refused before anything is written, as
+// the write itself would refuse it half way.
+bool conferirPermissoes(const std::string& pasta, const std::vector<std::string_view>& nomes,
+                        std::string* err) {
+  struct stat st;
+  for (std::string_view nome : nomes) {
+    const std::string caminho = naPasta(pasta, nome);
+    if (lstat(caminho.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (faccessat(AT_FDCWD, caminho.c_str(), W_OK, AT_EACCESS) == 0) continue;
+    *err = TextoVisivel("erro ao gravar " + std::string(nome) + ": " +
+                        ErroDeSistema("open", caminho, errno));
+    return false;
+  }
+  return true;
+}
+
 // One file of the --agents targets, rendered and ready to write.
 struct SaidaAgente {
   ArquivoAgente arquivo;
   std::string conteudo;
-  bool gravar = false;  // false: a .aider.conf.yml of someone else's, kept
+  DestinoAgente destino = DestinoAgente::Gravar;
+  std::string link;  // not empty: a link to another target's file, kept as it is
 };
 
+// `caminho` with "." and ".." resolved as names, never through the file
+// system; empty when ".." climbs above where it starts.
+std::string normalizarRelativo(std::string_view caminho) {
+  std::vector<std::string_view> partes;
+  for (size_t i = 0; i <= caminho.size();) {
+    size_t fim = caminho.find('/', i);
+    if (fim == std::string_view::npos) fim = caminho.size();
+    const std::string_view p = caminho.substr(i, fim - i);
+    if (p == "..") {
+      if (partes.empty()) return {};
+      partes.pop_back();
+    } else if (!p.empty() && p != ".") {
+      partes.push_back(p);
+    }
+    i = fim + 1;
+  }
+  std::string out;
+  for (std::string_view p : partes) {
+    if (!out.empty()) out += '/';
+    out += p;
+  }
+  return out;
+}
+
+// The target among `arquivos` that the link at `a.Nome` points to, when it
+// lies inside the output directory: one text shared by two agents' names
+// (CLAUDE.md -> AGENTS.md) is what the person wants kept. Empty otherwise.
+std::string_view alvoDoLink(const std::string& pasta, const ArquivoAgente& a,
+                            const std::vector<ArquivoAgente>& arquivos) {
+  char buf[4096];
+  const ssize_t n = readlink(naPasta(pasta, a.Nome).c_str(), buf, sizeof buf);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return {};
+  std::string_view texto(buf, static_cast<size_t>(n));
+  std::string relativo;
+  if (texto.front() == '/') {
+    char* raiz = realpath(pasta.c_str(), nullptr);
+    if (!raiz) return {};
+    std::string prefixo(raiz);
+    std::free(raiz);
+    if (!prefixo.ends_with('/')) prefixo += '/';
+    if (!texto.starts_with(prefixo)) return {};
+    relativo = normalizarRelativo(texto.substr(prefixo.size()));
+  } else {
+    const std::string_view dir = std::string_view(a.Nome).substr(0, a.Nome.size() - UltimoElemento(a.Nome).size());
+    relativo = normalizarRelativo(std::string(dir) + std::string(texto));
+  }
+  for (const ArquivoAgente& outro : arquivos)
+    if (outro.Nome != a.Nome && outro.Forma != FormaAgente::ConfigAider && outro.Nome == relativo)
+      return outro.Nome;
+  return {};
+}
+
 // Reads each target file that exists and renders them all before anything
-// is written, so that an unreadable file stops the compile with the output
-// directory untouched.
+// is written, so that an unreadable or untrustworthy file stops the compile
+// with the output directory untouched.
 bool renderizarAgentes(const std::string& pasta, const std::vector<ArquivoAgente>& arquivos,
                        const FonteAgentes& fonte, std::vector<SaidaAgente>* saidas,
                        std::string* err) {
   for (const ArquivoAgente& a : arquivos) {
     const std::string caminho = naPasta(pasta, a.Nome);
     std::optional<std::string> existente;
+    SaidaAgente s{a, {}, DestinoAgente::Gravar, {}};
     struct stat st;
     // A link at the name is replaced by the write, never followed: what it
-    // points at is neither read nor touched.
+    // points at is neither read nor touched. One to another target's file
+    // stays, and that file is written.
     if (lstat(caminho.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      const std::string_view alvo = alvoDoLink(pasta, a, arquivos);
+      if (!alvo.empty()) {
+        s.destino = DestinoAgente::Manter;
+        s.link = alvo;
+        saidas->push_back(std::move(s));
+        continue;
+      }
     } else if (stat(caminho.c_str(), &st) == 0) {
+      if (S_ISREG(st.st_mode) && static_cast<uintmax_t>(st.st_size) > kLimiteArquivoAgente) {
+        *err = Fmt(M->ErrEntryFileTooLarge, caminho, kLimiteArquivoAgenteMiB);
+        return false;
+      }
       std::string conteudo, e;
-      if (!LerArquivoInteiro(caminho, &conteudo, &e)) {
+      if (!LerArquivoInteiro(caminho, &conteudo, &e, kLimiteArquivoAgente)) {
         *err = "erro ao ler " + a.Nome + ": " + e;
         return false;
       }
@@ -84,8 +171,15 @@ bool renderizarAgentes(const std::string& pasta, const std::vector<ArquivoAgente
       *err = "erro ao ler " + a.Nome + ": " + std::strerror(errno);
       return false;
     }
-    SaidaAgente s{a, {}, false};
-    s.gravar = RenderizarArquivoAgente(a, fonte, existente ? &*existente : nullptr, &s.conteudo);
+    RecusaAgente recusa;
+    s.destino = RenderizarArquivoAgente(a, fonte, existente ? &*existente : nullptr,
+                                        &s.conteudo, &recusa);
+    if (s.destino == DestinoAgente::Recusar) {
+      *err = Fmt(M->ErrEntryFileRefused, caminho, recusa.Linha, recusa.Motivo);
+      return false;
+    }
+    if (s.destino == DestinoAgente::Gravar && !conferirPermissoes(pasta, {a.Nome}, err))
+      return false;
     saidas->push_back(std::move(s));
   }
   return true;
@@ -97,7 +191,7 @@ bool renderizarAgentes(const std::string& pasta, const std::vector<ArquivoAgente
 bool gravarAgentes(const std::string& pasta, const std::vector<SaidaAgente>& saidas,
                    std::string* err) {
   for (const SaidaAgente& s : saidas) {
-    if (!s.gravar) continue;
+    if (s.destino != DestinoAgente::Gravar) continue;
     std::string causa, dir;
     EtapaGravacao etapa;
     if (GravarArquivo(pasta, s.arquivo.Nome, "", s.conteudo, &causa, &etapa, &dir)) continue;
@@ -156,6 +250,8 @@ struct Plano {
   std::vector<ArquivoAgente> arquivosAgentes;  // with --agents: the targets' files
   FonteAgentes fonte;                          // with --agents: what their files are made of
   std::vector<SaidaAgente> saidas;             // with --agents: the targets' files rendered
+  std::string entradaDaPessoa;  // without --agents: an entry file a person wrote, kept aside
+  std::string copiaDaPessoa;    // where it was kept
 };
 
 // Reads and parses the source. Lexical problems are warnings only: shown as
@@ -234,7 +330,61 @@ bool conferirDestino(const std::string& caminhoKovra, const Plano& plano, std::s
     *err = Fmt(M->ErrOutputIsSource, TextoVisivel(naPasta(plano.pasta, nome)));
     return false;
   }
-  return conferirFormas(plano.pasta, nomes, plano.arquivos.size(), err);
+  // The targets of --agents are checked once rendered: a file kept as it is
+  // need not be writable.
+  return conferirFormas(plano.pasta, nomes, plano.arquivos.size(), err) &&
+         conferirPermissoes(plano.pasta, {nomes.begin(), nomes.begin() + plano.arquivos.size()},
+                            err);
+}
+
+// Without --agents the entry file is written whole. One that this program
+// did not write holds a person's text, which goes to "<name>.orig" first.
+bool examinarEntrada(const Compilador& comp, bool comAgentes, Plano* plano, std::string* err) {
+  if (comAgentes || plano->arquivos.empty()) return true;
+  const std::string_view agente(comp.ast->Projeto && comp.ast->Projeto->Stack
+                                    ? std::string_view(comp.ast->Projeto->Stack->Agente)
+                                    : std::string_view());
+  const InfoAgente info = infoAgente(std::string(agente));
+  if (info.NomeArquivo.empty() || plano->arquivos.back().Nome != CaminhoEntrada(info)) return true;
+  const std::string caminho = naPasta(plano->pasta, plano->arquivos.back().Nome);
+  struct stat st;
+  // A link is replaced, never followed: the text it points at stays where it is.
+  if (lstat(caminho.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return true;
+  // Past the limit it cannot be ours; it is kept without being read.
+  if (static_cast<uintmax_t>(st.st_size) <= kLimiteArquivoAgente) {
+    std::string conteudo, e;
+    if (!LerArquivoInteiro(caminho, &conteudo, &e, kLimiteArquivoAgente)) {
+      *err = "erro ao ler " + plano->arquivos.back().Nome + ": " + e;
+      return false;
+    }
+    if (conteudo == kMarcaBOM || EscritoPeloCompilador(conteudo)) return true;
+  }
+  plano->entradaDaPessoa = caminho;
+  return true;
+}
+
+// Keeps the person's entry file as "<name>.orig" (".orig.1", ... when taken)
+// by a second link to it, so that the write that replaces the name leaves
+// their text whole; a file system without hard links has it renamed.
+bool guardarEntrada(Plano* plano, std::string* err) {
+  const std::string& origem = plano->entradaDaPessoa;
+  for (int n = 0; n < 1000; ++n) {
+    std::string copia = origem + ".orig";
+    if (n > 0) copia += "." + std::to_string(n);
+    int r = link(origem.c_str(), copia.c_str());
+    if (r != 0 && errno != EEXIST)
+      r = renameat2(AT_FDCWD, origem.c_str(), AT_FDCWD, copia.c_str(), RENAME_NOREPLACE);
+    if (r == 0) {
+      plano->copiaDaPessoa = std::move(copia);
+      return true;
+    }
+    if (errno != EEXIST) {
+      *err = "erro ao gravar " + copia + ": " + ErroDeSistema("link", copia, errno);
+      return false;
+    }
+  }
+  *err = "erro ao gravar " + origem + ".orig: " + ErroDeSistema("link", origem + ".orig", EEXIST);
+  return false;
 }
 
 // Renders the targets' files (with --agents), then writes everything. False
@@ -247,6 +397,7 @@ bool gravar(const Compilador& comp, bool comAgentes, Plano* plano, std::string* 
     ok = renderizarAgentes(plano->pasta, plano->arquivosAgentes, plano->fonte, &plano->saidas,
                            &erro);
   }
+  if (ok && !plano->entradaDaPessoa.empty()) ok = guardarEntrada(plano, &erro);
   ok = ok && EscreverArquivosGerados(plano->pasta, plano->arquivos, &erro) &&
        gravarAgentes(plano->pasta, plano->saidas, &erro);
   if (!ok) *err = TextoVisivel(erro);
@@ -257,7 +408,7 @@ bool gravar(const Compilador& comp, bool comAgentes, Plano* plano, std::string* 
 std::string resumoGravacao(const std::string& caminhoKovra, const ArquivoKovra& ast,
                            const Plano& plano) {
   size_t gravados = plano.arquivos.size();
-  for (const SaidaAgente& s : plano.saidas) gravados += s.gravar;
+  for (const SaidaAgente& s : plano.saidas) gravados += s.destino == DestinoAgente::Gravar;
   std::string out = "\n";
   out += cverde(Fmt(M->CompileSuccess, TextoVisivel(UltimoElemento(caminhoKovra)),
                      TextoVisivel(plano.pasta)));
@@ -285,8 +436,10 @@ std::string resumoAgentes(const Plano& plano) {
   std::string out = "\n";
   for (const SaidaAgente& s : plano.saidas) {
     out += "  ";
-    if (s.gravar) {
+    if (s.destino == DestinoAgente::Gravar) {
       out += Fmt(M->AgentsFileWritten, negrito(s.arquivo.Nome), s.arquivo.Alvo);
+    } else if (!s.link.empty()) {
+      out += Fmt(M->AgentsLinkKept, negrito(s.arquivo.Nome), s.link);
     } else {
       std::string lista;
       for (const std::string& l : LeiturasAider(plano.fonte)) {
@@ -358,7 +511,11 @@ int compilarFonte(const Options& op, const std::string& caminho, const std::stri
 
   Plano plano = planejar(op, pasta, comp, alvos);
   if (!conferirDestino(caminho, plano, &err)) return falhar(err);
+  if (!examinarEntrada(comp, op.agentes.has_value(), &plano, &err)) return falhar(TextoVisivel(err));
   if (!gravar(comp, op.agentes.has_value(), &plano, &err)) return falhar(err);
+  if (!plano.copiaDaPessoa.empty())
+    Escrever("\n  " + camarelo(Fmt(M->WarnEntryKept, TextoVisivel(plano.entradaDaPessoa),
+                                    TextoVisivel(plano.copiaDaPessoa))) + "\n");
 
   Escrever(resumoGravacao(NomeDaFonte(caminho), c.ast, plano));
   imprimirRevisao(resultado);

@@ -13,6 +13,10 @@
 #include "skills.h"
 #include "validator.h"
 
+// How every notice of a generated file or block begins: a file that starts
+// with it, or a block whose first line it is, was written by this program.
+inline constexpr std::string_view kAvisoGerado = "<!-- GERADO AUTOMATICAMENTE PELO ZARARUDAD";
+
 struct ArquivoGerado {
   std::string Nome;      // relative to the output directory, "/"-separated
   std::string Conteudo;  // without the byte-order mark

@@ -169,9 +169,9 @@ std::string Compilador::gerarEntrada(const std::vector<ArquivoGerado>& modulos,
   out.reserve(2048);
   // Inside a person's file only the block is ours: the notice must not claim
   // the whole file.
-  out += emBloco ? "<!-- GERADO AUTOMATICAMENTE PELO ZARARUDAD — NÃO EDITE ESTE BLOCO; "
-                   "O TEXTO FORA DOS MARCADORES É PRESERVADO -->\n\n"
-                 : "<!-- GERADO AUTOMATICAMENTE PELO ZARARUDAD — NÃO EDITE ESTE ARQUIVO -->\n\n";
+  out += kAvisoGerado;
+  out += emBloco ? " — NÃO EDITE ESTE BLOCO; O TEXTO FORA DOS MARCADORES É PRESERVADO -->\n\n"
+                 : " — NÃO EDITE ESTE ARQUIVO -->\n\n";
   out += "# ";
   out += nome;
   out += " v";

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <string>
 #include <utility>
-#include <cerrno>
 
 namespace {
 
@@ -196,6 +198,36 @@ std::string nomeTemporario() {
   return ".zararudad-tmp-" + std::to_string(getpid()) + "-" + std::to_string(contador++);
 }
 
+// The temporary file being written, for the signal handler: its directory and
+// name. Marked active before the file exists and cleared once it is renamed
+// or removed, so an interrupt at any point leaves nothing behind.
+volatile sig_atomic_t gTempAtivo = 0;
+int gTempDir = -1;
+char gTempNome[64];
+
+void aoInterromper(int sinal) {
+  if (gTempAtivo) unlinkat(gTempDir, gTempNome, 0);
+  // The handler was reset on entry (SA_RESETHAND): once it returns, the
+  // signal ends the process as it would have without us.
+  raise(sinal);
+}
+
+void marcarTemporario(int dir, const std::string& nome) {
+  gTempAtivo = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  gTempDir = dir;
+  const size_t n = std::min(nome.size(), sizeof gTempNome - 1);
+  std::memcpy(gTempNome, nome.data(), n);
+  gTempNome[n] = '\0';
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  gTempAtivo = 1;
+}
+
+void esquecerTemporario() {
+  gTempAtivo = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
 }  // namespace
 
 bool GravarArquivo(const std::string& pasta, std::string_view relativo, std::string_view prefixo,
@@ -227,22 +259,63 @@ bool GravarArquivo(const std::string& pasta, std::string_view relativo, std::str
   if (!caminho.empty() && caminho.back() != '/') caminho += '/';
   caminho += nome;
 
+  // The file being replaced keeps the protection its owner gave it: one they
+  // may not write is refused, as writing it in place would be, and the new
+  // file takes its permissions (and, for root, its owner and group).
+  struct stat antigo;
+  const bool substitui = fstatat(dir.fd, nome.c_str(), &antigo, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISREG(antigo.st_mode);
+  if (substitui && faccessat(dir.fd, nome.c_str(), W_OK, AT_EACCESS) != 0)
+    return falhar(EtapaGravacao::Arquivo, "open", caminho, errno);
+  // Created no more open than the file it replaces, so a private file's
+  // text is never readable by others, even for a moment.
+  const mode_t modo = substitui ? (antigo.st_mode & 0777) : 0644;
+
   std::string temp;
   int fd = -1;
   for (int tentativa = 0; fd < 0 && tentativa < 100; ++tentativa) {
     temp = nomeTemporario();
-    fd = openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    marcarTemporario(dir.fd, temp);
+    fd = openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo);
+    if (fd < 0) esquecerTemporario();
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return falhar(EtapaGravacao::Arquivo, "open", caminho, errno);
-  bool ok = EscreverTudo(fd, prefixo) && EscreverTudo(fd, conteudo);
-  int e = errno;
+  bool ok = true;
+  int e = 0;
+  if (substitui) {
+    if (geteuid() == 0 && fchown(fd, antigo.st_uid, antigo.st_gid) != 0) ok = false;
+    // After fchown, which clears the set-id bits.
+    if (ok && fchmod(fd, antigo.st_mode & 07777) != 0) ok = false;
+    if (!ok) e = errno;
+  }
+  if (ok) {
+    ok = EscreverTudo(fd, prefixo) && EscreverTudo(fd, conteudo);
+    e = errno;
+  }
   if (close(fd) != 0 && ok) {
     ok = false;
     e = errno;
   }
-  if (ok && renameat(dir.fd, temp.c_str(), dir.fd, nome.c_str()) == 0) return true;
+  if (ok && renameat(dir.fd, temp.c_str(), dir.fd, nome.c_str()) == 0) {
+    esquecerTemporario();
+    return true;
+  }
   if (ok) e = errno;
   unlinkat(dir.fd, temp.c_str(), 0);
+  esquecerTemporario();
   return falhar(EtapaGravacao::Arquivo, ok ? "rename" : "write", caminho, e);
+}
+
+void InstalarLimpezaDeTemporarios() {
+  for (int sinal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction atual;
+    // A signal the caller chose to ignore (nohup, a background job) stays ignored.
+    if (sigaction(sinal, nullptr, &atual) != 0 || atual.sa_handler == SIG_IGN) continue;
+    struct sigaction sa = {};
+    sa.sa_handler = aoInterromper;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    sigaction(sinal, &sa, nullptr);
+  }
 }

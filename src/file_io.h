@@ -119,8 +119,15 @@ enum class EtapaGravacao { Diretorio, Arquivo };
 // which then replaces the name at once: a failure, a full disk or a kill
 // leaves any previous file whole, and a symbolic link at the name, or in the
 // place of a directory of `relativo`, is replaced or refused, never
-// followed. False with the cause in `*err`, the failing step in `*etapa` and
+// followed. A file that is replaced keeps its permissions (for root, its
+// owner and group too); one the user may not write is refused. False with
+// the cause in `*err`, the failing step in `*etapa` and
 // the directory that failed in `*dirFalho` (for EtapaGravacao::Diretorio).
 bool GravarArquivo(const std::string& pasta, std::string_view relativo, std::string_view prefixo,
                    std::string_view conteudo, std::string* err, EtapaGravacao* etapa = nullptr,
                    std::string* dirFalho = nullptr);
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file GravarArquivo is
+// writing, if any, before the signal ends the process as usual. Signals that
+// are ignored when it is called stay ignored.
+void InstalarLimpezaDeTemporarios();

@@ -248,6 +248,17 @@ const Messages messagesEN = {
     .LspFixReplace = "Replace with '%s'",
     .ErrPathIsFile = "'%s' is a file, but writing '%s' needs a directory there (another agent's entry file). Move or delete it, then compile again.",
     .ErrPathIsDir = "'%s' is a directory, but the compile writes a file there (another agent's entry files). Move or delete it, then compile again.",
+    .ErrEntryFileRefused = "%s:%d: %s. Fix the file, then compile again (nothing was written).",
+    .ErrEntryFileTooLarge = "%s is larger than %d MiB, too large to merge the generated block into. Move it aside, then compile again (nothing was written).",
+    .MarkBeginAgain = "a second %s: the file may hold one generated block",
+    .MarkBeginUnclosed = "%s has no %s after it",
+    .MarkEndAlone = "%s without a %s before it",
+    .MarkNoNotice = "the line after %s is not the generated notice, so the block is not zararudad's",
+    .MarkFenceOpen = "a code fence opened here is never closed, so the generated block would land inside it",
+    .MarkWideText = "UTF-16 or UTF-32 text (a byte-order mark); save it as UTF-8",
+    .MarkNulByte = "a NUL byte; this is not a text file",
+    .WarnEntryKept = "⚠️  %s was not written by zararudad: it is kept as %s",
+    .AgentsLinkKept = "🔗 %s → %s kept as a link (its target is written by this compile)",
 };
 
 const Messages messagesPT = {
@@ -496,6 +507,17 @@ const Messages messagesPT = {
     .LspFixReplace = "Trocar por '%s'",
     .ErrPathIsFile = "'%s' é um arquivo, mas escrever '%s' precisa de uma pasta ali (o arquivo de entrada de outro agente). Mova-o ou apague-o e compile de novo.",
     .ErrPathIsDir = "'%s' é uma pasta, mas a compilação escreve um arquivo ali (os arquivos de entrada de outro agente). Mova-a ou apague-a e compile de novo.",
+    .ErrEntryFileRefused = "%s:%d: %s. Corrija o arquivo e compile de novo (nada foi gravado).",
+    .ErrEntryFileTooLarge = "%s tem mais de %d MiB, grande demais para mesclar o bloco gerado. Tire-o do lugar e compile de novo (nada foi gravado).",
+    .MarkBeginAgain = "um segundo %s: o arquivo pode ter um só bloco gerado",
+    .MarkBeginUnclosed = "%s sem um %s depois",
+    .MarkEndAlone = "%s sem um %s antes",
+    .MarkNoNotice = "a linha depois de %s não é o aviso de geração, então o bloco não é do zararudad",
+    .MarkFenceOpen = "um bloco de código aberto aqui nunca é fechado, e o bloco gerado ficaria dentro dele",
+    .MarkWideText = "texto UTF-16 ou UTF-32 (marca de ordem de bytes); salve-o como UTF-8",
+    .MarkNulByte = "um byte NUL; este não é um arquivo de texto",
+    .WarnEntryKept = "⚠️  %s não foi escrito pelo zararudad: fica guardado como %s",
+    .AgentsLinkKept = "🔗 %s → %s mantido como link (o alvo é escrito por esta compilação)",
 };
 
 const char* const helpTextEN =

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "file_io.h"
 #include "i18n.h"
 #include "load.h"
 #include "term.h"
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
   // half way: the write fails instead, and the command reports or goes on.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  // An interrupted write leaves no temporary file of megabytes behind.
+  InstalarLimpezaDeTemporarios();
   try {
     std::vector<std::string> args;
     args.reserve(argc > 0 ? static_cast<size_t>(argc - 1) : 0);

@@ -406,8 +406,26 @@ const char* kPequeno = "1. Projeto\n   nome: Loja\n\n2. Banco de Dados\n\n2.1. T
 
 }  // namespace
 
+// Runs one case in a fresh directory holding loja.kovra and grande.kovra.
+void rodarRobustez(const Robustez& c) {
+  SCOPED_TRACE(c.nome);
+  const std::string dir = DirTemp();
+  EscreverArquivo(dir + "/loja.kovra", kPequeno);
+  std::string grande = kPequeno;
+  for (int i = 0; i < 200; ++i) grande += "   campo" + std::to_string(i) + ": texto, obrigatorio\n";
+  EscreverArquivo(dir + "/grande.kovra", grande);
+  OpcoesExecucao op;
+  op.cwd = dir;
+  op.env["NO_COLOR"] = "1";
+  Execucao ex = RodarComando({"bash", "-c", "BIN=" + std::string(ZR_BIN) + "; " + c.script}, op);
+  EXPECT_EQ(ex.codigo, c.codigo) << ex.saida << ex.erro;
+  for (const std::string& parte : c.saidaTem) EXPECT_TRUE(Contem(ex.saida, parte)) << ex.saida;
+  for (const std::string& f : c.existem) EXPECT_TRUE(Existe(dir + "/" + f)) << f;
+  for (const std::string& f : c.ausentes) EXPECT_FALSE(Existe(dir + "/" + f)) << f;
+  EXPECT_EQ(LerArquivo(dir + "/loja.kovra"), kPequeno);
+}
+
 TEST(CmdCompile, SignalsLimitsAndTheSourceItself) {
-  const std::string bin = ZR_BIN;
   const std::string nomeLongo = [] {
     std::string s;
     for (int i = 0; i < 300; ++i) s += "\xD0\xB6";  // a Cyrillic letter, 2 bytes
@@ -441,23 +459,53 @@ TEST(CmdCompile, SignalsLimitsAndTheSourceItself) {
        "printf '1. Projeto\\n   nome: " + nomeLongo + "\\n' > longo.kovra; $BIN compile longo.kovra -o out"
        " && for f in out/*; do [ ${#f} -le $((255 + 4)) ] || exit 9; done", 0, {}, {"out/CLAUDE.md"}, {}},
   };
-  for (const Robustez& c : casos) {
-    SCOPED_TRACE(c.nome);
-    const std::string dir = DirTemp();
-    EscreverArquivo(dir + "/loja.kovra", kPequeno);
-    std::string grande = kPequeno;
-    for (int i = 0; i < 200; ++i) grande += "   campo" + std::to_string(i) + ": texto, obrigatorio\n";
-    EscreverArquivo(dir + "/grande.kovra", grande);
-    OpcoesExecucao op;
-    op.cwd = dir;
-    op.env["NO_COLOR"] = "1";
-    Execucao ex = RodarComando({"bash", "-c", "BIN=" + bin + "; " + c.script}, op);
-    EXPECT_EQ(ex.codigo, c.codigo) << ex.saida << ex.erro;
-    for (const std::string& parte : c.saidaTem) EXPECT_TRUE(Contem(ex.saida, parte)) << ex.saida;
-    for (const std::string& f : c.existem) EXPECT_TRUE(Existe(dir + "/" + f)) << f;
-    for (const std::string& f : c.ausentes) EXPECT_FALSE(Existe(dir + "/" + f)) << f;
-    EXPECT_EQ(LerArquivo(dir + "/loja.kovra"), kPequeno);
-  }
+  for (const Robustez& c : casos) rodarRobustez(c);
+}
+
+// As root the tests still see what a user meets: `como` runs the program as
+// an unprivileged user, who owns the fresh directory.
+TEST(CmdCompile, APersonsFilesAndTheirProtectionsAreKept) {
+  const std::string como =
+      "como() { if [ \"$(id -u)\" = 0 ]; then chown -R 65534:65534 .; "
+      "setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"; else \"$@\"; fi; }; ";
+  const std::string marcado = "<!-- zararudad:begin -->\\n<!-- GERADO AUTOMATICAMENTE PELO "
+                              "ZARARUDAD -->\\nvelho\\n<!-- zararudad:end -->\\n";
+  const Robustez casos[] = {
+      {"a read-only entry file is refused, and nothing is written",
+       como + "mkdir out; echo meu > out/CLAUDE.md; chmod 444 out/CLAUDE.md; "
+              "como $BIN compile loja.kovra -o out; rc=$?; [ \"$(cat out/CLAUDE.md)\" = meu ] && "
+              "[ \"$(stat -c %a out/CLAUDE.md)\" = 444 ] && exit $rc",
+       1, {"erro ao gravar CLAUDE.md: open out/CLAUDE.md: Permission denied"}, {},
+       {"out/loja-projeto.md", "out/CLAUDE.md.orig"}},
+      {"a private file stays private",
+       como + "mkdir out; printf '" + marcado + "' > out/AGENTS.md; chmod 600 out/AGENTS.md; "
+              "como $BIN compile loja.kovra -o out --agents agents-md && "
+              "[ \"$(stat -c %a out/AGENTS.md)\" = 600 ] && ! grep -q velho out/AGENTS.md",
+       0, {}, {"out/loja-projeto.md"}, {}},
+      {"as root, another user's file keeps its owner",
+       "[ \"$(id -u)\" = 0 ] || exit 0; mkdir out; echo meu > out/AGENTS.md; "
+       "chown 65534:65534 out/AGENTS.md; $BIN compile loja.kovra -o out --agents agents-md && "
+       "[ \"$(stat -c %u:%g out/AGENTS.md)\" = 65534:65534 ]",
+       0, {}, {}, {}},
+      {"a hand-written entry file is kept as .orig, then .orig.1",
+       "mkdir out; echo meu > out/CLAUDE.md; $BIN compile loja.kovra -o out && "
+       "$BIN compile loja.kovra -o out && echo outro > out/CLAUDE.md && "
+       "$BIN compile loja.kovra -o out && [ \"$(cat out/CLAUDE.md.orig)\" = meu ] && "
+       "[ \"$(cat out/CLAUDE.md.orig.1)\" = outro ] && grep -q GERADO out/CLAUDE.md",
+       0,
+       {"⚠️  out/CLAUDE.md was not written by zararudad: it is kept as out/CLAUDE.md.orig\n",
+        "it is kept as out/CLAUDE.md.orig.1\n"},
+       {}, {"out/CLAUDE.md.orig.2"}},
+      {"a stray marker stops the compile before anything is written",
+       "mkdir out; printf '" + marcado + "notas\\n<!-- zararudad:begin -->\\n' > out/AGENTS.md; "
+       "$BIN compile loja.kovra -o out --agents agents-md",
+       1, {"❌ out/AGENTS.md:6: a second <!-- zararudad:begin -->"}, {},
+       {"out/loja-projeto.md"}},
+      {"a huge entry file is not read",
+       "mkdir out; truncate -s 100G out/AGENTS.md; $BIN compile loja.kovra -o out --agents all",
+       1, {"❌ out/AGENTS.md is larger than 64 MiB"}, {}, {"out/loja-projeto.md"}},
+  };
+  for (const Robustez& c : casos) rodarRobustez(c);
 }
 
 // --agents
@@ -513,14 +561,17 @@ TEST(CmdCompileAgents, KeepsWhatAPersonWroteAndIsIdempotent) {
   const std::string proprio = "# Regras da casa\n\nUse tabs.\n";
   EscreverArquivo(out + "/AGENTS.md", proprio);
   EscreverArquivo(out + "/.github/copilot-instructions.md",
-                  "Minha intro\n<!-- zararudad:begin -->\nvelho\n<!-- zararudad:end -->\n"
-                  "Meu rodapé\n");
+                  "Minha intro\n<!-- zararudad:begin -->\n<!-- GERADO AUTOMATICAMENTE PELO "
+                  "ZARARUDAD -->\nvelho\n<!-- zararudad:end -->\nMeu rodapé\n");
   const std::string aider = "model: sonnet\nread: [NOTAS.md]\n";
   EscreverArquivo(out + "/.aider.conf.yml", aider);
+  // One text shared by two agents' names, and a link out of the directory.
   ASSERT_EQ(symlink("AGENTS.md", (out + "/CLAUDE.md").c_str()), 0);
+  EscreverArquivo(dir + "/fora.md", "de fora\n");
+  ASSERT_EQ(symlink("../fora.md", (out + "/GEMINI.md").c_str()), 0);
 
   const std::vector<std::string> args = {"compile", "agenda.kovra", "-o", "out", "--agents",
-                                         "agents-md,claude,copilot,aider"};
+                                         "agents-md,claude,copilot,gemini,aider"};
   Execucao e = RodarBinario(args, {.cwd = dir});
   ASSERT_EQ(e.codigo, 0) << e.saida;
   const std::string inicio =
@@ -531,12 +582,16 @@ TEST(CmdCompileAgents, KeepsWhatAPersonWroteAndIsIdempotent) {
   const std::string agentes = LerArquivo(out + "/AGENTS.md");
   EXPECT_TRUE(agentes.starts_with(proprio + "\n" + inicio)) << agentes;
   EXPECT_TRUE(agentes.ends_with("declaradas\n<!-- zararudad:end -->\n")) << agentes;
-  // A link in a file's place is replaced, never followed: what it points at
-  // is not written through (here AGENTS.md, written for its own target).
+  // A link to another target's file stays a link; one elsewhere is replaced,
+  // never followed: what it points at is not written through.
   struct stat st;
   ASSERT_EQ(lstat((out + "/CLAUDE.md").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_TRUE(Contem(e.saida, "  🔗 CLAUDE.md → AGENTS.md kept as a link")) << e.saida;
+  ASSERT_EQ(lstat((out + "/GEMINI.md").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_TRUE(LerArquivo(out + "/CLAUDE.md").starts_with("\xEF\xBB\xBF" + inicio));
+  EXPECT_TRUE(LerArquivo(out + "/GEMINI.md").starts_with("\xEF\xBB\xBF" + inicio));
+  EXPECT_EQ(LerArquivo(dir + "/fora.md"), "de fora\n");
   // Marked: only the inside changes.
   const std::string copilot = LerArquivo(out + "/.github/copilot-instructions.md");
   EXPECT_TRUE(copilot.starts_with("Minha intro\n" + inicio)) << copilot;

@@ -681,12 +681,16 @@ TEST(CompilerAgentes, FonteEAlvoNomeiamOMesmoArquivo) {
   EXPECT_EQ(pares, 4);
 }
 
-// The marked block of a body "corpo\n".
-const std::string kBloco =
-    "<!-- zararudad:begin -->\ncorpo\n<!-- zararudad:end -->\n";
+// A body as the compiler makes it: the block's notice first.
+const std::string kAviso = std::string(kAvisoGerado) + " -->";
+const std::string kCorpo = kAviso + "\ncorpo\n";
+// Its marked block.
+const std::string kBloco = "<!-- zararudad:begin -->\n" + kCorpo + "<!-- zararudad:end -->\n";
+// An older block the compiler wrote.
+const std::string kVelho = "<!-- zararudad:begin -->\n" + kAviso + "\nvelho\n<!-- zararudad:end -->";
 
 TEST(CompilerAgentes, BlocoMescladoAoTextoDeUmaPessoa) {
-  const FonteAgentes fonte{"corpo\n", "P", {}};
+  const FonteAgentes fonte{kCorpo, "P", {}};
   const ArquivoAgente md{"AGENTS.md", "agents-md", FormaAgente::Markdown};
   const ArquivoAgente mdc{".cursor/rules/p.mdc", "cursor", FormaAgente::Regra};
   const std::string bom = "\xEF\xBB\xBF";
@@ -710,34 +714,35 @@ TEST(CompilerAgentes, BlocoMescladoAoTextoDeUmaPessoa) {
       {"hand-written without a final line break", &md, bom + "notas",
        bom + "notas\n\n" + kBloco},
       {"hand-written ending in an empty line", &md, "notas\n\n", "notas\n\n" + kBloco},
-      {"marked: only the inside is replaced", &md,
-       "antes\n<!-- zararudad:begin -->\nvelho\nmais velho\n<!-- zararudad:end -->\ndepois",
-       "antes\n<!-- zararudad:begin -->\ncorpo\n<!-- zararudad:end -->\ndepois"},
-      {"marked, CRLF and blanks after the markers kept", &md,
-       "a\r\n<!-- zararudad:begin -->  \r\nvelho\r\n<!-- zararudad:end -->\t\r\nb\r\n",
-       "a\r\n<!-- zararudad:begin -->  \r\ncorpo\n<!-- zararudad:end -->\t\r\nb\r\n"},
-      {"empty block", &md, "<!-- zararudad:begin -->\n<!-- zararudad:end -->\n", kBloco},
+      {"a whole file the compiler wrote is written anew", &md,
+       bom + std::string(kAvisoGerado) + " — NÃO EDITE ESTE ARQUIVO -->\n\n# P v1\n",
+       bom + kBloco},
+      {"marked: only the inside is replaced", &md, "antes\n" + kVelho + "\ndepois",
+       "antes\n" + kBloco + "depois"},
+      {"CRLF: the block takes the file's line endings", &md,
+       "a\r\n<!-- zararudad:begin -->  \r\n" + kAviso + "\r\nvelho\r\n<!-- zararudad:end -->\t\r\nb\r\n",
+       "a\r\n<!-- zararudad:begin -->  \r\n" + kAviso + "\r\ncorpo\r\n<!-- zararudad:end -->\t\r\nb\r\n"},
+      {"CRLF, appended", &md, "a\r\n", "a\r\n\r\n<!-- zararudad:begin -->\r\n" + kAviso +
+                                           "\r\ncorpo\r\n<!-- zararudad:end -->\r\n"},
       {"a marker mentioned inside a line is text", &md,
-       "see `<!-- zararudad:begin -->`\n<!-- zararudad:end -->\n",
-       "see `<!-- zararudad:begin -->`\n<!-- zararudad:end -->\n\n" + kBloco},
-      {"begin without end: appended", &md, "<!-- zararudad:begin -->\nmeu\n",
-       "<!-- zararudad:begin -->\nmeu\n\n" + kBloco},
-      {"end before begin: appended", &md, "<!-- zararudad:end -->\n<!-- zararudad:begin -->\n",
-       "<!-- zararudad:end -->\n<!-- zararudad:begin -->\n\n" + kBloco},
-      {"a stray begin before the block stays outside it", &md,
-       "<!-- zararudad:begin -->\nmeu\n\n<!-- zararudad:begin -->\nvelho\n<!-- zararudad:end -->\n",
-       "<!-- zararudad:begin -->\nmeu\n\n" + kBloco},
+       "see `<!-- zararudad:begin -->`\n", "see `<!-- zararudad:begin -->`\n\n" + kBloco},
+      {"markers inside a code fence are a person's example", &md,
+       "```md\n<!-- zararudad:begin -->\nexemplo\n<!-- zararudad:end -->\n```\n",
+       "```md\n<!-- zararudad:begin -->\nexemplo\n<!-- zararudad:end -->\n```\n\n" + kBloco},
+      {"a fence of the body does not hide the end", &md,
+       "<!-- zararudad:begin -->\n" + kAviso + "\n```\n<!-- zararudad:end -->\nfim\n",
+       kBloco + "fim\n"},
       {"rule file: a person's front matter is kept", &mdc,
-       "---\ndescription: minha\nglobs: src/**\nalwaysApply: false\n---\n"
-       "<!-- zararudad:begin -->\nvelho\n<!-- zararudad:end -->\n",
+       "---\ndescription: minha\nglobs: src/**\nalwaysApply: false\n---\n" + kVelho + "\n",
        "---\ndescription: minha\nglobs: src/**\nalwaysApply: false\n---\n" + kBloco},
       {"rule file written by hand", &mdc, "---\nglobs: '*.ts'\n---\nRegra.\n",
        "---\nglobs: '*.ts'\n---\nRegra.\n\n" + kBloco},
   };
   for (const Caso& c : casos) {
     std::string conteudo;
-    ASSERT_TRUE(RenderizarArquivoAgente(*c.arquivo, fonte,
-                                        c.existente ? &*c.existente : nullptr, &conteudo))
+    ASSERT_EQ(RenderizarArquivoAgente(*c.arquivo, fonte, c.existente ? &*c.existente : nullptr,
+                                      &conteudo),
+              DestinoAgente::Gravar)
         << c.descricao;
     EXPECT_EQ(conteudo, c.esperado) << c.descricao;
     // Idempotent: the next run over what was written changes nothing.
@@ -747,19 +752,80 @@ TEST(CompilerAgentes, BlocoMescladoAoTextoDeUmaPessoa) {
   }
 }
 
+// Markers that do not make one sound pair would make each run append a block
+// or swallow a person's text: the file is refused, naming the line.
+TEST(CompilerAgentes, MarcasQueNaoFormamUmParSaoRecusadas) {
+  const FonteAgentes fonte{kCorpo, "P", {}};
+  const ArquivoAgente md{"AGENTS.md", "agents-md", FormaAgente::Markdown};
+  const std::string ini = "<!-- zararudad:begin -->\n" + kAviso + "\n";
+  struct Caso {
+    const char* descricao;
+    std::string existente;
+    size_t linha;
+    const char* motivo;  // a piece of the reason
+  };
+  const Caso casos[] = {
+      {"a stray begin after the block", kVelho + "\nnotas\n<!-- zararudad:begin -->\n", 6,
+       "second"},
+      {"two pairs", kVelho + "\n" + kVelho + "\n", 5, "second"},
+      {"begin without end", "a\n" + ini + "b\n", 2, "has no"},
+      {"end without begin", "a\n<!-- zararudad:end -->\n", 2, "without a"},
+      {"reversed", "<!-- zararudad:end -->\n" + ini + "<!-- zararudad:end -->\n", 1, "without a"},
+      {"begin inside the block", ini + "<!-- zararudad:begin -->\n<!-- zararudad:end -->\n", 3,
+       "second"},
+      {"no notice after begin", "<!-- zararudad:begin -->\nmeu texto\n<!-- zararudad:end -->\n", 1,
+       "notice"},
+      {"a fence never closed", "a\n~~~\ncódigo\n", 2, "never closed"},
+      {"UTF-16", std::string("\xFF\xFE" "a\0\n\0", 6), 1, "UTF-16"},
+      {"UTF-32 big-endian", std::string("\0\0\xFE\xFF", 4), 1, "UTF-16"},
+      {"a NUL byte", std::string("a\nb\0c\n", 6), 2, "NUL"},
+  };
+  for (const Caso& c : casos) {
+    std::string conteudo = "intocado";
+    RecusaAgente r;
+    EXPECT_EQ(RenderizarArquivoAgente(md, fonte, &c.existente, &conteudo, &r),
+              DestinoAgente::Recusar)
+        << c.descricao;
+    EXPECT_EQ(conteudo, "intocado") << c.descricao;
+    EXPECT_EQ(r.Linha, c.linha) << c.descricao;
+    EXPECT_NE(r.Motivo.find(c.motivo), std::string::npos) << c.descricao << ": " << r.Motivo;
+  }
+}
+
+TEST(CompilerAgentes, SoOQueOCompiladorEscreveuEhDele) {
+  struct Caso {
+    std::string texto;
+    bool nosso;
+  };
+  const Caso casos[] = {
+      {"\xEF\xBB\xBF" + kAviso + "\n# P\n", true},
+      {"\xEF\xBB\xBF" + kBloco, true},
+      {"---\nalwaysApply: true\n---\n" + kBloco + "\n\n", true},
+      {"# Minhas regras\n", false},
+      {"notas\n" + kBloco, false},
+      {kBloco + "notas\n", false},
+      {kBloco + kBloco, false},
+      {"", false},
+  };
+  for (const Caso& c : casos) EXPECT_EQ(EscritoPeloCompilador(c.texto), c.nosso) << c.texto;
+}
+
 // A body line equal to a marker (the description may be anything) must not
 // end the block early on the next run, leaving the old body behind.
 TEST(CompilerAgentes, LinhaDeMarcaNoCorpoNaoFechaOBloco) {
   const ArquivoAgente md{"CLAUDE.md", "claude", FormaAgente::Markdown};
-  const FonteAgentes antes{"a\n<!-- zararudad:end -->\n<!-- zararudad:begin -->\nb\n", "P", {}};
-  const FonteAgentes depois{"novo\n", "P", {}};
+  const FonteAgentes antes{kAviso + "\na\n<!-- zararudad:end -->\n<!-- zararudad:begin -->\nb\n",
+                          "P", {}};
+  const FonteAgentes depois{kAviso + "\nnovo\n", "P", {}};
   const std::string pessoa = "minhas notas\n";
   std::string primeiro, segundo;
-  ASSERT_TRUE(RenderizarArquivoAgente(md, antes, &pessoa, &primeiro));
-  EXPECT_EQ(primeiro, pessoa + "\n<!-- zararudad:begin -->\na\n <!-- zararudad:end -->\n"
-                               " <!-- zararudad:begin -->\nb\n<!-- zararudad:end -->\n");
-  ASSERT_TRUE(RenderizarArquivoAgente(md, depois, &primeiro, &segundo));
-  EXPECT_EQ(segundo, pessoa + "\n<!-- zararudad:begin -->\nnovo\n<!-- zararudad:end -->\n");
+  ASSERT_EQ(RenderizarArquivoAgente(md, antes, &pessoa, &primeiro), DestinoAgente::Gravar);
+  EXPECT_EQ(primeiro, pessoa + "\n<!-- zararudad:begin -->\n" + kAviso +
+                          "\na\n <!-- zararudad:end -->\n"
+                          " <!-- zararudad:begin -->\nb\n<!-- zararudad:end -->\n");
+  ASSERT_EQ(RenderizarArquivoAgente(md, depois, &primeiro, &segundo), DestinoAgente::Gravar);
+  EXPECT_EQ(segundo, pessoa + "\n<!-- zararudad:begin -->\n" + kAviso +
+                         "\nnovo\n<!-- zararudad:end -->\n");
 }
 
 TEST(CompilerAgentes, ConfiguracaoDoAider) {
@@ -789,7 +855,7 @@ TEST(CompilerAgentes, ConfiguracaoDoAider) {
     std::string conteudo = "intocado";
     EXPECT_EQ(RenderizarArquivoAgente(yml, fonte, c.existente ? &*c.existente : nullptr,
                                       &conteudo),
-              c.gravar)
+              c.gravar ? DestinoAgente::Gravar : DestinoAgente::Manter)
         << c.descricao;
     EXPECT_EQ(conteudo, c.gravar ? nossa : "intocado") << c.descricao;
   }
@@ -838,10 +904,12 @@ TEST(CompilerAgentes, YamlLidoDeVoltaComQualquerNome) {
                                               : normalizarNomeArquivo(lido) + "-projeto.md";
 
     std::string regra, config;
-    ASSERT_TRUE(RenderizarArquivoAgente({"r.mdc", "cursor", FormaAgente::Regra}, fonte,
-                                        nullptr, &regra));
-    ASSERT_TRUE(RenderizarArquivoAgente({".aider.conf.yml", "aider", FormaAgente::ConfigAider},
-                                        fonte, nullptr, &config));
+    ASSERT_EQ(RenderizarArquivoAgente({"r.mdc", "cursor", FormaAgente::Regra}, fonte, nullptr,
+                                      &regra),
+              DestinoAgente::Gravar);
+    ASSERT_EQ(RenderizarArquivoAgente({".aider.conf.yml", "aider", FormaAgente::ConfigAider},
+                                      fonte, nullptr, &config),
+              DestinoAgente::Gravar);
     // A byte-order mark would hide the front matter and the YAML from their readers.
     EXPECT_TRUE(regra.starts_with("---\n")) << c.nome;
     EXPECT_TRUE(config.starts_with("# ")) << c.nome;
@@ -990,8 +1058,8 @@ TEST_F(CompilerEscrita, BomModosSubdiretorioESobrescrita) {
     EXPECT_EQ(st.st_mode & 07777, m.modo) << m.caminho;
   }
 
-  // A second run replaces the files (also a longer old one) and leaves
-  // everything else alone.
+  // A second run replaces the files (also a longer old one), keeping the
+  // permissions a person gave them, and leaves everything else alone.
   EscreverArquivo(pasta + "/p-projeto.md", "conteúdo antigo bem mais longo");
   chmod((pasta + "/p-projeto.md").c_str(), 0600);
   EscreverArquivo(pasta + "/meu.txt", "meu");
@@ -1003,7 +1071,7 @@ TEST_F(CompilerEscrita, BomModosSubdiretorioESobrescrita) {
   EXPECT_EQ(LerArquivo(raiz + "/a/outro.txt"), "fica");
   struct stat st;
   ASSERT_EQ(stat((pasta + "/p-projeto.md").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 // Links planted in the output directory are replaced or refused, never
