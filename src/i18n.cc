@@ -259,6 +259,14 @@ const Messages messagesEN = {
     .MarkNulByte = "a NUL byte; this is not a text file",
     .WarnEntryKept = "⚠️  %s was not written by zararudad: it is kept as %s",
     .AgentsLinkKept = "🔗 %s → %s kept as a link (its target is written by this compile)",
+    .ErrMcpConfigParse = "%s:%d: %s. The file is left as it is: fix it, then run again.",
+    .McpNotJson = "not valid JSON (comments and trailing commas are accepted)",
+    .McpNotObject = "the file holds no JSON object",
+    .McpNotServers = "'%s' is not a table of servers",
+    .McpOwnForm = "the '%s' entry is written in a form that is not rewritten here (inline or dotted keys); make it a [mcp_servers.zararudad] table or remove it",
+    .ErrMcpTargets = "MCP targets are names separated by commas: %s, or all",
+    .ErrMcpTargetUnknown = "Unknown MCP target '%s' (known: %s, or all)",
+    .McpConfigWritten = "🔌 MCP server registered: %s  (target: %s)",
 };
 
 const Messages messagesPT = {
@@ -518,6 +526,14 @@ const Messages messagesPT = {
     .MarkNulByte = "um byte NUL; este não é um arquivo de texto",
     .WarnEntryKept = "⚠️  %s não foi escrito pelo zararudad: fica guardado como %s",
     .AgentsLinkKept = "🔗 %s → %s mantido como link (o alvo é escrito por esta compilação)",
+    .ErrMcpConfigParse = "%s:%d: %s. O arquivo fica como está: corrija-o e rode de novo.",
+    .McpNotJson = "não é JSON válido (comentários e vírgulas finais são aceitos)",
+    .McpNotObject = "o arquivo não contém um objeto JSON",
+    .McpNotServers = "'%s' não é uma tabela de servidores",
+    .McpOwnForm = "a entrada '%s' está escrita numa forma que não é reescrita aqui (inline ou chaves com ponto); faça dela uma tabela [mcp_servers.zararudad] ou remova-a",
+    .ErrMcpTargets = "Os alvos MCP são nomes separados por vírgulas: %s, ou all",
+    .ErrMcpTargetUnknown = "Alvo MCP desconhecido '%s' (conhecidos: %s, ou all)",
+    .McpConfigWritten = "🔌 Servidor MCP registrado: %s  (alvo: %s)",
 };
 
 const char* const helpTextEN =
