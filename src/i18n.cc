@@ -267,6 +267,7 @@ const Messages messagesEN = {
     .ErrMcpTargets = "MCP targets are names separated by commas: %s, or all",
     .ErrMcpTargetUnknown = "Unknown MCP target '%s' (known: %s, or all)",
     .McpConfigWritten = "🔌 MCP server registered: %s  (target: %s)",
+    .McpNotUtf8 = "not UTF-8 text",
 };
 
 const Messages messagesPT = {
@@ -534,6 +535,7 @@ const Messages messagesPT = {
     .ErrMcpTargets = "Os alvos MCP são nomes separados por vírgulas: %s, ou all",
     .ErrMcpTargetUnknown = "Alvo MCP desconhecido '%s' (conhecidos: %s, ou all)",
     .McpConfigWritten = "🔌 Servidor MCP registrado: %s  (alvo: %s)",
+    .McpNotUtf8 = "não é texto UTF-8",
 };
 
 const char* const helpTextEN =

@@ -463,9 +463,42 @@ bool comentarioOuBranco(std::string_view linha) {
   return i == npos || linha[i] == '#';
 }
 
+// What the TOML parser is given instead of `t`: every code point beyond
+// ASCII as "@" and its number. toml++ 3.3 reaches undefined behaviour while
+// classifying some non-ASCII characters as white space, so it must never see
+// one. The lines stay where they were; inside strings and comments "@" is as
+// valid as the character it replaces, and anywhere else as invalid, so the
+// verdict is the same. False, with the line, when `t` is not UTF-8.
+bool paraParserToml(std::string_view t, std::string* out, size_t* linhaRuim) {
+  out->clear();
+  out->reserve(t.size() + t.size() / 4);
+  size_t linha = 1;
+  for (size_t i = 0; i < t.size();) {
+    int32_t cp;
+    const size_t n = DecodificarUTF8(t, i, &cp);
+    if (cp < 0) {
+      *linhaRuim = linha;
+      return false;
+    }
+    if (cp < 0x80) {
+      *out += static_cast<char>(cp);
+      linha += cp == '\n';
+    } else {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "@%06X", static_cast<unsigned>(cp));
+      *out += buf;
+    }
+    i += n;
+  }
+  return true;
+}
+
 bool mesclarToml(std::string_view t, const ComandoMcp& c, std::string_view nome, std::string* out,
                  std::string* err) {
-  toml::parse_result r = toml::parse(t);
+  std::string ascii;
+  size_t linhaRuim = 0;
+  if (!paraParserToml(t, &ascii, &linhaRuim)) return falhaLinha(nome, linhaRuim, M->McpNotUtf8, err);
+  toml::parse_result r = toml::parse(ascii);
   if (!r) return falhaLinha(nome, r.error().source().begin.line, r.error().description(), err);
   const toml::table& raiz = r.table();
   const toml::node* servidores = raiz.get("mcp_servers");
@@ -515,7 +548,7 @@ bool mesclarToml(std::string_view t, const ComandoMcp& c, std::string_view nome,
   }
   // What is appended must still read as TOML (an inline table of servers
   // cannot take another table, for one).
-  if (!toml::parse(novo)) {
+  if (!paraParserToml(novo, &ascii, &linhaRuim) || !toml::parse(ascii)) {
     const size_t linha = nosso ? linhaNossa : servidores ? servidores->source().begin.line : 1;
     return falhaLinha(nome, linha, Fmt(M->McpOwnForm, kNomeServidorMcp), err);
   }
