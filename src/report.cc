@@ -7,6 +7,7 @@
 
 #include "i18n.h"
 #include "parser.h"
+#include "term.h"
 #include "utf8.h"
 #include "versao.h"
 
@@ -345,7 +346,7 @@ bool LerFormato(const std::optional<std::string>& valor, std::span<const Formato
     nomes += NomeDoFormato(f);
   }
   *err = valor->empty() ? Fmt(M->ErrFormatMissing, comando, nomes)
-                        : Fmt(M->ErrFormatUnknown, *valor, comando, nomes);
+                        : Fmt(M->ErrFormatUnknown, TextoVisivel(*valor), comando, nomes);
   return false;
 }
 

@@ -34,7 +34,8 @@ std::string_view NomeDoFormato(FormatoSaida f);
 
 // The format that `valor` (--format's value; empty when the option had none)
 // names among `aceitos`; without `valor`, text. False with the failure line's
-// text, which names the accepted values, in `*err`.
+// text, which names the accepted values and shows `valor` console-safe, in
+// `*err`.
 bool LerFormato(const std::optional<std::string>& valor, std::span<const FormatoSaida> aceitos,
                 std::string_view comando, FormatoSaida* out, std::string* err);
 
