@@ -135,11 +135,13 @@ std::vector<RegraRelatorio> CodigosDeFalha();
 std::string UriDeAjuda(std::string_view codigo);
 
 // `caminho` as a relative URI reference: every byte but the unreserved
-// characters and "/" percent-encoded.
+// characters and "/" percent-encoded, and a run of leading "/" made one.
 std::string UriDoCaminho(std::string_view caminho);
 
 // `s` escaped as the Actions toolkit escapes a workflow command's message
-// ("%", CR, LF), or, with `propriedade`, a property value (also ":", ",").
+// ("%", CR, LF), or, with `propriedade`, a property value (also ":", ",");
+// every other control character first becomes a visible escape, as
+// TextoVisivel makes it ("\x1b").
 std::string EscaparComandoGitHub(std::string_view s, bool propriedade);
 
 // What info summarises, beside the model.
