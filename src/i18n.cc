@@ -268,6 +268,9 @@ const Messages messagesEN = {
     .ErrMcpTargetUnknown = "Unknown MCP target '%s' (known: %s, or all)",
     .McpConfigWritten = "🔌 MCP server registered: %s  (target: %s)",
     .McpNotUtf8 = "not UTF-8 text",
+    .HelpOptMcp = "--mcp                 Register the MCP server with the agents this compile writes for (compile)",
+    .McpNoAgentFile = "ℹ️  --mcp: none of this compile's agents reads MCP servers from a project file",
+    .ErrMcpStdin = "--mcp needs a source file: an agent cannot start the server on standard input",
 };
 
 const Messages messagesPT = {
@@ -536,6 +539,9 @@ const Messages messagesPT = {
     .ErrMcpTargetUnknown = "Alvo MCP desconhecido '%s' (conhecidos: %s, ou all)",
     .McpConfigWritten = "🔌 Servidor MCP registrado: %s  (alvo: %s)",
     .McpNotUtf8 = "não é texto UTF-8",
+    .HelpOptMcp = "--mcp                 Registra o servidor MCP nos agentes para os quais esta compilação escreve (compile)",
+    .McpNoAgentFile = "ℹ️  --mcp: nenhum agente desta compilação lê servidores MCP de um arquivo do projeto",
+    .ErrMcpStdin = "--mcp precisa de um arquivo-fonte: um agente não pode iniciar o servidor na entrada padrão",
 };
 
 const char* const helpTextEN =

@@ -574,6 +574,19 @@ std::string comCRLF(std::string_view novo) {
 
 }  // namespace
 
+const AlvoMcp* AlvoMcpDoAgente(std::string_view alvoAgente) {
+  // Codex reads AGENTS.md; Copilot's agent mode is VS Code's.
+  static constexpr std::pair<std::string_view, std::string_view> kPares[] = {
+      {"agents-md", "codex"}, {"claude", "claude"}, {"cursor", "cursor"},
+      {"copilot", "vscode"},  {"gemini", "gemini"},
+  };
+  for (const auto& [agente, mcp] : kPares)
+    if (agente == alvoAgente)
+      for (const AlvoMcp& a : kAlvosMcp)
+        if (a.Nome == mcp) return &a;
+  return nullptr;
+}
+
 std::string NomesAlvosMcp() {
   std::string out;
   for (const AlvoMcp& a : kAlvosMcp) {

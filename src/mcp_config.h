@@ -27,6 +27,11 @@ inline constexpr AlvoMcp kAlvosMcp[] = {
     {"codex", ".codex/config.toml", "mcp_servers", false, FormatoConfigMcp::Toml},
 };
 
+// The MCP target of the agent that `compile --agents` calls `alvoAgente`
+// ("claude", "copilot", ...): the agent reading that entry file reads its MCP
+// servers from this target's file. nullptr when it reads none.
+const AlvoMcp* AlvoMcpDoAgente(std::string_view alvoAgente);
+
 // The name of our entry in every file.
 inline constexpr std::string_view kNomeServidorMcp = "zararudad";
 
