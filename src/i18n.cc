@@ -248,6 +248,11 @@ const Messages messagesEN = {
     .LspFixReplace = "Replace with '%s'",
     .ErrPathIsFile = "'%s' is a file, but writing '%s' needs a directory there (another agent's entry file). Move or delete it, then compile again.",
     .ErrPathIsDir = "'%s' is a directory, but the compile writes a file there (another agent's entry files). Move or delete it, then compile again.",
+    .LspMoreDiagnostics = "%d more findings are not shown here (an editor gets at most %d); zararudad check lists them all",
+    .LspErrTooDeep = "the message nests deeper than %d levels: skipped",
+    .LspErrTooManyValues = "the message holds more than %d values: skipped",
+    .LspErrNoMemory = "not enough memory to read the message: skipped",
+    .LspErrNoMemoryFor = "not enough memory to handle %s",
 };
 
 const Messages messagesPT = {
@@ -496,6 +501,11 @@ const Messages messagesPT = {
     .LspFixReplace = "Trocar por '%s'",
     .ErrPathIsFile = "'%s' é um arquivo, mas escrever '%s' precisa de uma pasta ali (o arquivo de entrada de outro agente). Mova-o ou apague-o e compile de novo.",
     .ErrPathIsDir = "'%s' é uma pasta, mas a compilação escreve um arquivo ali (os arquivos de entrada de outro agente). Mova-a ou apague-a e compile de novo.",
+    .LspMoreDiagnostics = "mais %d achados não aparecem aqui (um editor recebe no máximo %d); zararudad check lista todos",
+    .LspErrTooDeep = "a mensagem aninha mais de %d níveis: ignorada",
+    .LspErrTooManyValues = "a mensagem tem mais de %d valores: ignorada",
+    .LspErrNoMemory = "memória insuficiente para ler a mensagem: ignorada",
+    .LspErrNoMemoryFor = "memória insuficiente para tratar %s",
 };
 
 const char* const helpTextEN =
