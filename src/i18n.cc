@@ -271,6 +271,11 @@ const Messages messagesEN = {
     .HelpOptMcp = "--mcp                 Register the MCP server with the agents this compile writes for (compile)",
     .McpNoAgentFile = "ℹ️  --mcp: none of this compile's agents reads MCP servers from a project file",
     .ErrMcpStdin = "--mcp needs a source file: an agent cannot start the server on standard input",
+    .LspMoreDiagnostics = "%d more findings are not shown here (an editor gets at most %d); zararudad check lists them all",
+    .LspErrTooDeep = "the message nests deeper than %d levels: skipped",
+    .LspErrTooManyValues = "the message holds more than %d values: skipped",
+    .LspErrNoMemory = "not enough memory to read the message: skipped",
+    .LspErrNoMemoryFor = "not enough memory to handle %s",
 };
 
 const Messages messagesPT = {
@@ -542,6 +547,11 @@ const Messages messagesPT = {
     .HelpOptMcp = "--mcp                 Registra o servidor MCP nos agentes para os quais esta compilação escreve (compile)",
     .McpNoAgentFile = "ℹ️  --mcp: nenhum agente desta compilação lê servidores MCP de um arquivo do projeto",
     .ErrMcpStdin = "--mcp precisa de um arquivo-fonte: um agente não pode iniciar o servidor na entrada padrão",
+    .LspMoreDiagnostics = "mais %d achados não aparecem aqui (um editor recebe no máximo %d); zararudad check lista todos",
+    .LspErrTooDeep = "a mensagem aninha mais de %d níveis: ignorada",
+    .LspErrTooManyValues = "a mensagem tem mais de %d valores: ignorada",
+    .LspErrNoMemory = "memória insuficiente para ler a mensagem: ignorada",
+    .LspErrNoMemoryFor = "memória insuficiente para tratar %s",
 };
 
 const char* const helpTextEN =
