@@ -6,6 +6,7 @@
 
 #include "load.h"
 #include "file_io.h"
+#include "git.h"
 #include "hugepages.h"
 #include "i18n.h"
 #include "parser.h"
@@ -78,6 +79,19 @@ bool carregarEParsear(const std::string& caminho, Carregado* out, std::string* e
   ResultadoParse r = p.Terminar();
   out->ast = std::move(r.Arquivo);
   out->problemas = std::move(r.Erros);
+  out->notas = std::move(r.Notas);
+  return true;
+}
+
+bool carregarNaRevisao(const std::string& caminho, const std::string& rev, const std::string& nome,
+                       Carregado* out, bool* ausente, std::string* err) {
+  std::string conteudo;
+  if (!LerArquivoNaRevisao(caminho, rev, kLimiteFonte, &conteudo, ausente, err, &out->chaveErro))
+    return false;
+  Parser p(nome, [](const ProblemaLexico&) {});
+  p.Alimentar(conteudo, /*ultimo=*/true);
+  ResultadoParse r = p.Terminar();
+  out->ast = std::move(r.Arquivo);
   out->notas = std::move(r.Notas);
   return true;
 }

@@ -1,0 +1,407 @@
+#include "diff_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include "i18n.h"
+#include "term.h"
+#include "utf8.h"
+#include "versao.h"
+
+namespace {
+
+using JSON = nlohmann::ordered_json;
+
+constexpr std::string_view kEsquemaSARIF = "https://json.schemastore.org/sarif-2.1.0.json";
+
+bool emPortugues() { return M == &messagesPT; }
+
+// Invalid UTF-8 becomes U+FFFD: a source may hold any bytes, the document
+// must still parse.
+std::string despejar(const JSON& j, int recuo) {
+  return j.dump(recuo, ' ', false, JSON::error_handler_t::replace);
+}
+
+JSON textoOuNulo(std::string_view s) { return s.empty() ? JSON(nullptr) : JSON(std::string(s)); }
+
+const char* Messages::*const kSubstantivos[] = {
+    &Messages::DiffElemProject,   &Messages::DiffElemStack,        &Messages::DiffElemConventions,
+    &Messages::DiffElemSkill,     &Messages::DiffElemDatabase,     &Messages::DiffElemTable,
+    &Messages::DiffElemField,     &Messages::DiffElemRelationship, &Messages::DiffElemRule,
+    &Messages::DiffElemEndpoint,  &Messages::DiffElemInputField,   &Messages::DiffElemResponse,
+    &Messages::DiffElemScreen,    &Messages::DiffElemWireframe,    &Messages::DiffElemService,
+    &Messages::DiffElemSecurity,
+};
+static_assert(std::size(kSubstantivos) == static_cast<size_t>(ElementoMudanca::Seguranca) + 1);
+
+// Indexed by ClasseMudanca.
+const char* Messages::*const kRotulos[] = {&Messages::DiffClassCosmetic, &Messages::DiffClassAdditive,
+                                           &Messages::DiffClassBehaviour, &Messages::DiffClassBreaking};
+const char* Messages::*const kTitulosMD[] = {&Messages::DiffMdCosmetic, &Messages::DiffMdAdditive,
+                                             &Messages::DiffMdBehaviour, &Messages::DiffMdBreaking};
+// The change module's headings: fixed Portuguese, like every generated file.
+constexpr std::string_view kTitulosModulo[] = {"Cosméticas", "Adições", "Mudam o comportamento",
+                                               "Quebram o que existe"};
+
+size_t indice(ClasseMudanca c) { return static_cast<size_t>(c); }
+
+// "Table 'Clientes'", "Field 'Clientes.email'", or the noun alone for a
+// block that has no name.
+std::string assunto(const Mudanca& m) {
+  std::string out = M->*kSubstantivos[static_cast<size_t>(m.Elemento)];
+  std::string caminho = m.Dono;
+  if (!m.Dono.empty() && !m.Nome.empty()) caminho += '.';
+  caminho += m.Nome;
+  if (!caminho.empty()) {
+    out += " '";
+    out += caminho;
+    out += '\'';
+  }
+  return out;
+}
+
+// Where a change shows: its line in the newer source, else in the older.
+std::string onde(const EntradaDiff& e, const Mudanca& m) {
+  if (m.Linha > 0) return std::string(e.Novo) + ":" + std::to_string(m.Linha);
+  if (m.LinhaAntiga > 0) return std::string(e.Antigo) + ":" + std::to_string(m.LinhaAntiga);
+  return {};
+}
+
+// The changes of each class, heaviest first, each class in list order.
+template <class F>
+void porClasse(std::span<const Mudanca> ms, F f) {
+  for (ClasseMudanca c : kClassesPorPeso) {
+    std::vector<const Mudanca*> da;
+    for (const Mudanca& m : ms)
+      if (m.Classe() == c) da.push_back(&m);
+    if (!da.empty()) f(c, da);
+  }
+}
+
+std::string resumo(const ContagemMudancas& c) {
+  if (c.Total() == 0) return M->DiffNone;
+  return Fmt(M->DiffSummary, c.Total(), c.PorClasse[indice(ClasseMudanca::Quebra)],
+             c.PorClasse[indice(ClasseMudanca::Comportamento)],
+             c.PorClasse[indice(ClasseMudanca::Aditiva)],
+             c.PorClasse[indice(ClasseMudanca::Cosmetica)]);
+}
+
+// Changes of the --fail-on class or heavier.
+size_t alcancados(const ContagemMudancas& c, ClasseMudanca limite) {
+  size_t n = 0;
+  for (size_t i = indice(limite); i < std::size(c.PorClasse); ++i) n += c.PorClasse[i];
+  return n;
+}
+
+std::string cabecalho(const EntradaDiff& e) {
+  return e.Desde ? Fmt(M->DiffHeaderSince, e.Novo, *e.Desde) : Fmt(M->DiffHeader, e.Antigo, e.Novo);
+}
+
+// --- Console -------------------------------------------------------------------
+
+size_t letras(std::string_view s) {
+  size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+std::string colorir(ClasseMudanca c, std::string_view s) {
+  switch (c) {
+    case ClasseMudanca::Quebra: return cvermelho(s);
+    case ClasseMudanca::Comportamento: return camarelo(s);
+    case ClasseMudanca::Aditiva: return cverde(s);
+    case ClasseMudanca::Cosmetica: return ccinza(s);
+  }
+  return std::string(s);
+}
+
+std::string texto(const EntradaDiff& e) {
+  std::string out = "\n  " + negrito(TextoVisivel(cabecalho(e))) + "\n";
+  if (e.AntigoAusente && e.Desde)
+    out += "  " + ccinza(TextoVisivel(Fmt(M->DiffAbsentAtRev, e.Novo, *e.Desde))) + "\n";
+  // The labels line up in the active language.
+  size_t largura = 0;
+  for (auto r : kRotulos) largura = std::max(largura, letras(M->*r));
+  bool algum = false;
+  porClasse(e.Mudancas, [&](ClasseMudanca c, const std::vector<const Mudanca*>& ms) {
+    if (!algum) out += "\n";
+    algum = true;
+    std::string rotulo = M->*kRotulos[indice(c)];
+    rotulo.append(largura - letras(rotulo), ' ');
+    for (const Mudanca* m : ms) {
+      out += "  " + colorir(c, rotulo) + "  " + TextoVisivel(TextoMudanca(*m));
+      const std::string lugar = onde(e, *m);
+      if (!lugar.empty()) out += " " + ccinza("[" + TextoVisivel(lugar) + "]");
+      out += "\n";
+    }
+  });
+  const ContagemMudancas c = ContarMudancas(e.Mudancas);
+  out += "\n  ";
+  out += c.Total() == 0 ? cverde(M->DiffNone) : std::string(resumo(c));
+  out += "\n";
+  if (FalhouDiff(e))
+    out += "  " + cvermelho(Fmt(M->DiffFailOn, NomeDaClasse(*e.FalharEm), alcancados(c, *e.FalharEm))) +
+           "\n";
+  return out;
+}
+
+// --- JSON ----------------------------------------------------------------------
+
+JSON abertura(const EntradaDiff& e) {
+  JSON j;
+  j["formatVersion"] = kVersaoFormatoDiff;
+  j["old"] = std::string(e.Antigo);
+  j["new"] = std::string(e.Novo);
+  j["since"] = e.Desde ? JSON(std::string(*e.Desde)) : JSON(nullptr);
+  j["oldMissing"] = e.AntigoAusente;
+  j["language"] = emPortugues() ? "pt-BR" : "en";
+  return j;
+}
+
+std::string json(const EntradaDiff& e) {
+  JSON j = abertura(e);
+  JSON lista = JSON::array();
+  for (const Mudanca& m : e.Mudancas) {
+    JSON x;
+    x["code"] = std::string(Definicao(m.Codigo).Nome);
+    x["class"] = std::string(NomeDaClasse(m.Classe()));
+    x["element"] = std::string(NomeDoElemento(m.Elemento));
+    x["message"] = TextoMudanca(m);
+    x["owner"] = textoOuNulo(m.Dono);
+    x["name"] = textoOuNulo(m.Nome);
+    x["attribute"] = textoOuNulo(m.Atributo);
+    x["before"] = textoOuNulo(m.Antes);
+    x["after"] = textoOuNulo(m.Depois);
+    if (m.Linha > 0) x["line"] = m.Linha;
+    if (m.LinhaAntiga > 0) x["oldLine"] = m.LinhaAntiga;
+    if (m.Semelhanca > 0) x["similarity"] = m.Semelhanca;
+    lista.push_back(std::move(x));
+  }
+  j["changes"] = std::move(lista);
+  const ContagemMudancas c = ContarMudancas(e.Mudancas);
+  JSON contagem;
+  for (ClasseMudanca k : kClassesPorPeso)
+    contagem[std::string(NomeDaClasse(k))] = c.PorClasse[indice(k)];
+  contagem["total"] = c.Total();
+  j["counts"] = std::move(contagem);
+  j["failOn"] = e.FalharEm ? JSON(std::string(NomeDaClasse(*e.FalharEm))) : JSON(nullptr);
+  j["passed"] = !FalhouDiff(e);
+  return despejar(j, 2) + "\n";
+}
+
+// --- SARIF ---------------------------------------------------------------------
+
+std::string_view nivelSARIF(ClasseMudanca c) {
+  switch (c) {
+    case ClasseMudanca::Quebra: return "error";
+    case ClasseMudanca::Comportamento: return "warning";
+    default: return "note";
+  }
+}
+
+JSON logSARIF(JSON resultados, JSON invocacao) {
+  JSON regras = JSON::array();
+  for (const DefinicaoMudanca& d : DefinicoesMudancas()) {
+    JSON r;
+    r["id"] = std::string(d.Nome);
+    r["shortDescription"]["text"] = std::string(d.Ajuda);
+    r["fullDescription"]["text"] =
+        std::string(d.Ajuda) + " Class: " + std::string(NomeDaClasse(d.Classe)) + ".";
+    r["help"]["text"] = std::string(d.Ajuda);
+    r["helpUri"] = UriDeAjudaDiff();
+    r["defaultConfiguration"]["level"] = nivelSARIF(d.Classe);
+    r["properties"]["class"] = std::string(NomeDaClasse(d.Classe));
+    regras.push_back(std::move(r));
+  }
+  JSON run;
+  run["tool"]["driver"]["name"] = "zararudad";
+  run["tool"]["driver"]["version"] = kVersao;
+  run["tool"]["driver"]["rules"] = std::move(regras);
+  run["language"] = emPortugues() ? "pt-BR" : "en-US";
+  run["results"] = std::move(resultados);
+  run["invocations"] = JSON::array({std::move(invocacao)});
+  JSON log;
+  log["$schema"] = kEsquemaSARIF;
+  log["version"] = "2.1.0";
+  log["runs"] = JSON::array({std::move(run)});
+  return log;
+}
+
+std::string sarif(const EntradaDiff& e) {
+  const std::string uri = UriDoCaminho(e.Novo);
+  JSON resultados = JSON::array();
+  for (const Mudanca& m : e.Mudancas) {
+    JSON r;
+    r["ruleId"] = std::string(Definicao(m.Codigo).Nome);
+    r["ruleIndex"] = static_cast<size_t>(m.Codigo);
+    r["level"] = nivelSARIF(m.Classe());
+    r["message"]["text"] = TextoMudanca(m);
+    JSON fisico;
+    fisico["artifactLocation"]["uri"] = uri;
+    if (m.Linha > 0) fisico["region"]["startLine"] = m.Linha;
+    r["locations"] = JSON::array({JSON{{"physicalLocation", std::move(fisico)}}});
+    r["properties"]["class"] = std::string(NomeDaClasse(m.Classe()));
+    resultados.push_back(std::move(r));
+  }
+  JSON inv;
+  inv["executionSuccessful"] = true;
+  return despejar(logSARIF(std::move(resultados), std::move(inv)), 2) + "\n";
+}
+
+// --- GitHub workflow commands ------------------------------------------------------
+
+std::string github(const EntradaDiff& e) {
+  const std::string arquivo = EscaparComandoGitHub(UTF8Valido(e.Novo), true);
+  std::string out;
+  for (const Mudanca& m : e.Mudancas) {
+    switch (m.Classe()) {
+      case ClasseMudanca::Quebra: out += "::error"; break;
+      case ClasseMudanca::Comportamento: out += "::warning"; break;
+      default: out += "::notice"; break;
+    }
+    out += " file=" + arquivo;
+    if (m.Linha > 0) out += ",line=" + std::to_string(m.Linha);
+    out += ",title=" + EscaparComandoGitHub(Definicao(m.Codigo).Nome, true);
+    out += "::" + EscaparComandoGitHub(UTF8Valido(TextoMudanca(m)), false) + "\n";
+  }
+  const ContagemMudancas c = ContarMudancas(e.Mudancas);
+  out += resumo(c) + "\n";
+  if (FalhouDiff(e))
+    out += Fmt(M->DiffFailOn, NomeDaClasse(*e.FalharEm), alcancados(c, *e.FalharEm)) + "\n";
+  return out;
+}
+
+// --- Markdown ------------------------------------------------------------------
+
+std::string markdown(const EntradaDiff& e) {
+  std::string out = "## " + TextoVisivel(cabecalho(e)) + "\n\n";
+  if (e.AntigoAusente && e.Desde)
+    out += "> " + TextoVisivel(Fmt(M->DiffAbsentAtRev, e.Novo, *e.Desde)) + "\n\n";
+  porClasse(e.Mudancas, [&](ClasseMudanca c, const std::vector<const Mudanca*>& ms) {
+    out += "### " + std::string(M->*kTitulosMD[indice(c)]) + " (" + std::to_string(ms.size()) +
+           ")\n\n";
+    for (const Mudanca* m : ms) {
+      out += "- " + TextoVisivel(TextoMudanca(*m));
+      const std::string lugar = onde(e, *m);
+      if (!lugar.empty()) out += " (`" + TextoVisivel(lugar) + "`)";
+      out += "\n";
+    }
+    out += "\n";
+  });
+  out += resumo(ContarMudancas(e.Mudancas)) + "\n";
+  return out;
+}
+
+// --- Failures ---------------------------------------------------------------------
+
+std::string falhaJSON(const EntradaDiff& e, const FalhaRelatorio& f) {
+  JSON j = abertura(e);
+  j["error"] = {{"code", std::string(f.Codigo)}, {"message", std::string(f.Mensagem)}};
+  j["passed"] = false;
+  return despejar(j, 2) + "\n";
+}
+
+std::string falhaSARIF(const FalhaRelatorio& f) {
+  JSON aviso;
+  aviso["level"] = "error";
+  aviso["message"]["text"] = std::string(f.Mensagem);
+  aviso["descriptor"]["id"] = std::string(f.Codigo);
+  JSON inv;
+  inv["executionSuccessful"] = false;
+  inv["toolExecutionNotifications"] = JSON::array({std::move(aviso)});
+  return despejar(logSARIF(JSON::array(), std::move(inv)), 2) + "\n";
+}
+
+}  // namespace
+
+bool FalhouDiff(const EntradaDiff& e) {
+  return e.FalharEm && ContarMudancas(e.Mudancas).Alcanca(*e.FalharEm);
+}
+
+std::string TextoMudanca(const Mudanca& m) {
+  const std::string s = assunto(m);
+  switch (Definicao(m.Codigo).Forma) {
+    case FormaMudanca::Adicionado:
+      return m.Depois.empty() ? Fmt(M->DiffAdded, s) : Fmt(M->DiffAddedValue, s, m.Depois);
+    case FormaMudanca::Removido:
+      return m.Antes.empty() ? Fmt(M->DiffRemoved, s) : Fmt(M->DiffRemovedValue, s, m.Antes);
+    case FormaMudanca::Renomeado: return Fmt(M->DiffRenamed, s, m.Depois, m.Semelhanca);
+    case FormaMudanca::Regrafado: return Fmt(M->DiffRespelled, s, m.Depois);
+    case FormaMudanca::Alterado:
+      if (m.Antes.empty()) return Fmt(M->DiffSet, s, m.Atributo, m.Depois);
+      if (m.Depois.empty()) return Fmt(M->DiffCleared, s, m.Atributo, m.Antes);
+      return Fmt(M->DiffChanged, s, m.Atributo, m.Antes, m.Depois);
+    case FormaMudanca::InstrucaoAdicionada: return Fmt(M->DiffInstructionAdded, s, m.Depois);
+    case FormaMudanca::InstrucaoRemovida: return Fmt(M->DiffInstructionRemoved, s, m.Antes);
+    case FormaMudanca::ModificadorAdicionado: return Fmt(M->DiffModifierAdded, s, m.Depois);
+    case FormaMudanca::ModificadorRemovido: return Fmt(M->DiffModifierRemoved, s, m.Antes);
+    case FormaMudanca::RegraAplicada: return Fmt(M->DiffRuleApplied, s, m.Depois);
+    case FormaMudanca::RegraRetirada: return Fmt(M->DiffRuleWithdrawn, s, m.Antes);
+  }
+  return s;
+}
+
+std::string RenderizarDiff(FormatoSaida formato, const EntradaDiff& e) {
+  switch (formato) {
+    case FormatoSaida::JSON: return json(e);
+    case FormatoSaida::SARIF: return sarif(e);
+    case FormatoSaida::GitHub: return github(e);
+    case FormatoSaida::Markdown: return markdown(e);
+    case FormatoSaida::Texto: break;
+  }
+  return texto(e);
+}
+
+std::string RenderizarFalhaDiff(FormatoSaida formato, const EntradaDiff& e,
+                                const FalhaRelatorio& f) {
+  switch (formato) {
+    case FormatoSaida::JSON: return falhaJSON(e, f);
+    case FormatoSaida::SARIF: return falhaSARIF(f);
+    case FormatoSaida::GitHub:
+      return "::error title=" + EscaparComandoGitHub(UTF8Valido(f.Codigo), true) +
+             "::" + EscaparComandoGitHub(UTF8Valido(f.Mensagem), false) + "\n";
+    case FormatoSaida::Markdown:
+    case FormatoSaida::Texto: break;
+  }
+  return "❌ " + TextoVisivel(f.Mensagem) + "\n";
+}
+
+std::string ModuloMudancas(const EntradaDiff& e) {
+  const std::string_view rev = e.Desde ? *e.Desde : e.Antigo;
+  std::string out = "<!-- GERADO AUTOMATICAMENTE PELO ZARARUDAD — NÃO EDITE ESTE ARQUIVO -->\n\n";
+  out += "# Mudanças desde ";
+  out += rev;
+  out += "\n\n";
+  if (e.Mudancas.empty()) {
+    out += "Nenhuma mudança na descrição desde `";
+    out += rev;
+    out += "`.\n";
+    return out;
+  }
+  out += "> A descrição mudou desde a revisão `";
+  out += rev;
+  out += "`. O código escrito a partir dela segue a versão anterior: ajuste-o a estas mudanças, "
+         "começando pelas que quebram o que existe. Os outros módulos já descrevem a versão atual.\n\n";
+  if (e.AntigoAusente) {
+    out += "> `";
+    out += e.Novo;
+    out += "` não existia em `";
+    out += rev;
+    out += "`: todas as partes são novas.\n\n";
+  }
+  porClasse(e.Mudancas, [&](ClasseMudanca c, const std::vector<const Mudanca*>& ms) {
+    out += "## ";
+    out += kTitulosModulo[indice(c)];
+    out += " (" + std::to_string(ms.size()) + ")\n\n";
+    // One change a line: a text spread over lines would break the list.
+    for (const Mudanca* m : ms) {
+      std::string linha = TextoMudanca(*m);
+      for (char& ch : linha)
+        if (ch == '\n' || ch == '\r') ch = ' ';
+      out += "- " + linha + "\n";
+    }
+    out += "\n";
+  });
+  return out;
+}
+
+std::string UriDeAjudaDiff() { return ZR_URI_DIFF "#changes-and-their-classes"; }
