@@ -69,7 +69,8 @@ bool CompararComRevisao(const std::string& caminho, const std::string& rev,
   out->Novo = NomeDaFonte(caminho);
   out->Antigo = out->Novo + "@" + rev;
   Carregado antigo;
-  if (!carregarNaRevisao(caminho, rev, out->Antigo, &antigo, &out->Ausente, err)) return false;
+  if (!carregarNaRevisao(caminho, rev, out->Antigo, &antigo, &out->Ausente, &out->Commit, err))
+    return false;
   out->Mudancas = CompararModelos(antigo.ast, atual);
   return true;
 }
@@ -79,6 +80,7 @@ ArquivoGerado ArquivoMudancas(const MudancasDesde& d, std::string_view base) {
   e.Antigo = d.Antigo;
   e.Novo = d.Novo;
   e.Desde = d.Revisao;
+  e.Commit = d.Commit;
   e.AntigoAusente = d.Ausente;
   e.Mudancas = d.Mudancas;
   return {std::string(base) + std::string(kSufixoModuloMudancas), ModuloMudancas(e)};
@@ -127,10 +129,13 @@ int cmdDiff(const Options& op) {
   if (desde) e.Desde = *op.desde;
 
   Carregado antigo, novo;
+  std::string commit;
   if (desde) {
     if (fontes[0] == "-") return falhar(formato, e, &Messages::ErrSinceStdin, M->ErrSinceStdin);
-    if (!carregarNaRevisao(fontes[0], *op.desde, nomeAntigo, &antigo, &e.AntigoAusente, &err))
+    if (!carregarNaRevisao(fontes[0], *op.desde, nomeAntigo, &antigo, &e.AntigoAusente, &commit,
+                           &err))
       return falhar(formato, e, antigo.chaveErro, err);
+    e.Commit = commit;
   } else if (!carregar(fontes[0], &antigo, &err)) {
     return falhar(formato, e, antigo.chaveErro, err);
   }

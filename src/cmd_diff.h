@@ -13,6 +13,7 @@
 
 struct MudancasDesde {
   std::string Revisao;  // as typed after --since
+  std::string Commit;   // the commit it names
   std::string Antigo;   // how the older source is named: "loja.kovra@v1.0"
   std::string Novo;     // the source's name
   bool Ausente = false;  // the revision had no such file

@@ -152,6 +152,7 @@ JSON abertura(const EntradaDiff& e) {
   j["old"] = std::string(e.Antigo);
   j["new"] = std::string(e.Novo);
   j["since"] = e.Desde ? JSON(std::string(*e.Desde)) : JSON(nullptr);
+  j["commit"] = textoOuNulo(e.Commit);
   j["oldMissing"] = e.AntigoAusente;
   j["language"] = emPortugues() ? "pt-BR" : "en";
   return j;
@@ -379,7 +380,13 @@ std::string ModuloMudancas(const EntradaDiff& e) {
   }
   out += "> A descrição mudou desde a revisão `";
   out += rev;
-  out += "`. O código escrito a partir dela segue a versão anterior: ajuste-o a estas mudanças, "
+  out += '`';
+  if (!e.Commit.empty()) {
+    out += " (commit `";
+    out += e.Commit.substr(0, 12);
+    out += "`)";
+  }
+  out += ". O código escrito a partir dela segue a versão anterior: ajuste-o a estas mudanças, "
          "começando pelas que quebram o que existe. Os outros módulos já descrevem a versão atual.\n\n";
   if (e.AntigoAusente) {
     out += "> `";

@@ -21,6 +21,7 @@ struct EntradaDiff {
   std::string_view Antigo;  // how the older source is named ("a.kovra", "a.kovra@v1.0")
   std::string_view Novo;    // the newer source, the path as typed
   std::optional<std::string_view> Desde;  // --since: the revision the older one comes from
+  std::string_view Commit;                // --since: the commit it names
   bool AntigoAusente = false;             // the revision had no such file: all is new
   std::span<const Mudanca> Mudancas;
   std::optional<ClasseMudanca> FalharEm;  // --fail-on

@@ -248,10 +248,8 @@ bool RevisaoAceitavel(std::string_view rev) {
 }
 
 bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, size_t limite,
-                         std::string* conteudo, bool* ausente, std::string* err,
-                         const char* Messages::** chave) {
-  *ausente = false;
-  conteudo->clear();
+                         ArquivoNaRevisao* out, std::string* err, const char* Messages::** chave) {
+  *out = {};
   if (!RevisaoAceitavel(rev)) {
     *chave = &Messages::ErrSinceBadRev;
     *err = Fmt(M->ErrSinceBadRev, TextoVisivel(rev));
@@ -287,7 +285,8 @@ bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, siz
     return false;
   }
   if (s.Codigo != 0) return falhaGit(s);
-  std::string_view commit = Aparar(s.Saida);
+  out->Commit = Aparar(s.Saida);
+  const std::string& commit = out->Commit;
   if (!EhNomeDeObjeto(commit)) {
     *chave = &Messages::ErrGitRevNotFound;
     *err = Fmt(M->ErrGitRevNotFound, TextoVisivel(rev), visivel);
@@ -295,7 +294,7 @@ bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, siz
   }
 
   // The path relative to `dir`, after "--", as a literal path.
-  s = git(dir, {"ls-tree", "-z", std::string(commit), "--", base}, 1 << 20, &rodou, &erro);
+  s = git(dir, {"ls-tree", "-z", commit, "--", base}, 1 << 20, &rodou, &erro);
   if (!rodou) {
     *chave = &Messages::ErrGitRun;
     *err = Fmt(M->ErrGitRun, TextoVisivel(erro));
@@ -312,7 +311,7 @@ bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, siz
   for (const EntradaArvore& e : entradas)
     if (e.Caminho == base) achada = &e;
   if (!achada) {
-    *ausente = true;
+    out->Ausente = true;
     return true;
   }
   if (achada->Tipo != "blob" || (achada->Modo != "100644" && achada->Modo != "100755")) {
@@ -330,6 +329,6 @@ bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, siz
     return false;
   }
   if (s.Codigo != 0) return falhaGit(s);
-  *conteudo = std::move(s.Saida);
+  out->Conteudo = std::move(s.Saida);
   return true;
 }

@@ -52,14 +52,18 @@ std::string PrimeiraLinhaDoErro(std::string_view erro);
 // beginning with "-" (it would read as an option), no control character.
 bool RevisaoAceitavel(std::string_view rev);
 
-// The content of the file `caminho` (as typed: relative to the current
-// directory, or absolute) as it was in revision `rev` of the git work tree
-// that holds it. `*ausente` is true, and `*conteudo` empty, when the
-// revision has no file at that path. False with the failure line's text, in
-// the active language, in `*err` when git cannot run, `rev` names no
+// The file `caminho` (as typed: relative to the current directory, or
+// absolute) as it was in revision `rev` of the git work tree that holds it.
+struct ArquivoNaRevisao {
+  std::string Conteudo;
+  std::string Commit;    // the commit `rev` names, as 40 or 64 hexadecimal digits
+  bool Ausente = false;  // the revision has no file at that path; Conteudo is empty
+};
+
+// Fills `*out` for `caminho` at `rev`. False with the failure line's text,
+// in the active language, in `*err` when git cannot run, `rev` names no
 // commit, the path is no regular file at `rev` (a directory, a link, a
 // submodule), or the file passes `limite` bytes; `*chave` is then the
 // catalogue key of that line, for the machine reports.
 bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, size_t limite,
-                         std::string* conteudo, bool* ausente, std::string* err,
-                         const char* Messages::** chave);
+                         ArquivoNaRevisao* out, std::string* err, const char* Messages::** chave);

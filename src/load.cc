@@ -84,12 +84,14 @@ bool carregarEParsear(const std::string& caminho, Carregado* out, std::string* e
 }
 
 bool carregarNaRevisao(const std::string& caminho, const std::string& rev, const std::string& nome,
-                       Carregado* out, bool* ausente, std::string* err) {
-  std::string conteudo;
-  if (!LerArquivoNaRevisao(caminho, rev, kLimiteFonte, &conteudo, ausente, err, &out->chaveErro))
+                       Carregado* out, bool* ausente, std::string* commit, std::string* err) {
+  ArquivoNaRevisao arquivo;
+  if (!LerArquivoNaRevisao(caminho, rev, kLimiteFonte, &arquivo, err, &out->chaveErro))
     return false;
+  *ausente = arquivo.Ausente;
+  *commit = std::move(arquivo.Commit);
   Parser p(nome, [](const ProblemaLexico&) {});
-  p.Alimentar(conteudo, /*ultimo=*/true);
+  p.Alimentar(arquivo.Conteudo, /*ultimo=*/true);
   ResultadoParse r = p.Terminar();
   out->ast = std::move(r.Arquivo);
   out->notas = std::move(r.Notas);

@@ -37,7 +37,7 @@ constexpr LinhaOpcao kTabela[] = {
     {.tipo = TipoLinha::Palavra, .nome = "help", .apelidos = {"ajuda"},
      .comandos = Bit(Comando::Help), .ajuda = &Messages::HelpCmdHelp, .extensao = true,
      .comando = Comando::Help, .executar = &cmdHelp, .exemplo = &Messages::ExampleHelp},
-    {.tipo = TipoLinha::Palavra, .nome = "diff", .apelidos = {"comparar"},
+    {.tipo = TipoLinha::Palavra, .nome = "diff",
      .comandos = Bit(Comando::Diff), .ajuda = &Messages::HelpCmdDiff, .extensao = true,
      .comando = Comando::Diff, .executar = &cmdDiff, .semArquivo = &Messages::ErrDiffNoFiles,
      .exemplo = &Messages::ExampleDiff},
