@@ -284,9 +284,10 @@ double semelhancaDePares(std::span<const uint64_t> a, std::span<const uint64_t> 
                          std::span<const uint64_t> letrasA, std::span<const uint64_t> letrasB) {
   const size_t ambos = comuns(a, b);
   if (ambos == 0) return 0;
+  const double nomes = semelhancaDeNomes(letrasA, letrasB);
+  if (ambos < kMinimoTracosComuns && nomes < kLimiarNome) return 0;
   const size_t todos = a.size() + b.size() - ambos;
-  return (static_cast<double>(ambos) + semelhancaDeNomes(letrasA, letrasB)) /
-         static_cast<double>(todos + 1);
+  return (static_cast<double>(ambos) + nomes) / static_cast<double>(todos + 1);
 }
 
 // Pairs the first removed records with the first new ones as renames, the

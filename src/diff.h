@@ -91,8 +91,13 @@ struct Mudanca {
 // this: (shared features + name likeness) / (all features + 1), where the
 // features are a record's content (a table's field names, a field's type,
 // modifiers and default, ...) and the name likeness is the Dice coefficient
-// of the two names' character pairs, between 0 and 1.
-inline constexpr double kLimiarRenomeacao = 0.7;
+// of the two names' character pairs, between 0 and 1. Records that share
+// fewer than kMinimoTracosComuns features must also have names at least
+// kLimiarNome alike: two small lookup tables with the same two fields are
+// two tables, not one renamed.
+inline constexpr double kLimiarRenomeacao = 0.6;
+inline constexpr size_t kMinimoTracosComuns = 3;
+inline constexpr double kLimiarNome = 0.5;
 // Renames are sought among at most this many removed and this many added
 // records of one kind in one place (the first ones in source order), and on
 // at most kMaxTracos features and kMaxLetrasNome characters of name each:
@@ -112,7 +117,8 @@ inline constexpr size_t kMaxLetrasNome = 256;
 std::vector<Mudanca> CompararModelos(const ArquivoKovra& antes, const ArquivoKovra& depois);
 
 // The likeness of two feature sets (sorted, without repeats) and two names,
-// as kLimiarRenomeacao defines it. Exposed for the tests.
+// as kLimiarRenomeacao defines it; 0 when they share no feature, or too few
+// for names so unlike. Exposed for the tests.
 double Semelhanca(std::span<const uint64_t> a, std::span<const uint64_t> b,
                   std::string_view nomeA, std::string_view nomeB);
 

@@ -1,0 +1,3 @@
+#include "git.h"
+
+#include <gtest/gtest.h>
