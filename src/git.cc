@@ -95,6 +95,7 @@ SaidaProcesso git(const std::string& dir, std::vector<std::string> args, size_t 
 
 bool ExecutarProcesso(const std::vector<std::string>& argv, const std::vector<std::string>& extra,
                       size_t limite, int segundos, SaidaProcesso* out, std::string* err) {
+  out->Iniciado = false;
   if (argv.empty()) {
     *err = "no program";
     return false;
@@ -131,6 +132,7 @@ bool ExecutarProcesso(const std::vector<std::string>& argv, const std::vector<st
     *err = std::strerror(r);
     return false;
   }
+  out->Iniciado = true;
   d.fechar(1);
   d.fechar(3);
 
@@ -249,7 +251,7 @@ bool RevisaoAceitavel(std::string_view rev) {
 
 bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, size_t limite,
                          ArquivoNaRevisao* out, std::string* err, const char* Messages::** chave) {
-  *out = {};
+  *out = ArquivoNaRevisao{};
   if (!RevisaoAceitavel(rev)) {
     *chave = &Messages::ErrSinceBadRev;
     *err = Fmt(M->ErrSinceBadRev, TextoVisivel(rev));
@@ -269,15 +271,23 @@ bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, siz
 
   bool rodou;
   std::string erro;
+  // git missing is one thing; a run cut short (too much output, no answer)
+  // is git failing on this path.
+  auto falhaAoRodar = [&](const SaidaProcesso& x) {
+    if (!x.Iniciado) {
+      *chave = &Messages::ErrGitRun;
+      *err = Fmt(M->ErrGitRun, TextoVisivel(erro));
+    } else {
+      *chave = &Messages::ErrGitFailed;
+      *err = Fmt(M->ErrGitFailed, visivel, TextoVisivel(erro));
+    }
+    return false;
+  };
   // The revision alone, after --end-of-options: a name that git would take
   // for an option is a revision all the same (and refused above besides).
   SaidaProcesso s = git(dir, {"rev-parse", "--verify", "--quiet", "--end-of-options", rev + "^{commit}"},
                         4096, &rodou, &erro);
-  if (!rodou) {
-    *chave = &Messages::ErrGitRun;
-    *err = Fmt(M->ErrGitRun, TextoVisivel(erro));
-    return false;
-  }
+  if (!rodou) return falhaAoRodar(s);
   // --quiet: an unknown revision exits 1 in silence; anything else speaks.
   if (s.Codigo == 1 && s.Erro.empty()) {
     *chave = &Messages::ErrGitRevNotFound;
@@ -295,11 +305,7 @@ bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, siz
 
   // The path relative to `dir`, after "--", as a literal path.
   s = git(dir, {"ls-tree", "-z", commit, "--", base}, 1 << 20, &rodou, &erro);
-  if (!rodou) {
-    *chave = &Messages::ErrGitRun;
-    *err = Fmt(M->ErrGitRun, TextoVisivel(erro));
-    return false;
-  }
+  if (!rodou) return falhaAoRodar(s);
   if (s.Codigo != 0) return falhaGit(s);
   std::vector<EntradaArvore> entradas;
   if (!LerLsTree(s.Saida, &entradas)) {
@@ -323,11 +329,7 @@ bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, siz
   // A copy: the entry's views are into the output that the next run replaces.
   const std::string objeto(achada->Objeto);
   s = git(dir, {"cat-file", "blob", objeto}, limite, &rodou, &erro);
-  if (!rodou) {
-    *chave = &Messages::ErrGitRun;
-    *err = Fmt(M->ErrGitRun, TextoVisivel(erro));
-    return false;
-  }
+  if (!rodou) return falhaAoRodar(s);
   if (s.Codigo != 0) return falhaGit(s);
   out->Conteudo = std::move(s.Saida);
   return true;

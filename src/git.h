@@ -14,6 +14,7 @@
 
 // What one run of a program left.
 struct SaidaProcesso {
+  bool Iniciado = false;  // it started: a failure after that is its own
   int Codigo = -1;   // the exit status; -1 when it did not exit by itself
   std::string Saida;  // standard output, whole
   std::string Erro;   // the first kLimiteErroProcesso bytes of standard error
