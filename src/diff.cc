@@ -121,6 +121,9 @@ class Emissor {
     m.Depois = depois;
   }
 
+  // The record made last.
+  Mudanca& ultimo() { return out_->back(); }
+
   // An item of a list (instruction, modifier, rule) that is new or gone.
   void item(CodigoMudanca c, const Lugar& l, std::string_view texto, bool entrou) {
     Mudanca& m = novo(c, l);
@@ -472,10 +475,12 @@ class Comparador {
   struct Codigos {
     CodigoMudanca removido, renomeado;
   };
-  template <class T, class TracosDe, class Mudou, class Adicionado>
+  // `resumo` gives what a record new or gone is shown with (a field's
+  // declaration, an endpoint's route); empty for nothing.
+  template <class T, class TracosDe, class Mudou, class Adicionado, class Resumo>
   void lista(const std::vector<T>& a, const std::vector<T>& b, ElementoMudanca elemento,
              std::string_view dono, int64_t linhaDono, Codigos c, TracosDe tracosDe, Mudou mudou,
-             Adicionado adicionado) {
+             Adicionado adicionado, Resumo resumo) {
     auto nomeA = [&](size_t i) { return std::string_view(a[i].Nome); };
     auto nomeB = [&](size_t j) { return std::string_view(b[j].Nome); };
     Pareamento p = parearPorNome(a.size(), b.size(), nomeA, nomeB);
@@ -486,6 +491,7 @@ class Comparador {
       const size_t i = p.antigoDe[j];
       if (i == kNenhum) {
         adicionado(novo, Lugar{elemento, dono, novo.Nome, linhaDe(novo.Pos), 0});
+        e_.ultimo().Depois = resumo(novo);
         continue;
       }
       const T& velho = a[i];
@@ -501,7 +507,8 @@ class Comparador {
       mudou(velho, novo, Lugar{elemento, dono, novo.Nome, linhaDe(novo.Pos), linhaDe(velho.Pos)});
     }
     for (size_t i : p.removidos)
-      e_.novo(c.removido, Lugar{elemento, dono, a[i].Nome, linhaDono, linhaDe(a[i].Pos)});
+      e_.novo(c.removido, Lugar{elemento, dono, a[i].Nome, linhaDono, linhaDe(a[i].Pos)}).Antes =
+          resumo(a[i]);
   }
 
   // Fields of a table or an endpoint's input: the same rules.
@@ -547,9 +554,23 @@ class Comparador {
                            !tem("auto-incremento");
       e_.novo(exigido ? CodigoMudanca::RequiredFieldAdded : CodigoMudanca::FieldAdded, l);
     };
+    // As it was written: "texto, obrigatorio, padrao: x".
+    auto declaracao = [](const C& f) {
+      std::string s(f.Tipo);
+      for (std::string_view m : f.Modificadores) {
+        s += ", ";
+        s += m;
+      }
+      if constexpr (requires { f.ValorPadrao; })
+        if (!f.ValorPadrao.empty()) {
+          s += ", padrao: ";
+          s += f.ValorPadrao;
+        }
+      return s;
+    };
     lista(a, b, elemento, dono, linhaDono,
           {CodigoMudanca::FieldRemoved, CodigoMudanca::FieldRenamed},
-          tracos, mudou, adicionado);
+          tracos, mudou, adicionado, declaracao);
   }
 
   void relacionamentos(const Entidade& velha, const Entidade& nova, const Lugar& lt) {
@@ -608,7 +629,7 @@ class Comparador {
     };
     lista(a_.Entidades, b_.Entidades, ElementoMudanca::Tabela, {}, 0,
           {CodigoMudanca::TableRemoved, CodigoMudanca::TableRenamed},
-          tracos, mudou, adicionado);
+          tracos, mudou, adicionado, [](const auto&) { return std::string(); });
   }
 
   void regras() {
@@ -641,7 +662,7 @@ class Comparador {
     auto adicionado = [&](const Regra&, const Lugar& l) { e_.novo(CodigoMudanca::RuleAdded, l); };
     lista(a_.Regras, b_.Regras, ElementoMudanca::Regra, {}, 0,
           {CodigoMudanca::RuleRemoved, CodigoMudanca::RuleRenamed},
-          tracos, mudou, adicionado);
+          tracos, mudou, adicionado, [](const auto&) { return std::string(); });
   }
 
   // Authentication counts as required or not: other spellings of "not
@@ -679,7 +700,7 @@ class Comparador {
     };
     lista(a_.Endpoints, b_.Endpoints, ElementoMudanca::Endpoint, {}, 0,
           {CodigoMudanca::EndpointRemoved, CodigoMudanca::EndpointRenamed},
-          tracos, mudou, adicionado);
+          tracos, mudou, adicionado, [](const auto& r) { return std::string(r.Rota); });
   }
 
   // Status codes are kept in key order: one walk over both.
@@ -754,7 +775,7 @@ class Comparador {
     auto adicionado = [&](const Tela&, const Lugar& l) { e_.novo(CodigoMudanca::ScreenAdded, l); };
     lista(a_.Telas, b_.Telas, ElementoMudanca::Tela, {}, 0,
           {CodigoMudanca::ScreenRemoved, CodigoMudanca::ScreenRenamed},
-          tracos, mudou, adicionado);
+          tracos, mudou, adicionado, [](const auto& r) { return std::string(r.Rota); });
   }
 
   void servicos() {
@@ -778,7 +799,7 @@ class Comparador {
     };
     lista(a_.Servicos, b_.Servicos, ElementoMudanca::Servico, {}, 0,
           {CodigoMudanca::ServiceRemoved, CodigoMudanca::ServiceRenamed},
-          tracos, mudou, adicionado);
+          tracos, mudou, adicionado, [](const Servico& sv) { return std::string(sv.Periodicidade); });
   }
 
   void seguranca() {

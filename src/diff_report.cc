@@ -238,7 +238,9 @@ std::string sarif(const EntradaDiff& e) {
     r["message"]["text"] = TextoMudanca(m);
     JSON fisico;
     fisico["artifactLocation"]["uri"] = uri;
-    if (m.Linha > 0) fisico["region"]["startLine"] = m.Linha;
+    // A change with no place in the newer source (a table gone) is about
+    // the file: its first line, as code scanning wants a region.
+    fisico["region"]["startLine"] = m.Linha > 0 ? m.Linha : 1;
     r["locations"] = JSON::array({JSON{{"physicalLocation", std::move(fisico)}}});
     r["properties"]["class"] = std::string(NomeDaClasse(m.Classe()));
     resultados.push_back(std::move(r));
@@ -395,7 +397,10 @@ std::string ModuloMudancas(const EntradaDiff& e) {
     out += rev;
     out += "`: todas as partes são novas.\n\n";
   }
+  bool primeira = true;
   porClasse(e.Mudancas, [&](ClasseMudanca c, const std::vector<const Mudanca*>& ms) {
+    if (!primeira) out += "\n";
+    primeira = false;
     out += "## ";
     out += kTitulosModulo[indice(c)];
     out += " (" + std::to_string(ms.size()) + ")\n\n";
@@ -406,7 +411,6 @@ std::string ModuloMudancas(const EntradaDiff& e) {
         if (ch == '\n' || ch == '\r') ch = ' ';
       out += "- " + linha + "\n";
     }
-    out += "\n";
   });
   return out;
 }

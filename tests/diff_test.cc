@@ -80,7 +80,7 @@ TEST(Diff, EachKindOfChange) {
        kTabelas + "2.1. Tabela ENDERECO\n   rua: texto\n", {"Respelled Endereço Endereço -> ENDERECO"}},
       {"renamed table, its changes under its new name", kTabelas + "2.1. Tabela Clientes\n" + cli,
        kTabelas + "2.1. Tabela Customers\n" + cli + "   fone: texto\n",
-       {"TableRenamed Clientes Clientes -> Customers", "FieldAdded Customers.fone"}},
+       {"TableRenamed Clientes Clientes -> Customers", "FieldAdded Customers.fone  -> texto"}},
       {"small unrelated tables are no rename",
        kTabelas + "2.1. Tabela Categorias\n   id: uuid\n   nome: texto\n",
        kTabelas + "2.1. Tabela Marcas\n   id: uuid\n   nome: texto\n",
@@ -91,10 +91,11 @@ TEST(Diff, EachKindOfChange) {
       {"optional, defaulted and generated fields add",
        t, t + "   a: texto, opcional\n   b: texto, obrigatorio, padrao: x\n"
               "   c: inteiro, chave-primaria, auto-incremento\n",
-       {"FieldAdded T.a", "FieldAdded T.b", "FieldAdded T.c"}},
+       {"FieldAdded T.a  -> texto, opcional", "FieldAdded T.b  -> texto, obrigatorio, padrao: x",
+        "FieldAdded T.c  -> inteiro, chave-primaria, auto-incremento"}},
       {"a required field without a default breaks", t, t + "   cpf: texto, required\n",
-       {"RequiredFieldAdded T.cpf"}},
-      {"field removed", t + "   x: texto\n", t, {"FieldRemoved T.x"}},
+       {"RequiredFieldAdded T.cpf  -> texto, obrigatorio"}},
+      {"field removed", t + "   x: texto\n", t, {"FieldRemoved T.x texto -> "}},
       {"type and default", t + "   x: texto, padrao: a\n", t + "   x: inteiro, default: b\n",
        {"FieldTypeChanged T.x tipo texto -> inteiro", "FieldDefaultChanged T.x padrao a -> b"}},
       {"modifiers weigh by what they do",
@@ -106,7 +107,7 @@ TEST(Diff, EachKindOfChange) {
       {"a like field renamed", t + "   email: texto, obrigatorio, unico\n",
        t + "   e_mail: texto, obrigatorio, unico\n", {"FieldRenamed T.email email -> e_mail"}},
       {"an unlike field is another field", t + "   fax: texto\n", t + "   whatsapp: texto\n",
-       {"FieldAdded T.whatsapp", "FieldRemoved T.fax"}},
+       {"FieldAdded T.whatsapp  -> texto", "FieldRemoved T.fax texto -> "}},
       {"relationships",
        t + "   a_id: inteiro\n   b_id: inteiro\n2.1.1. Relacionamentos\n   a_id -> A.id\n"
            "   b_id -> B.id\n",
@@ -132,7 +133,7 @@ TEST(Diff, EachKindOfChange) {
        ep + "4.1.1. Dados de Entrada\n   a: texto\n4.1.2. Respostas\n   200: ok\n   404: nada\n",
        ep + "4.1.1. Dados de Entrada\n   a: texto\n   b: texto, obrigatorio\n"
             "4.1.2. Respostas\n   200: certo\n   201: criado\n",
-       {"RequiredFieldAdded Criar.b", "ResponseChanged Criar.200 descricao ok -> certo",
+       {"RequiredFieldAdded Criar.b  -> texto, obrigatorio", "ResponseChanged Criar.200 descricao ok -> certo",
         "ResponseAdded Criar.201  -> criado", "ResponseRemoved Criar.404 nada -> "}},
       // Screens, services, security.
       {"screen", tela + "   layout: cards\n5.1.1. Wireframes\n   desktop: a\n   mobile: b\n",
