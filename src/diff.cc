@@ -60,6 +60,9 @@ const PesoModificador* pesoDe(std::string_view modificador) {
 constexpr size_t kNenhum = SIZE_MAX;
 
 int64_t linhaDe(const Pos& p) { return p.Linha; }
+
+// What an absent block's lists are read as.
+const ListaTextos kNenhumTexto;
 template <class T>
 int64_t linhaDe(const T* registro) {
   return registro ? registro->Pos.Linha : 0;
@@ -191,6 +194,16 @@ Pareamento parearPorNome(size_t nAntes, size_t nDepois, NA nomeAntes, ND nomeDep
   Pareamento p;
   p.antigoDe.assign(nDepois, kNenhum);
   p.semelhanca.assign(nDepois, 0);
+  // Most lists did not change at all: the same names in the same places
+  // pair one to one, with no table built.
+  if (nAntes == nDepois) {
+    size_t i = 0;
+    while (i < nAntes && nomeAntes(i) == nomeDepois(i)) ++i;
+    if (i == nAntes) {
+      for (size_t j = 0; j < nDepois; ++j) p.antigoDe[j] = j;
+      return p;
+    }
+  }
   struct Fila {
     size_t primeiro, ultimo;
   };
@@ -395,7 +408,7 @@ class Comparador {
                 txt(pb, &Projeto::Versao));
     e_.alterado(CodigoMudanca::ProjectChanged, l, "descricao", txt(pa, &Projeto::Descricao),
                 txt(pb, &Projeto::Descricao));
-    instrucoes(l, pa ? pa->Instrucoes : ListaTextos(), pb ? pb->Instrucoes : ListaTextos());
+    instrucoes(l, pa ? pa->Instrucoes : kNenhumTexto, pb ? pb->Instrucoes : kNenhumTexto);
 
     // The stack has no heading line of its own in the model: the project's.
     const Stack* sa = pa ? pa->Stack.get() : nullptr;
@@ -439,12 +452,12 @@ class Comparador {
     } else {
       e_.alterado(CodigoMudanca::CodeLanguageChanged, lc, "idioma-do-codigo", ia2, ib2);
     }
-    instrucoes(lc, ca ? ca->Instrucoes : ListaTextos(), cb ? cb->Instrucoes : ListaTextos());
+    instrucoes(lc, ca ? ca->Instrucoes : kNenhumTexto, cb ? cb->Instrucoes : kNenhumTexto);
 
     const Skills* ka = pa ? pa->Skills.get() : nullptr;
     const Skills* kb = pb ? pb->Skills.get() : nullptr;
     std::vector<std::string_view> saiu, entrou;
-    diferenca(ka ? ka->Declaradas : ListaTextos(), kb ? kb->Declaradas : ListaTextos(),
+    diferenca(ka ? ka->Declaradas : kNenhumTexto, kb ? kb->Declaradas : kNenhumTexto,
               NomeDobrado, &saiu, &entrou);
     for (std::string_view s : entrou)
       e_.novo(CodigoMudanca::SkillAdded, {ElementoMudanca::Skill, {}, s, linhaDe(kb), 0});
@@ -466,7 +479,7 @@ class Comparador {
                 txt(cb, &ConfigDB::Escopo));
     e_.alterado(CodigoMudanca::MigrationChanged, l, "migracao", txt(ca, &ConfigDB::Migracao),
                 txt(cb, &ConfigDB::Migracao));
-    instrucoes(l, ca ? ca->Instrucoes : ListaTextos(), cb ? cb->Instrucoes : ListaTextos());
+    instrucoes(l, ca ? ca->Instrucoes : kNenhumTexto, cb ? cb->Instrucoes : kNenhumTexto);
   }
 
   // A list of named records: pairs them by name and then by content, and
@@ -727,6 +740,7 @@ class Comparador {
   }
 
   void wireframes(const Tela& v, const Tela& n, const Lugar& lt) {
+    if (v.Wireframes == n.Wireframes) return;
     const std::vector<ParTextos> a(v.Wireframes.begin(), v.Wireframes.end());
     const std::vector<ParTextos> b(n.Wireframes.begin(), n.Wireframes.end());
     const Pareamento p = parearPorNome(
@@ -808,7 +822,7 @@ class Comparador {
     const Lugar l{ElementoMudanca::Seguranca, {}, {}, linhaDe(sb), linhaDe(sa)};
     e_.alterado(CodigoMudanca::AccessChanged, l, "acesso", sa ? sa->Acesso : std::string_view(),
                 sb ? sb->Acesso : std::string_view());
-    instrucoes(l, sa ? sa->Instrucoes : ListaTextos(), sb ? sb->Instrucoes : ListaTextos());
+    instrucoes(l, sa ? sa->Instrucoes : kNenhumTexto, sb ? sb->Instrucoes : kNenhumTexto);
   }
 
   const ArquivoKovra& a_;

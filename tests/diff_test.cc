@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,20 @@ TEST(Diff, DocsTableMatchesTheCodes) {
   ASSERT_NE(a, std::string::npos);
   ASSERT_NE(b, std::string::npos);
   EXPECT_EQ(doc.substr(a + ini.size(), b - a - ini.size()), quer) << "expected:\n" << quer;
+}
+
+// The JSON Schema names exactly the codes, classes and elements there are.
+TEST(Diff, SchemaNamesEveryCodeClassAndElement) {
+  const nlohmann::json p = nlohmann::json::parse(
+      LerArquivo(CaminhoFonte("docs/diff.schema.json")))["$defs"]["change"]["properties"];
+  std::vector<std::string> codigos, classes, elementos;
+  for (const DefinicaoMudanca& d : DefinicoesMudancas()) codigos.emplace_back(d.Nome);
+  for (ClasseMudanca c : kClassesPorPeso) classes.emplace_back(NomeDaClasse(c));
+  for (int e = 0; e <= static_cast<int>(ElementoMudanca::Seguranca); ++e)
+    elementos.emplace_back(NomeDoElemento(static_cast<ElementoMudanca>(e)));
+  EXPECT_EQ(p["code"]["enum"].get<std::vector<std::string>>(), codigos);
+  EXPECT_EQ(p["class"]["enum"].get<std::vector<std::string>>(), classes);
+  EXPECT_EQ(p["element"]["enum"].get<std::vector<std::string>>(), elementos);
 }
 
 }  // namespace
