@@ -6,10 +6,13 @@ usage: diff_bench.py BINARY WORKDIR [SIZES_MB...]   (default sizes: 10 100)
 The older source comes from gen.py; the newer one is that source with a share
 of its records changed in every way the comparison looks for: tables
 renamed, field types changed, fields added, rule conditions rewritten,
-responses removed. `diff` parses both and compares them, so the yardstick is
-`check` on one of them: diff may cost at most 3 times its time (two parses,
-the comparison and the report) and 2.5 times its peak memory (two models).
-Commands run interleaved and medians are compared, as in run.py.
+responses removed. `diff` parses both and compares them, so its yardstick
+for time is `check` of two sources in one process (the same two parses, with
+validation instead of the comparison; the older source twice, whose check
+prints no finding): diff may cost at most twice that, the comparison and its
+report included. Both models are alive at once, so its peak memory may be at most 2.5
+times that of `check` of one source. Commands run interleaved and medians
+are compared, as in run.py.
 """
 import os
 import re
@@ -68,12 +71,15 @@ def main():
         with open(depois, "w", encoding="utf-8") as f:
             f.write(novo)
         cmds = {
-            "check": [binario, "check", depois],
+            # The older source is the clean one: the newer one's renamed tables
+            # leave relationships that check reports line by line.
+            "check": [binario, "check", antes],
+            "check both": [binario, "check", antes, antes],
             "diff": [binario, "diff", antes, depois],
             "diff json": [binario, "diff", antes, depois, "--format", "json"],
         }
         mudancas = subprocess.run(cmds["diff json"], capture_output=True, check=True).stdout
-        total = int(re.search(rb'"total": (\d+)', mudancas).group(1))
+        total = int(re.search(rb'"total":(\d+)', mudancas).group(1))
         tempos = {k: [] for k in cmds}
         nomes = list(cmds)
         for r in range(ROUNDS):
@@ -86,13 +92,14 @@ def main():
         for nome in cmds:
             print(f"  {nome:10s} {med[nome]*1000:9.1f} ms   peak {picos[nome]/2**20:8.1f} MiB")
         for nome in ("diff", "diff json"):
-            t = med[nome] / med["check"]
+            t = med[nome] / med["check both"]
             m = picos[nome] / picos["check"]
-            print(f"  {nome}/check: time {t:5.2f} (target <= 3)   memory {m:5.2f} (target <= 2.5)")
-            if t > 3:
-                falhas.append(f"{mb:g} MB: {nome}/check time {t:.2f} > 3")
+            print(f"  {nome}: time / check both {t:5.2f} (target <= 2)   "
+                  f"memory / check {m:5.2f} (target <= 2.5)")
+            if t > 2:
+                falhas.append(f"{mb:g} MB: {nome} time / check both {t:.2f} > 2")
             if m > 2.5:
-                falhas.append(f"{mb:g} MB: {nome}/check memory {m:.2f} > 2.5")
+                falhas.append(f"{mb:g} MB: {nome} memory / check {m:.2f} > 2.5")
     if falhas:
         print("\nTargets missed:\n  " + "\n  ".join(falhas))
         sys.exit(1)

@@ -114,8 +114,23 @@ std::string colorir(ClasseMudanca c, std::string_view s) {
   return std::string(s);
 }
 
+// What a colour helper puts around any text, found once: a report of many
+// thousands of changes would otherwise ask the terminal question (a system
+// call) twice a line, a fifth of the time of a large comparison.
+struct Envoltorio {
+  std::string antes, depois;
+  explicit Envoltorio(std::string (*colorir)(std::string_view)) {
+    const std::string modelo = colorir("\x01");
+    const size_t k = modelo.find('\x01');
+    antes = modelo.substr(0, k);
+    depois = modelo.substr(k + 1);
+  }
+  std::string operator()(std::string_view s) const { return antes + std::string(s) + depois; }
+};
+
 std::string texto(const EntradaDiff& e) {
   std::string out = "\n  " + negrito(TextoVisivel(cabecalho(e))) + "\n";
+  const Envoltorio cinza(ccinza);
   if (e.AntigoAusente && e.Desde)
     out += "  " + ccinza(TextoVisivel(Fmt(M->DiffAbsentAtRev, e.Novo, *e.Desde))) + "\n";
   // The labels line up in the active language.
@@ -127,11 +142,21 @@ std::string texto(const EntradaDiff& e) {
     algum = true;
     std::string rotulo = M->*kRotulos[indice(c)];
     rotulo.append(largura - letras(rotulo), ' ');
+    std::string inicio = "  ";
+    inicio += colorir(c, rotulo);
+    inicio += "  ";
     for (const Mudanca* m : ms) {
-      out += "  " + colorir(c, rotulo) + "  " + TextoVisivel(TextoMudanca(*m));
+      out += inicio;
+      out += TextoVisivel(TextoMudanca(*m));
       const std::string lugar = onde(e, *m);
-      if (!lugar.empty()) out += " " + ccinza("[" + TextoVisivel(lugar) + "]");
-      out += "\n";
+      if (!lugar.empty()) {
+        std::string entre = "[";
+        entre += TextoVisivel(lugar);
+        entre += ']';
+        out += ' ';
+        out += cinza(entre);
+      }
+      out += '\n';
     }
   });
   const ContagemMudancas c = ContarMudancas(e.Mudancas);
@@ -146,22 +171,45 @@ std::string texto(const EntradaDiff& e) {
 
 // --- JSON ----------------------------------------------------------------------
 
-JSON abertura(const EntradaDiff& e) {
-  JSON j;
-  j["formatVersion"] = kVersaoFormatoDiff;
-  j["old"] = std::string(e.Antigo);
-  j["new"] = std::string(e.Novo);
-  j["since"] = e.Desde ? JSON(std::string(*e.Desde)) : JSON(nullptr);
-  j["commit"] = textoOuNulo(e.Commit);
-  j["oldMissing"] = e.AntigoAusente;
-  j["language"] = emPortugues() ? "pt-BR" : "en";
-  return j;
+// The documents are written a member a line and a change a line, each piece
+// dumped on its own: a tree of every change first cost more than the two
+// parses of a large comparison, and a third more memory.
+
+// `"nome": valor,` on a line of its own, two spaces in.
+std::string membro(std::string_view nome, const JSON& valor) {
+  std::string out = "  ";
+  out += despejar(JSON(std::string(nome)), -1);
+  out += ": ";
+  out += despejar(valor, -1);
+  out += ",\n";
+  return out;
+}
+
+// The members every document opens with.
+std::string abertura(const EntradaDiff& e) {
+  std::string out = "{\n";
+  out += membro("formatVersion", kVersaoFormatoDiff);
+  out += membro("old", std::string(e.Antigo));
+  out += membro("new", std::string(e.Novo));
+  out += membro("since", e.Desde ? JSON(std::string(*e.Desde)) : JSON(nullptr));
+  out += membro("commit", textoOuNulo(e.Commit));
+  out += membro("oldMissing", e.AntigoAusente);
+  out += membro("language", emPortugues() ? "pt-BR" : "en");
+  return out;
+}
+
+// The last member, which ends the document.
+std::string ultimo(std::string_view nome, const JSON& valor) {
+  std::string out = membro(nome, valor);
+  out.erase(out.size() - 2, 1);  // its comma
+  return out + "}\n";
 }
 
 std::string json(const EntradaDiff& e) {
-  JSON j = abertura(e);
-  JSON lista = JSON::array();
-  for (const Mudanca& m : e.Mudancas) {
+  std::string out = abertura(e);
+  out += "  \"changes\": [";
+  for (size_t i = 0; i < e.Mudancas.size(); ++i) {
+    const Mudanca& m = e.Mudancas[i];
     JSON x;
     x["code"] = std::string(Definicao(m.Codigo).Nome);
     x["class"] = std::string(NomeDaClasse(m.Classe()));
@@ -175,18 +223,19 @@ std::string json(const EntradaDiff& e) {
     if (m.Linha > 0) x["line"] = m.Linha;
     if (m.LinhaAntiga > 0) x["oldLine"] = m.LinhaAntiga;
     if (m.Semelhanca > 0) x["similarity"] = m.Semelhanca;
-    lista.push_back(std::move(x));
+    out += i ? ",\n    " : "\n    ";
+    out += despejar(x, -1);
   }
-  j["changes"] = std::move(lista);
+  out += e.Mudancas.empty() ? "],\n" : "\n  ],\n";
   const ContagemMudancas c = ContarMudancas(e.Mudancas);
   JSON contagem;
   for (ClasseMudanca k : kClassesPorPeso)
     contagem[std::string(NomeDaClasse(k))] = c.PorClasse[indice(k)];
   contagem["total"] = c.Total();
-  j["counts"] = std::move(contagem);
-  j["failOn"] = e.FalharEm ? JSON(std::string(NomeDaClasse(*e.FalharEm))) : JSON(nullptr);
-  j["passed"] = !FalhouDiff(e);
-  return despejar(j, 2) + "\n";
+  out += membro("counts", contagem);
+  out += membro("failOn", e.FalharEm ? JSON(std::string(NomeDaClasse(*e.FalharEm))) : JSON(nullptr));
+  out += ultimo("passed", !FalhouDiff(e));
+  return out;
 }
 
 // --- SARIF ---------------------------------------------------------------------
@@ -199,8 +248,16 @@ std::string_view nivelSARIF(ClasseMudanca c) {
   }
 }
 
-JSON logSARIF(JSON resultados, JSON invocacao) {
-  JSON regras = JSON::array();
+// The log up to the run's results: the tool with every code as a rule.
+std::string aberturaSARIF() {
+  std::string out = "{\n";
+  out += "  \"$schema\": " + despejar(JSON(std::string(kEsquemaSARIF)), -1) + ",\n";
+  out += "  \"version\": \"2.1.0\",\n";
+  out += "  \"runs\": [\n    {\n      \"tool\": {\n        \"driver\": {\n";
+  out += "          \"name\": \"zararudad\",\n";
+  out += "          \"version\": " + despejar(JSON(std::string(kVersao)), -1) + ",\n";
+  out += "          \"rules\": [";
+  bool primeira = true;
   for (const DefinicaoMudanca& d : DefinicoesMudancas()) {
     JSON r;
     r["id"] = std::string(d.Nome);
@@ -211,26 +268,28 @@ JSON logSARIF(JSON resultados, JSON invocacao) {
     r["helpUri"] = UriDeAjudaDiff();
     r["defaultConfiguration"]["level"] = nivelSARIF(d.Classe);
     r["properties"]["class"] = std::string(NomeDaClasse(d.Classe));
-    regras.push_back(std::move(r));
+    out += primeira ? "\n            " : ",\n            ";
+    primeira = false;
+    out += despejar(r, -1);
   }
-  JSON run;
-  run["tool"]["driver"]["name"] = "zararudad";
-  run["tool"]["driver"]["version"] = kVersao;
-  run["tool"]["driver"]["rules"] = std::move(regras);
-  run["language"] = emPortugues() ? "pt-BR" : "en-US";
-  run["results"] = std::move(resultados);
-  run["invocations"] = JSON::array({std::move(invocacao)});
-  JSON log;
-  log["$schema"] = kEsquemaSARIF;
-  log["version"] = "2.1.0";
-  log["runs"] = JSON::array({std::move(run)});
-  return log;
+  out += "\n          ]\n        }\n      },\n";
+  out += std::string("      \"language\": ") + (emPortugues() ? "\"pt-BR\"" : "\"en-US\"") + ",\n";
+  out += "      \"results\": [";
+  return out;
+}
+
+// The rest of the log after `n` results.
+std::string fechamentoSARIF(size_t n, const JSON& invocacao) {
+  std::string out = n ? "\n      ],\n" : "],\n";
+  out += "      \"invocations\": [\n        " + despejar(invocacao, -1) + "\n      ]\n    }\n  ]\n}\n";
+  return out;
 }
 
 std::string sarif(const EntradaDiff& e) {
   const std::string uri = UriDoCaminho(e.Novo);
-  JSON resultados = JSON::array();
-  for (const Mudanca& m : e.Mudancas) {
+  std::string out = aberturaSARIF();
+  for (size_t i = 0; i < e.Mudancas.size(); ++i) {
+    const Mudanca& m = e.Mudancas[i];
     JSON r;
     r["ruleId"] = std::string(Definicao(m.Codigo).Nome);
     r["ruleIndex"] = static_cast<size_t>(m.Codigo);
@@ -243,11 +302,12 @@ std::string sarif(const EntradaDiff& e) {
     fisico["region"]["startLine"] = m.Linha > 0 ? m.Linha : 1;
     r["locations"] = JSON::array({JSON{{"physicalLocation", std::move(fisico)}}});
     r["properties"]["class"] = std::string(NomeDaClasse(m.Classe()));
-    resultados.push_back(std::move(r));
+    out += i ? ",\n        " : "\n        ";
+    out += despejar(r, -1);
   }
   JSON inv;
   inv["executionSuccessful"] = true;
-  return despejar(logSARIF(std::move(resultados), std::move(inv)), 2) + "\n";
+  return out + fechamentoSARIF(e.Mudancas.size(), inv);
 }
 
 // --- GitHub workflow commands ------------------------------------------------------
@@ -297,10 +357,9 @@ std::string markdown(const EntradaDiff& e) {
 // --- Failures ---------------------------------------------------------------------
 
 std::string falhaJSON(const EntradaDiff& e, const FalhaRelatorio& f) {
-  JSON j = abertura(e);
-  j["error"] = {{"code", std::string(f.Codigo)}, {"message", std::string(f.Mensagem)}};
-  j["passed"] = false;
-  return despejar(j, 2) + "\n";
+  std::string out = abertura(e);
+  out += membro("error", JSON{{"code", std::string(f.Codigo)}, {"message", std::string(f.Mensagem)}});
+  return out + ultimo("passed", false);
 }
 
 std::string falhaSARIF(const FalhaRelatorio& f) {
@@ -311,7 +370,7 @@ std::string falhaSARIF(const FalhaRelatorio& f) {
   JSON inv;
   inv["executionSuccessful"] = false;
   inv["toolExecutionNotifications"] = JSON::array({std::move(aviso)});
-  return despejar(logSARIF(JSON::array(), std::move(inv)), 2) + "\n";
+  return aberturaSARIF() + fechamentoSARIF(0, inv);
 }
 
 }  // namespace
