@@ -97,7 +97,7 @@ bool ExecutarProcesso(const std::vector<std::string>& argv, const std::vector<st
                       size_t limite, int segundos, SaidaProcesso* out, std::string* err) {
   out->Iniciado = false;
   if (argv.empty()) {
-    *err = "no program";
+    *err = std::strerror(EINVAL);
     return false;
   }
   Descritores d;  // [0] [1]: standard output's pipe; [2] [3]: standard error's
@@ -151,7 +151,7 @@ bool ExecutarProcesso(const std::vector<std::string>& argv, const std::vector<st
             .count();
     if (resta <= 0) {
       matar(pid);
-      *err = "no answer within " + std::to_string(segundos) + " s";
+      *err = Fmt(M->ProcTimeout, segundos);
       return false;
     }
     const int k = poll(p, n, static_cast<int>(std::min<long long>(resta, 1000)));
@@ -173,7 +173,7 @@ bool ExecutarProcesso(const std::vector<std::string>& argv, const std::vector<st
       if (ehOut) {
         if (out->Saida.size() + m > limite) {
           matar(pid);
-          *err = "more than " + std::to_string(limite) + " bytes of output";
+          *err = Fmt(M->ProcTooMuchOutput, limite);
           return false;
         }
         out->Saida.append(buf, m);
@@ -194,7 +194,7 @@ bool ExecutarProcesso(const std::vector<std::string>& argv, const std::vector<st
     }
     if (std::chrono::steady_clock::now() >= fim) {
       matar(pid);
-      *err = "no answer within " + std::to_string(segundos) + " s";
+      *err = Fmt(M->ProcTimeout, segundos);
       return false;
     }
     usleep(1000);
@@ -264,7 +264,7 @@ bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, siz
   auto falhaGit = [&](const SaidaProcesso& s) {
     *chave = &Messages::ErrGitFailed;
     *err = Fmt(M->ErrGitFailed, visivel,
-               TextoVisivel(s.Erro.empty() ? "exit status " + std::to_string(s.Codigo)
+               TextoVisivel(s.Erro.empty() ? Fmt(M->ProcExitStatus, s.Codigo)
                                            : PrimeiraLinhaDoErro(s.Erro)));
     return false;
   };
@@ -310,7 +310,7 @@ bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, siz
   std::vector<EntradaArvore> entradas;
   if (!LerLsTree(s.Saida, &entradas)) {
     *chave = &Messages::ErrGitFailed;
-    *err = Fmt(M->ErrGitFailed, visivel, "ls-tree");
+    *err = Fmt(M->ErrGitFailed, visivel, Fmt(M->GitBadAnswer, "git ls-tree"));
     return false;
   }
   const EntradaArvore* achada = nullptr;

@@ -309,6 +309,10 @@ const Messages messagesEN = {
     .DiffElemService = "Service",
     .DiffElemSecurity = "Security",
     .CompileSinceWritten = "🔀 %d change(s) since %s (%d breaking): %s",
+    .ProcTimeout = "no answer within %d s",
+    .ProcTooMuchOutput = "more than %d bytes of output",
+    .ProcExitStatus = "exit status %d",
+    .GitBadAnswer = "an answer of %s that could not be read",
 };
 
 const Messages messagesPT = {
@@ -618,6 +622,10 @@ const Messages messagesPT = {
     .DiffElemService = "Serviço",
     .DiffElemSecurity = "Segurança",
     .CompileSinceWritten = "🔀 %d mudança(s) desde %s (%d quebram): %s",
+    .ProcTimeout = "sem resposta em %d s",
+    .ProcTooMuchOutput = "mais de %d bytes de saída",
+    .ProcExitStatus = "código de saída %d",
+    .GitBadAnswer = "uma resposta de %s que não pôde ser lida",
 };
 
 const char* const helpTextEN =
