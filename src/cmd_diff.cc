@@ -69,7 +69,7 @@ bool CompararComRevisao(const std::string& caminho, const std::string& rev,
   out->Novo = NomeDaFonte(caminho);
   out->Antigo = out->Novo + "@" + rev;
   Carregado antigo;
-  if (!carregarNaRevisao(caminho, rev, out->Antigo, &antigo, &out->Ausente, &out->Commit, err))
+  if (!CarregarNaRevisao(caminho, rev, out->Antigo, &antigo, &out->Ausente, &out->Commit, err))
     return false;
   out->Mudancas = CompararModelos(antigo.ast, atual);
   return true;
@@ -132,7 +132,7 @@ int cmdDiff(const Options& op) {
   std::string commit;
   if (desde) {
     if (fontes[0] == "-") return falhar(formato, e, &Messages::ErrSinceStdin, M->ErrSinceStdin);
-    if (!carregarNaRevisao(fontes[0], *op.desde, nomeAntigo, &antigo, &e.AntigoAusente, &commit,
+    if (!CarregarNaRevisao(fontes[0], *op.desde, nomeAntigo, &antigo, &e.AntigoAusente, &commit,
                            &err))
       return falhar(formato, e, antigo.chaveErro, err);
     e.Commit = commit;

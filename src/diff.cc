@@ -59,10 +59,10 @@ const PesoModificador* pesoDe(std::string_view modificador) {
 
 constexpr size_t kNenhum = SIZE_MAX;
 
-int64_t linhaDe(const Pos& p) { return p.Linha; }
-
 // What an absent block's lists are read as.
 const ListaTextos kNenhumTexto;
+
+int64_t linhaDe(const Pos& p) { return p.Linha; }
 template <class T>
 int64_t linhaDe(const T* registro) {
   return registro ? registro->Pos.Linha : 0;
@@ -115,7 +115,7 @@ class Emissor {
     alterado(CodigoMudanca::TechnologyChanged, l, chave, antes, depois);
   }
 
-  // The same name, spelt otherwise: `l.nome` is the old spelling.
+  // The same name, spelt otherwise; the record is named by the old spelling.
   void regrafado(Lugar l, std::string_view antes, std::string_view depois) {
     if (antes == depois) return;
     l.nome = antes;
@@ -347,19 +347,18 @@ void buscarRenomeacoes(Pareamento* p, NA nomeAntes, ND nomeDepois, TA tracosAnte
     return x.a < y.a;
   });
   std::vector<bool> usadoA(nRemovidos, false), usadoD(novos.size(), false);
-  std::vector<bool> renomeado(nRemovidos, false);
   for (const Par& par : pares) {
     if (usadoA[par.a] || usadoD[par.d]) continue;
     usadoA[par.a] = usadoD[par.d] = true;
     const size_t j = novos[par.d];
     p->antigoDe[j] = p->removidos[par.a];
-    // Rounded down, so a pair shown as 70% did reach the 0.7 threshold.
+    // Rounded down, so that the percent shown never overstates the likeness
+    // that passed the threshold.
     p->semelhanca[j] = std::max(1, static_cast<int>(par.s * 100.0 + 1e-9));
-    renomeado[par.a] = true;
   }
   std::vector<size_t> restam;
   for (size_t a = 0; a < p->removidos.size(); ++a)
-    if (a >= nRemovidos || !renomeado[a]) restam.push_back(p->removidos[a]);
+    if (a >= nRemovidos || !usadoA[a]) restam.push_back(p->removidos[a]);
   p->removidos = std::move(restam);
 }
 

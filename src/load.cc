@@ -83,7 +83,7 @@ bool carregarEParsear(const std::string& caminho, Carregado* out, std::string* e
   return true;
 }
 
-bool carregarNaRevisao(const std::string& caminho, const std::string& rev, const std::string& nome,
+bool CarregarNaRevisao(const std::string& caminho, const std::string& rev, const std::string& nome,
                        Carregado* out, bool* ausente, std::string* commit, std::string* err) {
   ArquivoNaRevisao arquivo;
   if (!LerArquivoNaRevisao(caminho, rev, kLimiteFonte, &arquivo, err, &out->chaveErro))

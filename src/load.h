@@ -40,7 +40,7 @@ bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::stri
 // true, with an empty model, when the revision had no such file; `*commit`
 // the commit `rev` names. False with the failure line in `*err` and its key
 // in `out->chaveErro`.
-bool carregarNaRevisao(const std::string& caminho, const std::string& rev, const std::string& nome,
+bool CarregarNaRevisao(const std::string& caminho, const std::string& rev, const std::string& nome,
                        Carregado* out, bool* ausente, std::string* commit, std::string* err);
 
 // The console lines of one finding, coloured as the terminal allows: a
