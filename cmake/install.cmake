@@ -19,6 +19,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/completions/zararudad.fish
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/language.md
               ${PROJECT_SOURCE_DIR}/docs/formats.md
               ${PROJECT_SOURCE_DIR}/docs/findings.md
+              ${PROJECT_SOURCE_DIR}/docs/diff.md
+              ${PROJECT_SOURCE_DIR}/docs/diff.schema.json
               ${PROJECT_SOURCE_DIR}/docs/check-report.schema.json
               ${PROJECT_SOURCE_DIR}/docs/info-report.schema.json
               ${PROJECT_SOURCE_DIR}/packaging/copyright

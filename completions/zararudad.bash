@@ -2,8 +2,8 @@
 # Needs bash 4 or later; uses no helper of the bash-completion package.
 
 # Commands, one a line: "WORDS;ARGUMENT;DESCRIPTION". WORDS: the English word
-# first, then its aliases. ARGUMENT: @kovra (a .kovra file), @name (free
-# text) or - (none).
+# first, then its aliases. ARGUMENT: @kovra (a .kovra file), @kovra2 (two
+# of them), @name (free text) or - (none).
 _zararudad_commands=(
   "new novo criar;@name;Create a .kovra file with all blocks"
   "compile compilar;@kovra;Check and write the module files"
@@ -11,6 +11,7 @@ _zararudad_commands=(
   "info;@kovra;Print a summary of the file"
   "lsp;-;Serve the language to an editor over stdin/stdout"
   "help ajuda;@name;Show the help of one command"
+  "diff;@kovra2;Show what changed between two descriptions"
 )
 
 # Options, one a line: "COMMAND;SPELLINGS;VALUE;DESCRIPTION". COMMAND: the
@@ -33,6 +34,11 @@ _zararudad_options=(
   "compile;--stdin-name;@name;Name of standard input (-) in messages"
   "check;--stdin-name;@name;Name of standard input (-) in messages"
   "info;--stdin-name;@name;Name of standard input (-) in messages"
+  "diff;--stdin-name;@name;Name of standard input (-) in messages"
+  "diff;--format;text json sarif github md;Report format"
+  "diff;--fail-on;breaking behaviour additive cosmetic;Fail on changes of this class or heavier"
+  "compile;--since;@name;Compare with the source at a git revision"
+  "diff;--since;@name;Compare with the source at a git revision"
 )
 
 # The line of _zararudad_commands for a typed command word (any case). A
@@ -110,8 +116,11 @@ _zararudad() {
     COMPREPLY=($(compgen -W "$palavras" -- "$cur"))
     _zararudad_paths @kovra "$cur"
   elif [[ $cur != -* ]]; then
-    # The command's argument; nothing once it is given.
-    ((posicionais == 1)) && [[ $argumento == @kovra ]] && _zararudad_paths @kovra "$cur"
+    # The command's arguments; nothing once they are given.
+    if [[ $argumento == @kovra && posicionais -eq 1 ]] ||
+       [[ $argumento == @kovra2 && posicionais -ge 1 && posicionais -le 2 ]]; then
+      _zararudad_paths @kovra "$cur"
+    fi
   else
     for linha in "${_zararudad_options[@]}"; do
       IFS=';' read -r cmd opts _ <<<"$linha"

@@ -1,7 +1,8 @@
 # fish completion for zararudad
 
 # Commands: WORDS (the English word first, then its aliases), ARGUMENT
-# (@kovra: a .kovra file, @name: free text, -: none), DESCRIPTION.
+# (@kovra: a .kovra file, @kovra2: two of them, @name: free text, -: none),
+# DESCRIPTION.
 set -g __zararudad_commands
 function __zararudad_command -a words argument description
     set -a __zararudad_commands "$words;$argument"
@@ -35,6 +36,7 @@ __zararudad_command 'check validar verificar' @kovra 'Check without writing anyt
 __zararudad_command info @kovra 'Print a summary of the file'
 __zararudad_command lsp - 'Serve the language to an editor over stdin/stdout'
 __zararudad_command 'help ajuda' @name 'Show the help of one command'
+__zararudad_command diff @kovra2 'Show what changed between two descriptions'
 
 __zararudad_option '*' '-h --help' '' 'Show the help'
 __zararudad_option '*' '-v --version' '' 'Show the version'
@@ -51,6 +53,11 @@ __zararudad_option compile --mcp '' 'Register the MCP server with the agents thi
 __zararudad_option compile --stdin-name @name 'Name of standard input (-) in messages'
 __zararudad_option check --stdin-name @name 'Name of standard input (-) in messages'
 __zararudad_option info --stdin-name @name 'Name of standard input (-) in messages'
+__zararudad_option diff --stdin-name @name 'Name of standard input (-) in messages'
+__zararudad_option diff --format 'text json sarif github md' 'Report format'
+__zararudad_option diff --fail-on 'breaking behaviour additive cosmetic' 'Fail on changes of this class or heavier'
+__zararudad_option compile --since @name 'Compare with the source at a git revision'
+__zararudad_option diff --since @name 'Compare with the source at a git revision'
 
 # What follows option $argv[2] under command $argv[1] ('*' when there is none
 # yet); fails when it takes no value. The program takes the next word as the
@@ -114,7 +121,7 @@ function __zararudad_scan
 end
 
 # Succeeds when the cursor is at: 'first' (the command word), 'argument'
-# (the command's argument), or 'value' (the value of an option).
+# (one of the command's file arguments), or 'value' (the value of an option).
 function __zararudad_state -a want
     set -l s (string split ' ' -- (__zararudad_scan))
     switch $want
@@ -123,7 +130,8 @@ function __zararudad_state -a want
         case first
             test "$s[4]" = -; and test $s[3] = 0
         case argument
-            test "$s[4]" = -; and test $s[3] = 1; and test $s[2] = @kovra
+            test "$s[4]" = -; or return 1
+            test $s[3] = 1 -a $s[2] = @kovra; or test $s[2] = @kovra2 -a $s[3] -ge 1 -a $s[3] -le 2
     end
 end
 

@@ -43,6 +43,8 @@ esperado=(
   usr/share/doc/zararudad/language.md
   usr/share/doc/zararudad/formats.md
   usr/share/doc/zararudad/findings.md
+  usr/share/doc/zararudad/diff.md
+  usr/share/doc/zararudad/diff.schema.json
   usr/share/doc/zararudad/check-report.schema.json
   usr/share/doc/zararudad/info-report.schema.json
   usr/share/doc/zararudad/copyright

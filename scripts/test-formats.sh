@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Checks check's SARIF output with outside validators: the SARIF 2.1.0 JSON
+# Checks the SARIF output of check and diff with outside validators: the SARIF 2.1.0 JSON
 # schema (python3-jsonschema) and Microsoft's SARIF multitool `validate`
 # (pinned in tools/sarif, installed there with npm ci), its GitHub ingestion
 # rules included. The logs come from the test sources, a clean example, a
-# source of hostile bytes at a path that needs escaping, and load failures.
+# source of hostile bytes at a path that needs escaping, and load failures;
+# diff's from the pair of test sources, hostile bytes against the example,
+# and a source that cannot be read.
 # The multitool part is skipped with a notice when npm is missing.
 #   bash scripts/test-formats.sh [PROGRAM]   (default: build/zararudad)
 # Exit code 0 only when every log passes.
@@ -36,6 +38,16 @@ gerar loja.kovra
 gerar 'dir x/a%b:c,d#e.kovra'
 gerar nada.kovra
 gerar pasta.kovra
+cp "$raiz/tests/golden/diff_antes.kovra" "$raiz/tests/golden/diff_depois.kovra" .
+gerarDiff() {  # arguments of diff; one log each
+  n=$((n + 1))
+  "$prog" diff "$@" --format sarif >"$tmp/logs/log$n.sarif" || true
+}
+gerarDiff diff_antes.kovra diff_depois.kovra
+gerarDiff diff_depois.kovra diff_antes.kovra --pt-br --fail-on breaking
+gerarDiff loja.kovra 'dir x/a%b:c,d#e.kovra'
+gerarDiff 'dir x/a%b:c,d#e.kovra' loja.kovra
+gerarDiff nada.kovra loja.kovra
 logs=("$tmp"/logs/*.sarif)
 
 falhas=0

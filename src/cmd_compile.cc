@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "agents.h"
+#include "cmd_diff.h"
 #include "cmd_print.h"
 #include "commands.h"
 #include "compiler.h"
@@ -283,11 +284,20 @@ bool validar(const ResultadoValidacao& resultado) {
 
 // With --agents the source's agent no longer decides: the modules alone,
 // then the files of the listed targets.
+// With --since the change module joins the modules, before the entry file
+// that indexes it.
 Plano planejar(const Options& op, const std::string& pasta, const Compilador& comp,
-               const std::vector<std::string_view>& alvos) {
+               const std::vector<std::string_view>& alvos, const MudancasDesde* desde) {
   Plano plano;
   plano.pasta = pasta;
-  plano.arquivos = op.agentes ? comp.GerarModulos() : comp.GerarTodos();
+  std::vector<ArquivoGerado> extras;
+  if (desde) extras.push_back(ArquivoMudancas(*desde, comp.baseNome));
+  if (op.agentes) {
+    plano.arquivos = comp.GerarModulos();
+    for (ArquivoGerado& a : extras) plano.arquivos.push_back(std::move(a));
+  } else {
+    plano.arquivos = comp.GerarTodos(std::move(extras));
+  }
   if (op.agentes) plano.arquivosAgentes = ArquivosDosAlvos(alvos, comp.baseNome);
   return plano;
 }
@@ -522,6 +532,11 @@ int compilarFonte(const Options& op, const std::string& caminho, const std::stri
     if (op.lint) imprimirLint(c);
     return 1;
   }
+  // --since: what changed since that revision, before anything costly; a
+  // revision git cannot give stops the compile with nothing written.
+  std::optional<MudancasDesde> desde;
+  if (op.desde && !CompararComRevisao(caminho, *op.desde, c.ast, &desde.emplace(), &err))
+    return falhar(err);
 
   // The audit never stops the compile: its failures live in relSem.Erro.
   RelatorioSemantico relSem;
@@ -533,7 +548,7 @@ int compilarFonte(const Options& op, const std::string& caminho, const std::stri
   const Compilador comp = NovoCompilador(c.ast, resultado, op.semantic ? &relSem : nullptr);
   imprimirSkills(comp.skills);
 
-  Plano plano = planejar(op, pasta, comp, alvos);
+  Plano plano = planejar(op, pasta, comp, alvos, desde ? &*desde : nullptr);
   if (!conferirDestino(caminho, plano, &err)) return falhar(err);
   if (!examinarEntrada(comp, op.agentes.has_value(), &plano, &err)) return falhar(TextoVisivel(err));
   if (op.mcp && !prepararMcp(caminho, alvos, &plano, &err)) return falhar(TextoVisivel(err));
@@ -543,6 +558,7 @@ int compilarFonte(const Options& op, const std::string& caminho, const std::stri
                                     TextoVisivel(plano.copiaDaPessoa))) + "\n");
 
   Escrever(resumoGravacao(NomeDaFonte(caminho), c.ast, plano));
+  if (desde) Escrever(LinhaMudancasDesde(*desde, comp.baseNome));
   imprimirRevisao(resultado);
   if (op.lint) imprimirLint(c);
   Escrever(op.agentes ? resumoAgentes(plano) : resumoAgenteDaFonte(c.ast));

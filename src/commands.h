@@ -20,3 +20,7 @@ int cmdLsp(const Options& op);
 // Prints the help of the command word `op.arquivo`; 1, after a failure line,
 // when it is no command word.
 int cmdHelp(const Options& op);
+// Compares two sources (or one with itself at a git revision, --since) and
+// reports what changed in --format; 1 also when --fail-on is reached or the
+// report could not be written whole.
+int cmdDiff(const Options& op);

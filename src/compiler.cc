@@ -214,8 +214,9 @@ std::vector<ArquivoGerado> Compilador::GerarModulos() const {
   return arquivos;
 }
 
-std::vector<ArquivoGerado> Compilador::GerarTodos() const {
+std::vector<ArquivoGerado> Compilador::GerarTodos(std::vector<ArquivoGerado> extras) const {
   std::vector<ArquivoGerado> arquivos = GerarModulos();
+  for (ArquivoGerado& a : extras) arquivos.push_back(std::move(a));
   std::string agente;
   if (ast->Projeto && ast->Projeto->Stack) agente = ast->Projeto->Stack->Agente;
   InfoAgente info = infoAgente(agente);

@@ -22,6 +22,10 @@ struct ArquivoGerado {
   std::string Conteudo;  // without the byte-order mark
 };
 
+// The name of compile --since's change module after the base name; the
+// entry file points the agent at it.
+inline constexpr std::string_view kSufixoModuloMudancas = "-mudancas.md";
+
 struct InfoAgente {
   std::string NomeArquivo;  // empty: no entry file
   std::string Subdir;
@@ -34,8 +38,9 @@ struct Compilador {
   ResultadoSkills skills;
   std::string baseNome;
 
-  // The modules in fixed order, then the entry file (when the agent has one).
-  std::vector<ArquivoGerado> GerarTodos() const;
+  // The modules in fixed order, then `extras` (compile --since's change
+  // module), then the entry file indexing them all (when the agent has one).
+  std::vector<ArquivoGerado> GerarTodos(std::vector<ArquivoGerado> extras = {}) const;
 
   // The modules alone, in the fixed order of GerarTodos.
   std::vector<ArquivoGerado> GerarModulos() const;

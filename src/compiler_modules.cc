@@ -74,6 +74,7 @@ constexpr DescricaoModulo kDescricoes[] = {
     {"-telas", "Telas e navegação"},
     {"-servicos", "Serviços em background"},
     {"-seguranca", "Segurança e privacidade"},
+    {"-mudancas", "O que mudou na descrição desde a revisão anterior"},
 };
 
 // A module's own fragment ends its name; only when none does, any fragment
@@ -205,6 +206,11 @@ std::string Compilador::gerarEntrada(const std::vector<ArquivoGerado>& modulos,
          "-endpoints.md` e `" + b + "-regras.md`\n";
   out += "- As regras de negócio em `" + b +
          "-regras.md` são insubstituíveis — nunca inferir regras não declaradas\n";
+  // compile --since: the code already written follows an older description.
+  for (const ArquivoGerado& m : modulos)
+    if (std::string_view(m.Nome).ends_with(kSufixoModuloMudancas))
+      out += "- Antes de alterar código já escrito: leia `" + m.Nome +
+             "` — o que mudou na descrição desde a versão em que ele se baseia\n";
 
   std::vector<Diagnostico> avisos = val->Avisos();
   std::vector<Diagnostico> infos = val->Infos();

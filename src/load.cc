@@ -6,6 +6,7 @@
 
 #include "load.h"
 #include "file_io.h"
+#include "git.h"
 #include "hugepages.h"
 #include "i18n.h"
 #include "parser.h"
@@ -77,6 +78,21 @@ bool carregarEParsear(const std::string& caminho, Carregado* out, std::string* e
   ResultadoParse r = p.Terminar();
   out->ast = std::move(r.Arquivo);
   out->problemas = std::move(r.Erros);
+  out->notas = std::move(r.Notas);
+  return true;
+}
+
+bool CarregarNaRevisao(const std::string& caminho, const std::string& rev, const std::string& nome,
+                       Carregado* out, bool* ausente, std::string* commit, std::string* err) {
+  ArquivoNaRevisao arquivo;
+  if (!LerArquivoNaRevisao(caminho, rev, kLimiteFonte, &arquivo, err, &out->chaveErro))
+    return false;
+  *ausente = arquivo.Ausente;
+  *commit = std::move(arquivo.Commit);
+  Parser p(nome, [](const ProblemaLexico&) {});
+  p.Alimentar(arquivo.Conteudo, /*ultimo=*/true);
+  ResultadoParse r = p.Terminar();
+  out->ast = std::move(r.Arquivo);
   out->notas = std::move(r.Notas);
   return true;
 }

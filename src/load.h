@@ -37,6 +37,15 @@ struct Carregado {
 bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::string* err,
                       ReceptorProblemas problema = nullptr, bool avisarExtensao = true);
 
+// Reads the source `caminho` as it was in git revision `rev` (see
+// LerArquivoNaRevisao) and parses it into `*out` under the name `nome`;
+// lexical problems are dropped, as only its model is wanted. `*ausente`
+// true, with an empty model, when the revision had no such file; `*commit`
+// the commit `rev` names. False with the failure line in `*err` and its key
+// in `out->chaveErro`.
+bool CarregarNaRevisao(const std::string& caminho, const std::string& rev, const std::string& nome,
+                       Carregado* out, bool* ausente, std::string* commit, std::string* err);
+
 // The console lines of one finding, coloured as the terminal allows: a
 // lexical problem's grey line, or the level label, the message, the position
 // and the detail.

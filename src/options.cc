@@ -37,6 +37,10 @@ constexpr LinhaOpcao kTabela[] = {
     {.tipo = TipoLinha::Palavra, .nome = "help", .apelidos = {"ajuda"},
      .comandos = Bit(Comando::Help), .ajuda = &Messages::HelpCmdHelp, .extensao = true,
      .comando = Comando::Help, .executar = &cmdHelp, .exemplo = &Messages::ExampleHelp},
+    {.tipo = TipoLinha::Palavra, .nome = "diff",
+     .comandos = Bit(Comando::Diff), .ajuda = &Messages::HelpCmdDiff, .extensao = true,
+     .comando = Comando::Diff, .executar = &cmdDiff, .semArquivo = &Messages::ErrDiffNoFiles,
+     .exemplo = &Messages::ExampleDiff},
 
     {.tipo = TipoLinha::Encerra, .nome = "--version", .apelidos = {"-v"},
      .comandos = kTodosComandos, .ajuda = &Messages::HelpOptVersion,
@@ -53,12 +57,12 @@ constexpr LinhaOpcao kTabela[] = {
     {.tipo = TipoLinha::ValorOuVazio, .nome = "--agents", .comandos = Bit(Comando::Compile),
      .ajuda = &Messages::HelpOptAgents, .extensao = true, .opcional = &Options::agentes},
     // A trailing --format is an error that check and info report.
-    {.tipo = TipoLinha::ValorOuVazio, .nome = "--format", .comandos = kArquivo,
+    {.tipo = TipoLinha::ValorOuVazio, .nome = "--format", .comandos = kArquivo | Bit(Comando::Diff),
      .ajuda = &Messages::HelpOptFormat, .extensao = true, .opcional = &Options::formato},
     {.tipo = TipoLinha::Marca, .nome = "--strict", .comandos = Bit(Comando::Check),
      .ajuda = &Messages::HelpOptStrict, .extensao = true, .marca = &Options::estrito},
     // An editor or a pipe names what it sends on standard input ("-").
-    {.tipo = TipoLinha::Valor, .nome = "--stdin-name", .comandos = kFontes,
+    {.tipo = TipoLinha::Valor, .nome = "--stdin-name", .comandos = kFontes | Bit(Comando::Diff),
      .ajuda = &Messages::HelpOptStdinName, .extensao = true, .texto = &Options::nomeEntrada},
     {.tipo = TipoLinha::Idioma, .nome = "--pt-br", .comandos = kTodosComandos,
      .ajuda = &Messages::HelpOptPtBr, .marca = &Options::ptBr},
@@ -67,6 +71,12 @@ constexpr LinhaOpcao kTabela[] = {
      .extensao = true, .marca = &Options::lint},
     {.tipo = TipoLinha::Marca, .nome = "--mcp", .comandos = Bit(Comando::Compile),
      .ajuda = &Messages::HelpOptMcp, .extensao = true, .marca = &Options::mcp},
+    // Trailing, they are errors that their commands report.
+    {.tipo = TipoLinha::ValorOuVazio, .nome = "--since",
+     .comandos = Bit(Comando::Compile) | Bit(Comando::Diff), .ajuda = &Messages::HelpOptSince,
+     .extensao = true, .opcional = &Options::desde},
+    {.tipo = TipoLinha::ValorOuVazio, .nome = "--fail-on", .comandos = Bit(Comando::Diff),
+     .ajuda = &Messages::HelpOptFailOn, .extensao = true, .opcional = &Options::falharEm},
 };
 
 bool grafada(const LinhaOpcao& l, std::string_view palavra) {
@@ -216,6 +226,11 @@ Options LerOpcoes(const std::vector<std::string>& args) {
     op.comando = Comando::Compile;
     op.dica = true;
     op.arquivo = op.palavra;
+  }
+  // diff compares its words whatever they are called: two files from git
+  // difftool, say, need not end in ".kovra".
+  if (op.comando == Comando::Diff) {
+    for (size_t i = 1; i < posicionais.size(); ++i) op.arquivos.push_back(*posicionais[i]);
   }
   // Further words that name sources are read too, in order; any other stays
   // ignored.

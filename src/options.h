@@ -12,14 +12,15 @@
 
 #include "i18n.h"
 
-enum class Comando : uint8_t { New, Compile, Check, Info, Lsp, Help };
+enum class Comando : uint8_t { New, Compile, Check, Info, Lsp, Help, Diff };
 
 // A set of commands, one bit each.
 using Comandos = uint8_t;
 constexpr Comandos Bit(Comando c) { return static_cast<Comandos>(1u << static_cast<unsigned>(c)); }
 inline constexpr Comandos kTodosComandos = Bit(Comando::New) | Bit(Comando::Compile) |
                                            Bit(Comando::Check) | Bit(Comando::Info) |
-                                           Bit(Comando::Lsp) | Bit(Comando::Help);
+                                           Bit(Comando::Lsp) | Bit(Comando::Help) |
+                                           Bit(Comando::Diff);
 
 // Everything the command line asked for.
 struct Options {
@@ -36,6 +37,7 @@ struct Options {
   std::string arquivo;  // the word after the command word: the file, or new's name
   // check, info and compile: every source in order, `arquivo` first, then
   // each later positional word ending in ".kovra"; "-" is standard input.
+  // diff: every positional word after the command word.
   std::vector<std::string> arquivos;
   std::string nomeEntrada;  // --stdin-name: what "-" is called in messages
   std::string saida;    // --output; empty: beside the source
@@ -45,6 +47,8 @@ struct Options {
   bool estrito = false;                // --strict
   bool lint = false;                   // --lint: the console shows notes and their warnings too
   bool mcp = false;                    // compile --mcp: register the MCP server with the agents
+  std::optional<std::string> desde;     // --since as typed; "" when it had no value
+  std::optional<std::string> falharEm;  // --fail-on as typed; "" when it had no value
   // A word that begins with "-" and is no option, nor one spelt in another
   // case: the command line is refused. `sugestao` is the nearest spelling.
   std::string opcaoDesconhecida;

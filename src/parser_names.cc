@@ -174,3 +174,5 @@ std::span<const RegraNome<BlocoRaiz>> palavrasNivel1() { return kRaizes; }
 std::span<const PalavraBloco> palavrasNivel2() { return kPalavrasBloco; }
 
 std::span<const RegraNome<SubItem>> palavrasNivel3() { return kSubItens; }
+
+std::string NomeDobrado(std::string_view nome) { return dobrado(nome); }

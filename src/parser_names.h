@@ -46,6 +46,11 @@ std::string_view canonicoVista(std::string_view s, std::string* buf);
 // canonical form as a view into `t` or the synonym table.
 std::string_view canonicoDeMinusculo(std::string_view t);
 
+// A name as the parser compares heading names: trimmed, lower-cased, and
+// the accents of á, ã, ç, é, ê, í, ó and ú dropped ("Negócio" gives
+// "negocio"; "õ" and "â" stay).
+std::string NomeDobrado(std::string_view nome);
+
 // The root blocks a level-1 heading selects. Configuracao is recognised but
 // holds nothing; Nenhuma is any other name, and the context before the first
 // heading.

@@ -327,6 +327,7 @@ std::string_view NomeDoFormato(FormatoSaida f) {
     case FormatoSaida::JSON: return "json";
     case FormatoSaida::SARIF: return "sarif";
     case FormatoSaida::GitHub: return "github";
+    case FormatoSaida::Markdown: return "md";
   }
   return "text";
 }

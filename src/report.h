@@ -18,12 +18,15 @@
 #include "utf8.h"
 #include "validator.h"
 
-enum class FormatoSaida { Texto, JSON, SARIF, GitHub };
+enum class FormatoSaida { Texto, JSON, SARIF, GitHub, Markdown };
 
 // The formats that each command accepts, in the order they are named.
 inline constexpr FormatoSaida kFormatosCheck[] = {FormatoSaida::Texto, FormatoSaida::JSON,
                                                   FormatoSaida::SARIF, FormatoSaida::GitHub};
 inline constexpr FormatoSaida kFormatosInfo[] = {FormatoSaida::Texto, FormatoSaida::JSON};
+inline constexpr FormatoSaida kFormatosDiff[] = {FormatoSaida::Texto, FormatoSaida::JSON,
+                                                 FormatoSaida::SARIF, FormatoSaida::GitHub,
+                                                 FormatoSaida::Markdown};
 
 // The version of the JSON documents' layout; it grows when a member changes
 // meaning or goes away, not when one is added.

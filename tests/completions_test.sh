@@ -25,12 +25,13 @@ cd "$tmp/w"
 falhas=0
 falhou() { printf 'FAIL: %s\n' "$*"; falhas=$((falhas + 1)); }
 
-todas='--agents,--format,--help,--lint,--mcp,--output,--pt-br,--semantic,--stdin-name,--strict,--version,-h,-o,-v'
+todas='--agents,--fail-on,--format,--help,--lint,--mcp,--output,--pt-br,--semantic,--since,--stdin-name,--strict,--version,-h,-o,-v'
 globais='--help,--pt-br,--version,-h,-v'
-de_compile='--agents,--help,--lint,--mcp,--output,--pt-br,--semantic,--stdin-name,--version,-h,-o,-v'
+de_compile='--agents,--help,--lint,--mcp,--output,--pt-br,--semantic,--since,--stdin-name,--version,-h,-o,-v'
 de_check='--format,--help,--lint,--pt-br,--stdin-name,--strict,--version,-h,-v'
 de_info='--format,--help,--pt-br,--stdin-name,--version,-h,-v'
-palavras='ajuda,check,compilar,compile,criar,help,info,lsp,new,novo,validar,verificar'
+de_diff='--fail-on,--format,--help,--pt-br,--since,--stdin-name,--version,-h,-v'
+palavras='ajuda,check,compilar,compile,criar,diff,help,info,lsp,new,novo,validar,verificar'
 # The command line (its last word, maybe empty, is the one completed) | what
 # is offered, comma-separated. Directories are listed without their "/".
 casos=(
@@ -76,6 +77,14 @@ casos=(
   "zararudad help |"
   "zararudad check - --stdin-name |"
   "zararudad help check -|$globais"
+  "zararudad diff |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
+  "zararudad diff a.kovra |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
+  "zararudad diff a.kovra Loja.KOVRA |"
+  "zararudad diff a.kovra -|$de_diff"
+  "zararudad diff a.kovra --since HEAD |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
+  "zararudad diff a.kovra --fail-on |additive,behaviour,breaking,cosmetic"
+  "zararudad diff a.kovra --format |github,json,md,sarif,text"
+  "zararudad compile a.kovra --s|--semantic,--since,--stdin-name"
 )
 
 # Splits case $1 into the array `palavras_caso` and the expected list

@@ -179,10 +179,15 @@ TEST(Main, HelpOfOneCommand) {
         "--semantic", "  Exemplo:\n"},
        {"--strict", "--format"}},
       {{"help", "lsp"}, 0, {"zararudad lsp  ", "--pt-br"}, {"--output"}},
+      {{"help", "diff"},
+       0,
+       {"zararudad diff    <old> <new>", "--format <format>", "--fail-on <class>", "--since <rev>",
+        "--stdin-name", "  Example:\n    zararudad diff loja-v1.kovra loja.kovra --fail-on breaking\n"},
+       {"--output", "--strict", "--lint"}},
       {{"help", "nada"},
        1,
        {"\u274C No help for 'nada': it is no command. Commands: new, compile, check, info, lsp, "
-        "help\n"},
+        "help, diff\n"},
        {"Usage:"}},
   };
   for (const Caso& c : casos) {
