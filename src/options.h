@@ -12,14 +12,15 @@
 
 #include "i18n.h"
 
-enum class Comando : uint8_t { New, Compile, Check, Info, Lsp, Help };
+enum class Comando : uint8_t { New, Compile, Check, Info, Lsp, Help, Mcp };
 
 // A set of commands, one bit each.
 using Comandos = uint8_t;
 constexpr Comandos Bit(Comando c) { return static_cast<Comandos>(1u << static_cast<unsigned>(c)); }
 inline constexpr Comandos kTodosComandos = Bit(Comando::New) | Bit(Comando::Compile) |
                                            Bit(Comando::Check) | Bit(Comando::Info) |
-                                           Bit(Comando::Lsp) | Bit(Comando::Help);
+                                           Bit(Comando::Lsp) | Bit(Comando::Help) |
+                                           Bit(Comando::Mcp);
 
 // Everything the command line asked for.
 struct Options {
