@@ -97,7 +97,7 @@ TEST(I18n, ExactlyTheLanguageNeutralKeysAreEqual) {
       "LevelInfo",  "LevelOK",  "InfoMultitenancy", "InfoEndpoints", "InfoStack",
       "NewStep2",   "NewStep3", "SkillsHeader",     "TplSection4",
       // Command lines and a name, the same in both languages.
-      "ExampleInfo", "ExampleLsp", "StdinName"};
+      "ExampleInfo", "ExampleLsp", "ExampleMcp", "StdinName"};
   for (const auto& c : kChaves) {
     bool igual = std::string_view(messagesEN.*c.campo) == messagesPT.*c.campo;
     EXPECT_EQ(igual, iguais.count(std::string(c.nome)) == 1) << c.nome;

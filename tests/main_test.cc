@@ -179,10 +179,11 @@ TEST(Main, HelpOfOneCommand) {
         "--semantic", "  Exemplo:\n"},
        {"--strict", "--format"}},
       {{"help", "lsp"}, 0, {"zararudad lsp  ", "--pt-br"}, {"--output"}},
+      {{"help", "mcp"}, 0, {"zararudad mcp     [path]", "--pt-br", "zararudad mcp specs/"}, {"--output"}},
       {{"help", "nada"},
        1,
        {"\u274C No help for 'nada': it is no command. Commands: new, compile, check, info, lsp, "
-        "help\n"},
+        "mcp, help\n"},
        {"Usage:"}},
   };
   for (const Caso& c : casos) {
