@@ -17,53 +17,13 @@ using json = nlohmann::json;
 
 namespace {
 
-// A source with every kind of item, a relationship, rules named by an
-// endpoint and a service, and mentions in free text (one inside a longer
-// word, which is none).
-const char* const kLoja =
-    "1. Projeto\n"                                    // 1
-    "   nome: Loja\n"                                 // 2
-    "1.1. Stack\n"                                    // 3
-    "   backend: Go\n"                                // 4
-    "2. Banco de Dados\n"                             // 5
-    "2.1. Tabela Clientes\n"                          // 6
-    "   id: uuid, chave-primaria\n"                   // 7
-    "   nome: texto, obrigatorio\n"                   // 8
-    "2.2. Tabela Pedidos\n"                           // 9
-    "   id: uuid, chave-primaria\n"                   // 10
-    "   cliente_id: uuid, obrigatorio\n"              // 11
-    "2.2.1. Relacionamentos\n"                        // 12
-    "   cliente_id -> Clientes.id\n"                  // 13
-    "3. Regras de Negócio\n"                          // 14
-    "3.1. Regra Limite\n"                             // 15
-    "   contexto: pedido novo\n"                      // 16
-    "   condicao: valor > 10\n"                       // 17
-    "   acao: recusar\n"                              // 18
-    "4. Endpoints\n"                                  // 19
-    "4.1. Endpoint CriarPedido\n"                     // 20
-    "   rota: POST /pedidos\n"                        // 21
-    "   regras: Limite\n"                             // 22
-    "   - gravar em Pedidos e avisar os Clientes\n"   // 23
-    "5. Telas\n"                                      // 24
-    "5.1. Tela Painel\n"                              // 25
-    "   rota: /painel\n"                              // 26
-    "   - lista os Clientes; ClientesVip não conta\n" // 27
-    "6. Segurança\n"                                  // 28
-    "   acesso: todos\n"                              // 29
-    "7. Serviços\n"                                   // 30
-    "7.1. Serviço Limpeza\n"                          // 31
-    "   periodicidade: 1 dia\n"                       // 32
-    "   regras: Limite\n";                            // 33
-
-// A dead rule and a line of junk: findings of every kind.
-const char* const kErros =
-    "1. Projeto\n"
-    "   nome: Erros\n"
-    "4. Endpoints\n"
-    "4.1. Endpoint X\n"
-    "   rota: GET /x\n"
-    "   regras: Inexistente\n"
-    "solto\n";
+// The sources the real client's test uses too: loja.kovra has every kind
+// of item, a relationship, rules named by an endpoint and a service, and
+// mentions in free text (one inside a longer word, which is none);
+// sub/erros.kovra a dead rule and a line of junk. Line numbers below are
+// theirs.
+const std::string kLoja = LerArquivo(CaminhoFonte("tests/mcp/fontes/loja.kovra"));
+const std::string kErros = LerArquivo(CaminhoFonte("tests/mcp/fontes/sub/erros.kovra"));
 
 // A directory of sources, with files the server must not list beside them.
 std::string novaPasta() {
