@@ -161,6 +161,11 @@ json blocoDaLinha(const Esboco& e, int64_t linha) {
   return nullptr;
 }
 
+const Esboco& esbocoDe(FonteAnalisada& f) {
+  if (!f.esboco) f.esboco = Esbocar(f.texto);
+  return *f.esboco;
+}
+
 }  // namespace
 
 std::unique_ptr<FonteAnalisada> AnalisarFonte(std::string nome, std::string texto) {
@@ -175,7 +180,6 @@ std::unique_ptr<FonteAnalisada> AnalisarFonte(std::string nome, std::string text
   f->modelo = std::move(r.Arquivo);
   f->validacao = Validar(f->modelo);
   f->lint = AchadosDeLint(std::move(r.Notas), f->modelo);
-  f->esboco = Esbocar(f->texto);
   return f;
 }
 
@@ -190,9 +194,9 @@ bool LerTipoConsulta(std::string_view nome, TipoConsulta* tipo) {
 
 std::string_view NomeDoTipoConsulta(TipoConsulta t) { return descricao(t).nome; }
 
-json EsbocoFonte(const FonteAnalisada& f) {
+json EsbocoFonte(FonteAnalisada& f) {
   json blocos = json::array();
-  for (const TituloEsboco& t : f.esboco.titulos) {
+  for (const TituloEsboco& t : esbocoDe(f).titulos) {
     if (t.nivel == 1) {
       blocos.push_back(json{{"kind", nomeDaRaiz(t.contexto.raiz)},
                             {"name", t.rotulo},
@@ -334,7 +338,7 @@ std::optional<json> ItemFonte(FonteAnalisada& f, TipoConsulta tipo, std::string_
               {"markdown", markdown}};
 }
 
-std::optional<json> ReferenciasFonte(const FonteAnalisada& f, TipoConsulta tipo, std::string_view nome,
+std::optional<json> ReferenciasFonte(FonteAnalisada& f, TipoConsulta tipo, std::string_view nome,
                                      size_t limite) {
   const ArquivoKovra& m = f.modelo;
   struct Ref {
@@ -423,7 +427,7 @@ std::optional<json> ReferenciasFonte(const FonteAnalisada& f, TipoConsulta tipo,
       }
       const Pos sem;
       refs.push_back({local(FaixaNaLinha(linha, numero, linha.substr(at, mencao.size())), sem),
-                      "mention", blocoDaLinha(f.esboco, numero)});
+                      "mention", blocoDaLinha(esbocoDe(f), numero)});
     }
   }
 

@@ -20,7 +20,7 @@
 #include "lsp_outline.h"
 #include "validator.h"
 
-// One source read and parsed, with what every tool needs of it. `esboco`
+// One source read and parsed, with what every tool needs of it. The outline
 // holds views into `texto`: the record is built in place and never moved.
 struct FonteAnalisada {
   std::string nome;  // as the server names it: relative to its directory
@@ -29,9 +29,10 @@ struct FonteAnalisada {
   std::vector<Finding> lexicos;  // the lexical problems, in line order
   ResultadoValidacao validacao;
   std::vector<Finding> lint;     // the parser's notes and the lint, in line order
-  Esboco esboco;
-  // The modules as compile writes them (without the byte-order mark), made
-  // on first use.
+  // What only some tools need is made on first use: the outline (headings
+  // and places), and the modules as compile writes them (without the
+  // byte-order mark).
+  std::optional<Esboco> esboco;
   std::optional<std::vector<ArquivoGerado>> modulos;
 
   FonteAnalisada() = default;
@@ -52,7 +53,7 @@ std::string_view NomeDoTipoConsulta(TipoConsulta t);
 
 // {source, blocks: [{kind, name, line, items: [{kind, name, line}]}]}: the
 // level-1 headings and the level-2 headings under each.
-nlohmann::json EsbocoFonte(const FonteAnalisada& f);
+nlohmann::json EsbocoFonte(FonteAnalisada& f);
 
 // The names of the items of kind `tipo` (a field as "Table.field"), in
 // source order, duplicates included.
@@ -77,7 +78,7 @@ std::optional<nlohmann::json> ItemFonte(FonteAnalisada& f, TipoConsulta tipo, st
 // {kind, name}}], truncated}. `via` is "relationship", "foreignKey",
 // "rules" or "mention" (the name written in free text). At most `limite`
 // references. Absent when the source declares no such item.
-std::optional<nlohmann::json> ReferenciasFonte(const FonteAnalisada& f, TipoConsulta tipo,
+std::optional<nlohmann::json> ReferenciasFonte(FonteAnalisada& f, TipoConsulta tipo,
                                                std::string_view nome, size_t limite);
 
 // The report of `check --format json` for the source, byte for byte.

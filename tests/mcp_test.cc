@@ -318,7 +318,9 @@ TEST(McpFerramentas, GetGivesTheDataAndTheModulesSection) {
     // Its section, taken whole out of the module, and no more.
     const std::string texto = s.Estruturado("kovra_module", {{"module", c.modulo}, {"source", "loja.kovra"}})["text"];
     EXPECT_NE(texto.find(md), std::string::npos);
-    if (c.inicioMarkdown.starts_with("## ")) EXPECT_EQ(md.find("\n## "), std::string::npos);
+    if (c.inicioMarkdown.starts_with("## ")) {
+      EXPECT_EQ(md.find("\n## "), std::string::npos);
+    }
     EXPECT_TRUE(r["data"].is_object());
   }
   const json t = s.Estruturado("kovra_get", {{"kind", "table"}, {"name", "Pedidos"}});
