@@ -19,6 +19,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/completions/zararudad.fish
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/language.md
               ${PROJECT_SOURCE_DIR}/docs/formats.md
               ${PROJECT_SOURCE_DIR}/docs/findings.md
+              ${PROJECT_SOURCE_DIR}/docs/mcp.md
               ${PROJECT_SOURCE_DIR}/docs/check-report.schema.json
               ${PROJECT_SOURCE_DIR}/docs/info-report.schema.json
               ${PROJECT_SOURCE_DIR}/packaging/copyright

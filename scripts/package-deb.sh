@@ -43,6 +43,7 @@ esperado=(
   usr/share/doc/zararudad/language.md
   usr/share/doc/zararudad/formats.md
   usr/share/doc/zararudad/findings.md
+  usr/share/doc/zararudad/mcp.md
   usr/share/doc/zararudad/check-report.schema.json
   usr/share/doc/zararudad/info-report.schema.json
   usr/share/doc/zararudad/copyright
