@@ -111,9 +111,9 @@ bool AcervoFontes::Abrir(std::string* err) {
     return false;
   }
   const std::string_view nome = UltimoElemento(raiz_);
-  pasta_ = raiz_.substr(0, raiz_.size() - nome.size());
-  if (pasta_.empty()) pasta_ = ".";
-  else if (pasta_.size() > 1) pasta_.pop_back();  // the "/" before the name
+  std::string_view dir = std::string_view(raiz_).substr(0, raiz_.size() - nome.size());
+  if (dir.size() > 1) dir.remove_suffix(1);  // the "/" before the name
+  pasta_ = dir.empty() ? std::string(1, '.') : std::string(dir);
   arquivo_ = nome;
   return true;
 }
