@@ -30,6 +30,7 @@ _zararudad_options=(
   "check;--strict;;Fail on warnings and unrecognised lines too"
   "check;--lint;;Show notes on what was ignored or guessed"
   "compile;--lint;;Show notes on what was ignored or guessed"
+  "compile;--mcp;;Register the MCP server with the agents this compile writes for"
   "compile;--stdin-name;@name;Name of standard input (-) in messages"
   "check;--stdin-name;@name;Name of standard input (-) in messages"
   "info;--stdin-name;@name;Name of standard input (-) in messages"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 pkgs=(cmake g++ make pkg-config libutf8proc-dev nlohmann-json3-dev
       libcurl4-openssl-dev libgtest-dev python3 python3-yaml clang
-      libclang-rt-14-dev)
+      libclang-rt-14-dev libtomlplusplus-dev)
 pkgs+=(python3-jsonschema)  # the reports' JSON Schemas and the SARIF schema, in the tests
 pkgs+=(dpkg-dev file groff-base lintian mandoc zsh fish)  # packaging and install tests
 pkgs+=(neovim)  # a real LSP client for the language server test

@@ -44,6 +44,13 @@ prefixo=$tmp/padrao/usr/local
 diff <(sed 's:^/opt/zararudad/::' "$build/install_manifest.txt" | sort) \
      <(arquivos "$tmp/opt/opt/zararudad") >/dev/null ||
   falhou "install_manifest.txt does not list the files of the last install"
+# The README's uninstall line removes them all, even under a prefix that
+# holds a space (after the check above: it replaces the manifest).
+espaco="$tmp/pre fixo"
+cmake --install "$build" --prefix "$espaco" >/dev/null
+tr '\n' '\0' < "$build/install_manifest.txt" | xargs -0 rm -f --
+restos=$(find "$espaco" ! -type d)
+[ -z "$restos" ] || falhou "the uninstall line left files behind:"$'\n'"$restos"
 
 # The installed program runs, reports the man page's version, and compiles
 # every installed example.

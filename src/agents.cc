@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "i18n.h"
+#include "term.h"
 #include "utf8.h"
 
 namespace {
@@ -282,7 +283,7 @@ bool LerAlvosAgentes(std::string_view lista, std::vector<std::string_view>* alvo
       if (todos || IgualSemCaixaASCII(nome, kAgentes[k].Alvo)) escolhido[k] = achou = true;
     }
     if (!achou) {
-      *err = Fmt(M->ErrAgentsUnknown, nome, NomesAlvosAgentes());
+      *err = Fmt(M->ErrAgentsUnknown, TextoVisivel(nome), NomesAlvosAgentes());
       return false;
     }
     if (virgula == std::string_view::npos) break;

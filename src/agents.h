@@ -40,7 +40,7 @@ std::string NomesAlvosAgentes();
 // around a name and letter case do not count), or "all" for every target.
 // `*alvos` gets the chosen names once each, in table order. False with the
 // failure line's text, in the active language, in `*err` when the value or
-// one of its names is empty, or a name is unknown.
+// one of its names is empty, or a name is unknown (shown console-safe).
 bool LerAlvosAgentes(std::string_view lista, std::vector<std::string_view>* alvos,
                      std::string* err);
 

@@ -364,7 +364,12 @@ EnderecoAPI montarEnderecoAPI(std::string_view base) {
 RespostaAPI chamarAPI(std::string_view chave, std::string_view prompt, long prazoMs,
                       const MarcaProgresso& marca) {
   try {
-    return chamarAPIInterno(chave, prompt, prazoMs, marca);
+    RespostaAPI r = chamarAPIInterno(chave, prompt, prazoMs, marca);
+    // A server or a proxy that echoes the request's headers would have the
+    // key printed, and kept in every log of the run.
+    OcultarSegredo(&r.erro, chave);
+    OcultarSegredo(&r.texto, chave);
+    return r;
   } catch (const std::exception& e) {
     return RespostaAPI{"", e.what()};
   }

@@ -25,6 +25,8 @@ using MarcaProgresso = std::function<void()>;
 // errors and lost connections are tried again at most twice within `prazoMs`;
 // the error is the last try's. `marca` (may be empty) is how the caller shows
 // the wait. `prazoMs` exists so tests need not wait a minute for a time-out.
+// Neither the text nor the error holds the key: where the reply echoes it,
+// it reads "***".
 RespostaAPI chamarAPI(std::string_view chave, std::string_view prompt,
                       long prazoMs = kPrazoAPIms, const MarcaProgresso& marca = {});
 

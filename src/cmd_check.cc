@@ -74,7 +74,8 @@ int checkTexto(const std::string& caminho, const Options& op) {
 }
 
 // Loads and validates one source, handing each finding to `escritor` and
-// counting it in `*contagem`; false with the failure when it cannot be read.
+// counting it in `*contagem`; false with the failure's raw text (the report
+// escapes it) when it cannot be read.
 bool checkFonte(const std::string& caminho, EscritorRelatorioCheck* escritor,
                 ContagemCheck* contagem, std::string* falha, const char* Messages::** chave) {
   const std::string nome = NomeDaFonte(caminho);
@@ -89,6 +90,7 @@ bool checkFonte(const std::string& caminho, EscritorRelatorioCheck* escritor,
       /*avisarExtensao=*/false);
   if (!lido) {
     *chave = c.chaveErro;
+    *falha = std::move(c.erroBruto);
     return false;
   }
   ResultadoValidacao resultado = Validar(c.ast);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "i18n.h"
 #include "lint.h"
 #include "load.h"
+#include "mcp_install.h"
 #include "semantic.h"
 #include "skills.h"
 #include "term.h"
@@ -252,6 +254,7 @@ struct Plano {
   std::vector<SaidaAgente> saidas;             // with --agents: the targets' files rendered
   std::string entradaDaPessoa;  // without --agents: an entry file a person wrote, kept aside
   std::string copiaDaPessoa;    // where it was kept
+  std::vector<RegistroMcp> mcp;  // with --mcp: the agents' MCP configuration files, merged
 };
 
 // Reads and parses the source. Lexical problems are warnings only: shown as
@@ -387,6 +390,26 @@ bool guardarEntrada(Plano* plano, std::string* err) {
   return false;
 }
 
+// With --mcp: the MCP configuration of each agent whose entry file this
+// compile writes, merged before anything is written.
+bool prepararMcp(const std::string& caminhoKovra, const std::vector<std::string_view>& alvos,
+                 Plano* plano, std::string* err) {
+  std::vector<const AlvoMcp*> mcp;
+  auto juntar = [&](std::string_view alvoAgente) {
+    const AlvoMcp* a = AlvoMcpDoAgente(alvoAgente);
+    if (a && std::find(mcp.begin(), mcp.end(), a) == mcp.end()) mcp.push_back(a);
+  };
+  if (!plano->arquivosAgentes.empty()) {
+    for (std::string_view a : alvos) juntar(a);
+  } else if (!plano->arquivos.empty()) {
+    // Without --agents, the agent whose entry file closes the plan.
+    for (const AgenteConhecido& a : kAgentes)
+      if (!a.NomeArquivo.empty() && CaminhoEntrada(a) == plano->arquivos.back().Nome) juntar(a.Alvo);
+  }
+  if (mcp.empty()) return true;
+  return PrepararRegistroMcp(plano->pasta, caminhoKovra, mcp, &plano->mcp, err);
+}
+
 // Renders the targets' files (with --agents), then writes everything. False
 // with the failure line; an unreadable target file stops it before any write.
 bool gravar(const Compilador& comp, bool comAgentes, Plano* plano, std::string* err) {
@@ -399,7 +422,8 @@ bool gravar(const Compilador& comp, bool comAgentes, Plano* plano, std::string* 
   }
   if (ok && !plano->entradaDaPessoa.empty()) ok = guardarEntrada(plano, &erro);
   ok = ok && EscreverArquivosGerados(plano->pasta, plano->arquivos, &erro) &&
-       gravarAgentes(plano->pasta, plano->saidas, &erro);
+       gravarAgentes(plano->pasta, plano->saidas, &erro) &&
+       GravarRegistroMcp(plano->pasta, plano->mcp, &erro);
   if (!ok) *err = TextoVisivel(erro);
   return ok;
 }
@@ -512,6 +536,7 @@ int compilarFonte(const Options& op, const std::string& caminho, const std::stri
   Plano plano = planejar(op, pasta, comp, alvos);
   if (!conferirDestino(caminho, plano, &err)) return falhar(err);
   if (!examinarEntrada(comp, op.agentes.has_value(), &plano, &err)) return falhar(TextoVisivel(err));
+  if (op.mcp && !prepararMcp(caminho, alvos, &plano, &err)) return falhar(TextoVisivel(err));
   if (!gravar(comp, op.agentes.has_value(), &plano, &err)) return falhar(err);
   if (!plano.copiaDaPessoa.empty())
     Escrever("\n  " + camarelo(Fmt(M->WarnEntryKept, TextoVisivel(plano.entradaDaPessoa),
@@ -521,6 +546,9 @@ int compilarFonte(const Options& op, const std::string& caminho, const std::stri
   imprimirRevisao(resultado);
   if (op.lint) imprimirLint(c);
   Escrever(op.agentes ? resumoAgentes(plano) : resumoAgenteDaFonte(c.ast));
+  if (op.mcp)
+    Escrever(plano.mcp.empty() ? "  " + std::string(M->McpNoAgentFile) + "\n\n"
+                               : ResumoRegistroMcp(plano.mcp) + "\n");
   return 0;
 }
 
@@ -536,6 +564,8 @@ int cmdCompile(const Options& op) {
   // Standard input has no place to be beside.
   for (const std::string& f : fontes)
     if (f == "-" && op.saida.empty()) return falhar(M->ErrStdinNeedsOutput);
+  for (const std::string& f : fontes)
+    if (f == "-" && op.mcp) return falhar(M->ErrMcpStdin);
   int codigo = 0;
   for (const std::string& f : fontes)
     codigo |= compilarFonte(op, f, pastaDaFonte(op, f, fontes.size() > 1), alvos);

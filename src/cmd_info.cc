@@ -99,7 +99,9 @@ int cmdInfoJSON(const std::string& caminho) {
   if (!carregarEParsear(
           caminho, &c, &err, [&](const ProblemaLexico&) { ++problemas; },
           /*avisarExtensao=*/false)) {
-    Escrever(RelatorioFalhaJSON(caminhoKovra, {NomeDaChave(c.chaveErro), err}, /*comValido=*/false));
+    // JSON escapes the raw text itself.
+    Escrever(RelatorioFalhaJSON(caminhoKovra, {NomeDaChave(c.chaveErro), c.erroBruto},
+                                /*comValido=*/false));
     return 1;
   }
   EntradaInfo e;

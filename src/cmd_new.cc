@@ -159,31 +159,35 @@ int cmdNew(const Options& op) {
     nome.resize(nome.size() - kExtensao.size());
   }
   const std::string destino = nome + std::string(kExtensao);
+  // The name as typed may hold bytes a terminal acts on; quoted for the
+  // shell, it still does.
+  const std::string visivel = TextoVisivel(destino);
+  const std::string palavra = TextoVisivel(PalavraShell(destino));
 
   // lstat: a dangling symbolic link counts as existing too.
   struct stat st;
   if (::lstat(destino.c_str(), &st) == 0) {
-    ImprimirFalha(Fmt(M->NewErrExists, destino));
+    ImprimirFalha(Fmt(M->NewErrExists, visivel));
     return 1;
   }
 
   int e = criarExclusivo(destino, montarModelo(nome));
   if (e == EEXIST) {
-    ImprimirFalha(Fmt(M->NewErrExists, destino));
+    ImprimirFalha(Fmt(M->NewErrExists, visivel));
     return 1;
   }
   if (e != 0) {
-    ImprimirFalha(Fmt(M->NewErrCreate, destino, std::strerror(e)));
+    ImprimirFalha(Fmt(M->NewErrCreate, visivel, std::strerror(e)));
     return 1;
   }
 
   std::string s = "\n";
-  s += "  " + cverde(Fmt(M->NewCreated, destino)) + "\n";
+  s += "  " + cverde(Fmt(M->NewCreated, visivel)) + "\n";
   s += "\n";
   s += "  " + Fmt(M->NewNextSteps) + "\n";
-  s += "    " + Fmt(M->NewStep1, negrito(destino)) + "\n";
-  s += "    " + Fmt(M->NewStep2, negrito("zararudad check " + PalavraShell(destino))) + "\n";
-  s += "    " + Fmt(M->NewStep3, negrito("zararudad compile " + PalavraShell(destino))) + "\n";
+  s += "    " + Fmt(M->NewStep1, negrito(visivel)) + "\n";
+  s += "    " + Fmt(M->NewStep2, negrito("zararudad check " + palavra)) + "\n";
+  s += "    " + Fmt(M->NewStep3, negrito("zararudad compile " + palavra)) + "\n";
   s += "\n";
   Escrever(s);
   return 0;

@@ -46,13 +46,18 @@ bool carregarEParsear(const std::string& caminho, Carregado* out, std::string* e
   // Standard input has no path to test: it is read under its name.
   const bool entrada = caminho == "-";
   const std::string caminhoKovra = NomeDaFonte(caminho);
+  // The console line escapes what the path or the system's words hold; the
+  // machine reports escape it their own way, so they take it as it is.
+  auto falhar = [&](const char* Messages::*chave, std::string_view texto) {
+    *err = Fmt(M->*chave, TextoVisivel(texto));
+    out->erroBruto = Fmt(M->*chave, texto);
+    out->chaveErro = chave;
+    return false;
+  };
   // Only "does not exist" is decided here; any other trouble shows in the read.
   struct stat st;
-  if (!entrada && stat(caminhoKovra.c_str(), &st) != 0 && errno == ENOENT) {
-    *err = Fmt(M->ErrFileNotFound, TextoVisivel(caminhoKovra));
-    out->chaveErro = &Messages::ErrFileNotFound;
-    return false;
-  }
+  if (!entrada && stat(caminhoKovra.c_str(), &st) != 0 && errno == ENOENT)
+    return falhar(&Messages::ErrFileNotFound, caminhoKovra);
 
   if (!entrada && avisarExtensao && Minusculas(extensaoDe(caminhoKovra)) != ".kovra")
     Escrever(camarelo(kIconeAviso) + " " + Fmt(M->WarnExtNotKovra, TextoVisivel(caminhoKovra)) + "\n");
@@ -60,21 +65,15 @@ bool carregarEParsear(const std::string& caminho, Carregado* out, std::string* e
   LeitorArquivo leitor;
   leitor.Limitar(kLimiteFonte);
   std::string erro;
-  if (!leitor.Abrir(entrada ? "/dev/stdin" : caminhoKovra, /*soRegular=*/false, &erro)) {
-    *err = Fmt(M->ErrReadFile, TextoVisivel(erro));
-    out->chaveErro = &Messages::ErrReadFile;
-    return false;
-  }
+  if (!leitor.Abrir(entrada ? "/dev/stdin" : caminhoKovra, /*soRegular=*/false, &erro))
+    return falhar(&Messages::ErrReadFile, erro);
   // The lines of each block are parsed as it arrives, so the source is never
   // held in memory at once.
   HeapParaModelo heap(leitor.Tamanho());
   Parser p(caminhoKovra, std::move(problema));
   if (!leitor.LerLinhas([&p](std::string_view pedaco, bool ultimo) { p.Alimentar(pedaco, ultimo); },
-                        &erro)) {
-    *err = Fmt(M->ErrReadFile, TextoVisivel(erro));
-    out->chaveErro = &Messages::ErrReadFile;
-    return false;
-  }
+                        &erro))
+    return falhar(&Messages::ErrReadFile, erro);
   ResultadoParse r = p.Terminar();
   out->ast = std::move(r.Arquivo);
   out->problemas = std::move(r.Erros);

@@ -24,13 +24,16 @@ struct Carregado {
   std::vector<Finding> notas;          // what the parser ignored or guessed
   // The catalogue key of the failure, for the machine-readable reports.
   const char* Messages::*chaveErro = nullptr;
+  // The failure's text unescaped, for the machine-readable reports.
+  std::string erroBruto;
 };
 
 // Tests existence and extension, reads the whole file ("-": standard input,
 // under NomeDaFonte) and parses it into `*out`. With `problema`, the lexical problem lines go there as they are
 // read instead of into `out->problemas`. Without `avisarExtensao` a wrong
 // extension prints nothing. False with the message for the failure line in
-// `*err` and its key in `out->chaveErro`.
+// `*err` (console-safe), its key in `out->chaveErro` and its raw text in
+// `out->erroBruto`.
 bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::string* err,
                       ReceptorProblemas problema = nullptr, bool avisarExtensao = true);
 

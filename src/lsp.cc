@@ -1,10 +1,14 @@
 #include "lsp.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
+#include <new>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +17,7 @@
 #include "lexer.h"
 #include "lsp_document.h"
 #include "lint.h"
+#include "lsp_json.h"
 #include "lsp_outline.h"
 #include "parser.h"
 #include "utf8.h"
@@ -35,26 +40,33 @@ constexpr int kErroNaoInicializado = -32002;
 
 constexpr const char* kFonte = "zararudad";
 
-std::string despejar(const json& j) {
-  // Texts from documents may hold invalid UTF-8: it goes out replaced.
-  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+// An error response.
+std::string erro(const json& id, int codigo, std::string_view mensagem) {
+  std::string s;
+  EscritorJson(&s)
+      .Objeto()
+      .Chave("jsonrpc").Texto("2.0")
+      .Chave("id").Valor(id)
+      .Chave("error").Objeto().Chave("code").Inteiro(codigo).Chave("message").Texto(mensagem).Fechar()
+      .Fechar();
+  return s;
 }
 
-json erro(const json& id, int codigo, const std::string& mensagem) {
-  return json{{"jsonrpc", "2.0"},
-              {"id", id},
-              {"error", {{"code", codigo}, {"message", mensagem}}}};
-}
-
-const json* membro(const json& o, const char* chave) {
+// The member `chave` of an object, const or not; null when absent.
+template <class J>
+J* membro(J& o, const char* chave) {
   if (!o.is_object()) return nullptr;
   auto it = o.find(chave);
   return it == o.end() ? nullptr : &*it;
 }
 
-const std::string* textoEm(const json& o, const char* chave) {
-  const json* v = membro(o, chave);
-  return v && v->is_string() ? v->get_ptr<const std::string*>() : nullptr;
+// The string member `chave` of an object, const or not; null when absent or
+// not a string.
+template <class J>
+auto textoEm(J& o, const char* chave) {
+  using Texto = std::conditional_t<std::is_const_v<J>, const std::string, std::string>;
+  J* v = membro(o, chave);
+  return v && v->is_string() ? &v->template get_ref<Texto&>() : static_cast<Texto*>(nullptr);
 }
 
 // A non-negative integer; values past int64 saturate (a position that far
@@ -82,12 +94,16 @@ bool lerIntervalo(const json* v, IntervaloLsp* r) {
   return v && lerPosicao(membro(*v, "start"), &r->inicio) && lerPosicao(membro(*v, "end"), &r->fim);
 }
 
-json jsonPosicao(const PosicaoLsp& p) {
-  return json{{"line", p.linha}, {"character", p.caractere}};
+void escreverPosicao(EscritorJson& w, const PosicaoLsp& p) {
+  w.Objeto().Chave("line").Inteiro(p.linha).Chave("character").Inteiro(p.caractere).Fechar();
 }
 
-json jsonIntervalo(const IntervaloLsp& r) {
-  return json{{"start", jsonPosicao(r.inicio)}, {"end", jsonPosicao(r.fim)}};
+void escreverIntervalo(EscritorJson& w, const IntervaloLsp& r) {
+  w.Objeto().Chave("start");
+  escreverPosicao(w, r.inicio);
+  w.Chave("end");
+  escreverPosicao(w, r.fim);
+  w.Fechar();
 }
 
 // One open document: its text and what was worked out from it, kept until
@@ -106,18 +122,27 @@ struct ServidorLsp::Impl {
   bool desligando = false;
   bool terminou = false;
   std::string metodo;  // of the message being handled, for error texts
-  std::unordered_map<std::string, Documento> documentos;
+  using Documentos = std::unordered_map<std::string, Documento>;
+  Documentos documentos;
+  // The document a notification is changing, until its diagnostics are out:
+  // if memory runs out half way, its text and index may disagree, and it is
+  // dropped.
+  std::optional<Documentos::iterator> editando;
 
-  // What a request handler gives back: a result, or an error.
+  // What a request handler gives back: a result, written straight after
+  // the response's other members, or an error (and nothing written).
   struct Resposta {
-    json resultado;
+    explicit Resposta(std::string* texto) : texto(texto), json(texto) {}
+    std::string* texto;  // the response so far
+    EscritorJson json;
     int codigo = 0;
     std::string mensagem;
   };
   using Requisicao = void (Impl::*)(const json& params, Resposta* r);
-  using Notificacao = void (Impl::*)(const json& params, std::vector<std::string>* saida);
+  // Notifications may take what they keep out of `params`.
+  using Notificacao = void (Impl::*)(json& params, std::vector<std::string>* saida);
 
-  void tratar(const json& msg, std::vector<std::string>* saida);
+  void tratar(json& msg, std::vector<std::string>* saida);
 
   // Requests.
   void inicializar(const json& params, Resposta* r);
@@ -129,10 +154,10 @@ struct ServidorLsp::Impl {
   void completar(const json& params, Resposta* r);
   void acoesDeCodigo(const json& params, Resposta* r);
   // Notifications.
-  void aoAbrir(const json& params, std::vector<std::string>* saida);
-  void aoMudar(const json& params, std::vector<std::string>* saida);
-  void aoFechar(const json& params, std::vector<std::string>* saida);
-  void ignorar(const json&, std::vector<std::string>*) {}
+  void aoAbrir(json& params, std::vector<std::string>* saida);
+  void aoMudar(json& params, std::vector<std::string>* saida);
+  void aoFechar(json& params, std::vector<std::string>* saida);
+  void ignorar(json&, std::vector<std::string>*) {}
 
   // The document a request names, with its position when `posicao`; null
   // (and InvalidParams set in `r`) when the params are malformed, null with
@@ -145,13 +170,15 @@ struct ServidorLsp::Impl {
   // Parses and validates `d`; the diagnostics notification.
   std::string diagnosticos(const std::string& uri, Documento& d);
 
-  json local(const std::string& uri, const Documento& d, const Trecho& t) const {
-    return json{{"uri", uri}, {"range", intervalo(d, t)}};
+  void local(EscritorJson& w, const std::string& uri, const Documento& d, const Trecho& t) const {
+    w.Objeto().Chave("uri").Texto(uri).Chave("range");
+    intervalo(w, d, t);
+    w.Fechar();
   }
-  json intervalo(const Documento& d, const Trecho& t) const {
-    return jsonIntervalo(IntervaloLsp{d.texto.Posicao(t.ini), d.texto.Posicao(t.fim)});
+  void intervalo(EscritorJson& w, const Documento& d, const Trecho& t) const {
+    escreverIntervalo(w, IntervaloLsp{d.texto.Posicao(t.ini), d.texto.Posicao(t.fim)});
   }
-  json simbolos(const Documento& d, const Esboco& e) const;
+  void simbolos(EscritorJson& w, const Documento& d, const Esboco& e) const;
 };
 
 namespace {
@@ -185,8 +212,8 @@ constexpr MetodoNotificacao kNotificacoes[] = {
 
 }  // namespace
 
-void ServidorLsp::Impl::tratar(const json& msg, std::vector<std::string>* saida) {
-  auto responder = [&](const json& j) { saida->push_back(despejar(j)); };
+void ServidorLsp::Impl::tratar(json& msg, std::vector<std::string>* saida) {
+  auto responder = [&](std::string s) { saida->push_back(std::move(s)); };
   if (!msg.is_object()) {
     responder(erro(nullptr, kErroRequisicao, M->LspErrInvalidRequest));
     return;
@@ -201,7 +228,7 @@ void ServidorLsp::Impl::tratar(const json& msg, std::vector<std::string>* saida)
   const json* metodo = membro(msg, "method");
   if (!metodo && id && (membro(msg, "result") || membro(msg, "error"))) return;  // a response
   // Some clients send "params": null where there are none.
-  const json* params = membro(msg, "params");
+  json* params = membro(msg, "params");
   if (params && params->is_null()) params = nullptr;
   if (!versao || *versao != "2.0" || !metodo || !metodo->is_string() ||
       (params && !params->is_object() && !params->is_array())) {
@@ -210,8 +237,8 @@ void ServidorLsp::Impl::tratar(const json& msg, std::vector<std::string>* saida)
   }
   const std::string& nome = metodo->get_ref<const std::string&>();
   this->metodo = nome;
-  static const json kSemParametros = json::object();
-  const json& p = params ? *params : kSemParametros;
+  json semParametros = json::object();
+  json& p = params ? *params : semParametros;
 
   if (nome == "exit") {
     terminou = true;
@@ -234,12 +261,17 @@ void ServidorLsp::Impl::tratar(const json& msg, std::vector<std::string>* saida)
   }
   for (const MetodoRequisicao& m : kRequisicoes) {
     if (m.nome != nome) continue;
-    Resposta r;
+    // The result is written in place, after the other members: a large one
+    // is never copied.
+    std::string texto;
+    Resposta r(&texto);
+    r.json.Objeto().Chave("jsonrpc").Texto("2.0").Chave("id").Valor(idResposta).Chave("result");
     (this->*m.f)(p, &r);
     if (r.codigo != 0) {
       responder(erro(idResposta, r.codigo, r.mensagem));
     } else {
-      responder(json{{"jsonrpc", "2.0"}, {"id", idResposta}, {"result", std::move(r.resultado)}});
+      r.json.Fechar();
+      responder(std::move(texto));
     }
     return;
   }
@@ -253,27 +285,28 @@ void ServidorLsp::Impl::inicializar(const json&, Resposta* r) {
     return;
   }
   inicializado = true;
-  r->resultado = {
-      {"capabilities",
-       {
-           {"positionEncoding", "utf-16"},
-           {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
-           {"documentSymbolProvider", true},
-           {"definitionProvider", true},
-           {"referencesProvider", true},
-           {"hoverProvider", true},
-           // A space after a heading number or a comma, ">" of "->", ":"
-           // and "." of "Table.field" each open a place to complete.
-           {"completionProvider", {{"triggerCharacters", {" ", ">", ".", ","}}}},
-           {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
-       }},
-      {"serverInfo", {{"name", kFonte}, {"version", kVersao}}},
-  };
+  EscritorJson& w = r->json;
+  w.Objeto().Chave("capabilities").Objeto();
+  w.Chave("positionEncoding").Texto("utf-16");
+  w.Chave("textDocumentSync").Objeto().Chave("openClose").Logico(true).Chave("change").Inteiro(2).Fechar();
+  w.Chave("documentSymbolProvider").Logico(true);
+  w.Chave("definitionProvider").Logico(true);
+  w.Chave("referencesProvider").Logico(true);
+  w.Chave("hoverProvider").Logico(true);
+  // A space after a heading number or a comma, ">" of "->", ":" and "." of
+  // "Table.field" each open a place to complete.
+  w.Chave("completionProvider").Objeto().Chave("triggerCharacters").Lista();
+  for (const char* c : {" ", ">", ".", ","}) w.Texto(c);
+  w.Fechar().Fechar();
+  w.Chave("codeActionProvider").Objeto().Chave("codeActionKinds").Lista().Texto("quickfix").Fechar().Fechar();
+  w.Fechar();
+  w.Chave("serverInfo").Objeto().Chave("name").Texto(kFonte).Chave("version").Texto(kVersao).Fechar();
+  w.Fechar();
 }
 
 void ServidorLsp::Impl::desligar(const json&, Resposta* r) {
   desligando = true;
-  r->resultado = nullptr;
+  r->json.Nulo();
 }
 
 Documento* ServidorLsp::Impl::documentoDe(const json& params, Resposta* r, PosicaoLsp* posicao,
@@ -288,7 +321,7 @@ Documento* ServidorLsp::Impl::documentoDe(const json& params, Resposta* r, Posic
   }
   auto it = documentos.find(*uri);
   if (it == documentos.end()) {
-    r->resultado = nullptr;
+    r->json.Nulo();
     return nullptr;
   }
   return &it->second;
@@ -306,15 +339,47 @@ const ArquivoKovra& ServidorLsp::Impl::modelo(Documento& d) {
 }
 
 std::string ServidorLsp::Impl::diagnosticos(const std::string& uri, Documento& d) {
-  json lista = json::array();
   const std::string& texto = d.texto.Texto();
   // The lexer's columns start after a byte-order mark; the client's lines
   // hold it.
   const size_t marca = texto.starts_with(kMarcaBOM) ? kMarcaBOM.size() : 0;
   // Many findings can name one heading: its span, however long the line, is
   // measured once.
-  std::map<std::pair<size_t, size_t>, json> faixas;
+  std::map<std::pair<size_t, size_t>, std::string> faixas;
+  auto faixa = [&](size_t de, size_t ate) -> const std::string& {
+    auto i = faixas.find({de, ate});
+    if (i == faixas.end()) {
+      std::string s;
+      EscritorJson w(&s);
+      escreverIntervalo(w, IntervaloLsp{d.texto.Posicao(de), d.texto.Posicao(ate)});
+      i = faixas.emplace(std::pair{de, ate}, std::move(s)).first;
+    }
+    return i->second;
+  };
+  // Each kept diagnostic is written as it comes, and only the kept ones are:
+  // a source of junk costs what check costs, not a diagnostic per line. Once
+  // kMaxDiagnosticosLsp are kept, a finding takes the place of the last kept
+  // one of the lowest severity below its own, or is only counted; so errors
+  // are never lost to a flood of warnings. Each severity is kept at most
+  // once per finding that arrives: the work stays linear.
+  struct Guardado {
+    size_t ordem;
+    std::string json;
+  };
+  std::array<std::vector<Guardado>, 5> porSeveridade;  // 1 (error) to 4 (hint)
+  size_t guardados = 0, omitidos = 0, ordem = 0;
   auto achado = [&](const Finding& f) {
+    // Notes are hints: an editor shows them quietly.
+    const int severidade = f.Nivel == NivelErro ? 1 : f.Nivel == NivelAviso ? 2 : f.Nivel == NivelNota ? 4 : 3;
+    ++ordem;
+    if (guardados == kMaxDiagnosticosLsp) {
+      int pior = 4;
+      while (pior > severidade && porSeveridade[pior].empty()) --pior;
+      ++omitidos;
+      if (pior == severidade) return;
+      porSeveridade[pior].pop_back();
+      --guardados;
+    }
     // A finding about the whole file goes on the first line.
     const Range r = f.Faixa.Linha > 0 ? f.Faixa : Range{std::max<int64_t>(LinhaDoAchado(f), 1)};
     const size_t linha = d.texto.LinhaDaLinhaLexica(r.Linha);
@@ -327,26 +392,28 @@ std::string ServidorLsp::Impl::diagnosticos(const std::string& uri, Documento& d
       de = d.texto.InicioLinha(linha);
       ate = d.texto.FimLinha(linha);
     }
-    auto i = faixas.find({de, ate});
-    if (i == faixas.end())
-      i = faixas.emplace(std::pair{de, ate},
-                         jsonIntervalo(IntervaloLsp{d.texto.Posicao(de), d.texto.Posicao(ate)}))
-              .first;
-    // Notes are hints: an editor shows them quietly.
-    const int severidade = f.Nivel == NivelErro ? 1 : f.Nivel == NivelAviso ? 2 : f.Nivel == NivelNota ? 4 : 3;
-    std::string mensagem = f.Msg;
-    if (!f.Detalhe.empty()) mensagem += "\n" + f.Detalhe;
-    json j = {{"range", i->second},
-              {"severity", severidade},
-              {"source", kFonte},
-              {"message", std::move(mensagem)}};
-    if (f.Codigo != CodigoAchado::Nenhum) j["code"] = NomeDoCodigo(f.Codigo);
+    std::string j;
+    EscritorJson w(&j);
+    w.Objeto().Chave("range").Cru(faixa(de, ate)).Chave("severity").Inteiro(severidade);
+    w.Chave("source").Texto(kFonte);
+    if (f.Detalhe.empty()) {
+      w.Chave("message").Texto(f.Msg);
+    } else {
+      w.Chave("message").Texto(f.Msg + "\n" + f.Detalhe);
+    }
+    if (f.Codigo != CodigoAchado::Nenhum) w.Chave("code").Texto(NomeDoCodigo(f.Codigo));
     // Lines the compiler skips are faded, as editors fade dead code.
     if (f.Codigo == CodigoAchado::NoteUnknownHeading || f.Codigo == CodigoAchado::NoteLineIgnored ||
         f.Codigo == CodigoAchado::NoteUnknownKey)
-      j["tags"] = json::array({1});
-    if (!f.Sugestoes.empty()) j["data"] = {{"suggestions", f.Sugestoes}};
-    lista.push_back(std::move(j));
+      w.Chave("tags").Lista().Inteiro(1).Fechar();
+    if (!f.Sugestoes.empty()) {
+      w.Chave("data").Objeto().Chave("suggestions").Lista();
+      for (const std::string& s : f.Sugestoes) w.Texto(s);
+      w.Fechar().Fechar();
+    }
+    w.Fechar();
+    porSeveridade[severidade].push_back(Guardado{ordem, std::move(j)});
+    ++guardados;
   };
   // What check prints: the lexical problems first, then the findings.
   Parser parser({}, [&](const ProblemaLexico& p) { achado(AchadoLexico(p, {})); });
@@ -356,30 +423,52 @@ std::string ServidorLsp::Impl::diagnosticos(const std::string& uri, Documento& d
   for (const Finding& f : Validar(*d.modelo).Diags)
     if (f.Nivel != NivelOK) achado(f);
   for (const Finding& f : AchadosDeLint(std::move(r.Notas), *d.modelo)) achado(f);
-  json params = {{"uri", uri}, {"diagnostics", std::move(lista)}};
-  if (d.versao) params["version"] = *d.versao;
-  return despejar(json{{"jsonrpc", "2.0"},
-                       {"method", "textDocument/publishDiagnostics"},
-                       {"params", std::move(params)}});
+
+  // Kept in the order they came.
+  std::vector<const Guardado*> lista;
+  lista.reserve(guardados);
+  for (const std::vector<Guardado>& v : porSeveridade)
+    for (const Guardado& g : v) lista.push_back(&g);
+  std::sort(lista.begin(), lista.end(),
+            [](const Guardado* a, const Guardado* b) { return a->ordem < b->ordem; });
+  std::string out;
+  EscritorJson w(&out);
+  w.Objeto().Chave("jsonrpc").Texto("2.0").Chave("method").Texto("textDocument/publishDiagnostics");
+  w.Chave("params").Objeto().Chave("uri").Texto(uri);
+  if (d.versao) w.Chave("version").Inteiro(*d.versao);
+  w.Chave("diagnostics").Lista();
+  for (const Guardado* g : lista) w.Cru(g->json);
+  if (omitidos > 0) {
+    // The last one says what is missing, on the first line.
+    w.Objeto().Chave("range").Cru(faixa(d.texto.InicioLinha(0), d.texto.FimLinha(0)));
+    w.Chave("severity").Inteiro(3).Chave("source").Texto(kFonte);
+    w.Chave("message").Texto(Fmt(M->LspMoreDiagnostics, omitidos, kMaxDiagnosticosLsp));
+    w.Fechar();
+  }
+  w.Fechar().Fechar().Fechar();
+  return out;
 }
 
-void ServidorLsp::Impl::aoAbrir(const json& params, std::vector<std::string>* saida) {
-  const json* td = membro(params, "textDocument");
+void ServidorLsp::Impl::aoAbrir(json& params, std::vector<std::string>* saida) {
+  json* td = membro(params, "textDocument");
   const std::string* uri = td ? textoEm(*td, "uri") : nullptr;
-  const std::string* texto = td ? textoEm(*td, "text") : nullptr;
+  std::string* texto = td ? textoEm(*td, "text") : nullptr;
   if (!uri || !texto) return;
-  Documento& d = documentos[*uri];
+  auto it = documentos.try_emplace(*uri).first;
+  editando = it;
+  Documento& d = it->second;
   d = Documento{};
-  d.texto.Trocar(*texto);
+  d.texto.Trocar(std::move(*texto));
   if (const json* v = membro(*td, "version"); v && v->is_number_integer())
     d.versao = v->get<int64_t>();
-  saida->push_back(diagnosticos(*uri, d));
+  saida->push_back(diagnosticos(it->first, d));
+  editando.reset();
 }
 
-void ServidorLsp::Impl::aoMudar(const json& params, std::vector<std::string>* saida) {
-  const json* td = membro(params, "textDocument");
+void ServidorLsp::Impl::aoMudar(json& params, std::vector<std::string>* saida) {
+  json* td = membro(params, "textDocument");
   const std::string* uri = td ? textoEm(*td, "uri") : nullptr;
-  const json* mudancas = membro(params, "contentChanges");
+  json* mudancas = membro(params, "contentChanges");
   if (!uri || !mudancas || !mudancas->is_array()) return;
   auto it = documentos.find(*uri);
   if (it == documentos.end()) return;
@@ -387,10 +476,10 @@ void ServidorLsp::Impl::aoMudar(const json& params, std::vector<std::string>* sa
   // the whole notification rather than leave the text half changed.
   struct Mudanca {
     std::optional<IntervaloLsp> intervalo;
-    const std::string* texto;
+    std::string* texto;
   };
   std::vector<Mudanca> lidas;
-  for (const json& m : *mudancas) {
+  for (json& m : *mudancas) {
     Mudanca x{std::nullopt, textoEm(m, "text")};
     if (!x.texto) return;
     if (const json* r = membro(m, "range")) {
@@ -400,31 +489,41 @@ void ServidorLsp::Impl::aoMudar(const json& params, std::vector<std::string>* sa
     }
     lidas.push_back(x);
   }
+  editando = it;
   Documento& d = it->second;
   for (const Mudanca& x : lidas) {
     if (x.intervalo) {
       d.texto.Substituir(x.intervalo->inicio, x.intervalo->fim, *x.texto);
     } else {
-      d.texto.Trocar(*x.texto);
+      d.texto.Trocar(std::move(*x.texto));
     }
   }
   if (const json* v = membro(*td, "version"); v && v->is_number_integer())
     d.versao = v->get<int64_t>();
   d.esboco.reset();
   d.modelo.reset();
-  saida->push_back(diagnosticos(*uri, d));
+  saida->push_back(diagnosticos(it->first, d));
+  editando.reset();
 }
 
-void ServidorLsp::Impl::aoFechar(const json& params, std::vector<std::string>* saida) {
+void ServidorLsp::Impl::aoFechar(json& params, std::vector<std::string>* saida) {
   const json* td = membro(params, "textDocument");
   const std::string* uri = td ? textoEm(*td, "uri") : nullptr;
-  if (!uri || documentos.erase(*uri) == 0) return;
-  saida->push_back(despejar(json{{"jsonrpc", "2.0"},
-                                 {"method", "textDocument/publishDiagnostics"},
-                                 {"params", {{"uri", *uri}, {"diagnostics", json::array()}}}}));
+  if (!uri) return;
+  auto it = documentos.find(*uri);
+  if (it == documentos.end()) return;
+  std::string out;
+  EscritorJson(&out)
+      .Objeto()
+      .Chave("jsonrpc").Texto("2.0")
+      .Chave("method").Texto("textDocument/publishDiagnostics")
+      .Chave("params").Objeto().Chave("uri").Texto(*uri).Chave("diagnostics").Lista().Fechar().Fechar()
+      .Fechar();
+  documentos.erase(it);
+  saida->push_back(std::move(out));
 }
 
-json ServidorLsp::Impl::simbolos(const Documento& d, const Esboco& e) const {
+void ServidorLsp::Impl::simbolos(EscritorJson& w, const Documento& d, const Esboco& e) const {
   const DocumentoTexto& t = d.texto;
   const size_t n = e.titulos.size();
   // A heading's block runs to the end of the line before the next heading of
@@ -435,50 +534,53 @@ json ServidorLsp::Impl::simbolos(const Documento& d, const Esboco& e) const {
     const size_t antes = t.LinhaDaLinhaLexica(h.linhaSeguinte) - 1;
     return IntervaloLsp{ini, t.IntervaloDaLinha(antes).fim};
   };
-  std::vector<json> nos(n);
-  for (size_t i = 0; i < n; ++i) {
+  // Written as the text runs, headings and fields alike in text order: a
+  // heading's fields come first among its children, then the headings under
+  // it, which are those that follow it at a deeper level (each under the
+  // nearest heading above it of a lower level). Three levels at most: the
+  // recursion is shallow.
+  size_t campo = 0;
+  auto escrever = [&](auto& self, size_t i) -> size_t {
     const TituloEsboco& h = e.titulos[i];
-    json& s = nos[i];
-    s = {{"name", h.rotulo},
-         {"kind", static_cast<int>(h.tipo)},
-         {"range", jsonIntervalo(bloco(h))},
-         {"selectionRange", intervalo(d, h.nome)},
-         {"children", json::array()}};
-    if (!h.palavra.empty()) s["detail"] = h.palavra;
-  }
-  for (const CampoEsboco& c : e.campos) {
-    if (c.titulo >= n) continue;
-    nos[c.titulo]["children"].push_back(
-        {{"name", t.Texto().substr(c.nome.ini, c.nome.fim - c.nome.ini)},
-         {"detail", c.valor},
-         {"kind", static_cast<int>(SimboloCampo)},
-         {"range", jsonIntervalo(t.IntervaloDaLinha(t.LinhaDaLinhaLexica(c.linha)))},
-         {"selectionRange", intervalo(d, c.nome)}});
-  }
-  // Each heading goes under the nearest heading above it of a lower level,
-  // after the fields of that heading, which stand above its sub-headings.
-  std::vector<std::vector<size_t>> filhos(n + 1);
-  std::vector<size_t> pilha;
-  for (size_t i = 0; i < n; ++i) {
-    while (!pilha.empty() && e.titulos[pilha.back()].nivel >= e.titulos[i].nivel) pilha.pop_back();
-    filhos[pilha.empty() ? n : pilha.back()].push_back(i);
-    pilha.push_back(i);
-  }
-  // Three levels at most: the recursion is shallow.
-  auto montar = [&](auto& self, size_t i) -> json {
-    json s = std::move(nos[i]);
-    for (size_t f : filhos[i]) s["children"].push_back(self(self, f));
-    return s;
+    w.Objeto().Chave("name").Texto(h.rotulo).Chave("kind").Inteiro(static_cast<int>(h.tipo));
+    w.Chave("range");
+    escreverIntervalo(w, bloco(h));
+    w.Chave("selectionRange");
+    intervalo(w, d, h.nome);
+    if (!h.palavra.empty()) w.Chave("detail").Texto(h.palavra);
+    w.Chave("children").Lista();
+    for (; campo < e.campos.size() && e.campos[campo].titulo <= i; ++campo) {
+      const CampoEsboco& c = e.campos[campo];
+      w.Objeto().Chave("name").Texto(std::string_view(t.Texto()).substr(c.nome.ini, c.nome.fim - c.nome.ini));
+      w.Chave("detail").Texto(c.valor).Chave("kind").Inteiro(static_cast<int>(SimboloCampo));
+      w.Chave("range");
+      escreverIntervalo(w, t.IntervaloDaLinha(t.LinhaDaLinhaLexica(c.linha)));
+      w.Chave("selectionRange");
+      intervalo(w, d, c.nome);
+      w.Fechar();
+    }
+    size_t j = i + 1;
+    while (j < n && e.titulos[j].nivel > h.nivel) j = self(self, j);
+    w.Fechar().Fechar();
+    return j;
   };
-  json raiz = json::array();
-  for (size_t i : filhos[n]) raiz.push_back(montar(montar, i));
-  return raiz;
+  w.Lista();
+  for (size_t i = 0; i < n;) i = escrever(escrever, i);
+  w.Fechar();
 }
 
 void ServidorLsp::Impl::simbolosDoDocumento(const json& params, Resposta* r) {
   Documento* d = documentoDe(params, r);
   if (!d) return;
-  r->resultado = simbolos(*d, esboco(*d));
+  const Esboco& e = esboco(*d);
+  // The outline can be a few times the size of the text: measured first, it
+  // is allocated once, where a growing buffer would be copied as it doubled
+  // and held almost twice over.
+  std::string rascunho;
+  EscritorJson medidor = EscritorJson::Medidor(&rascunho);
+  simbolos(medidor, *d, e);
+  r->texto->reserve(r->texto->size() + medidor.Medido() + 1);
+  simbolos(r->json, *d, e);
 }
 
 void ServidorLsp::Impl::definicao(const json& params, Resposta* r) {
@@ -489,11 +591,12 @@ void ServidorLsp::Impl::definicao(const json& params, Resposta* r) {
   const Esboco& e = esboco(*d);
   const std::vector<Trecho> ts = Definicoes(e, AlvoEm(e, d->texto.Byte(p)));
   if (ts.empty()) {
-    r->resultado = nullptr;
+    r->json.Nulo();
     return;
   }
-  r->resultado = json::array();
-  for (const Trecho& t : ts) r->resultado.push_back(local(uri, *d, t));
+  r->json.Lista();
+  for (const Trecho& t : ts) local(r->json, uri, *d, t);
+  r->json.Fechar();
 }
 
 void ServidorLsp::Impl::referencias(const json& params, Resposta* r) {
@@ -505,9 +608,10 @@ void ServidorLsp::Impl::referencias(const json& params, Resposta* r) {
   const json* comDecl = contexto ? membro(*contexto, "includeDeclaration") : nullptr;
   const bool declaracao = comDecl && comDecl->is_boolean() && comDecl->get<bool>();
   const Esboco& e = esboco(*d);
-  r->resultado = json::array();
+  r->json.Lista();
   for (const Trecho& t : Referencias(e, AlvoEm(e, d->texto.Byte(p)), declaracao))
-    r->resultado.push_back(local(uri, *d, t));
+    local(r->json, uri, *d, t);
+  r->json.Fechar();
 }
 
 void ServidorLsp::Impl::dica(const json& params, Resposta* r) {
@@ -518,11 +622,13 @@ void ServidorLsp::Impl::dica(const json& params, Resposta* r) {
   const Alvo a = AlvoEm(e, d->texto.Byte(p));
   const std::string md = DicaMarkdown(e, modelo(*d), a);
   if (md.empty()) {
-    r->resultado = nullptr;
+    r->json.Nulo();
     return;
   }
-  r->resultado = {{"contents", {{"kind", "markdown"}, {"value", md}}},
-                  {"range", intervalo(*d, a.trecho)}};
+  r->json.Objeto().Chave("contents").Objeto().Chave("kind").Texto("markdown").Chave("value").Texto(md);
+  r->json.Fechar().Chave("range");
+  intervalo(r->json, *d, a.trecho);
+  r->json.Fechar();
 }
 
 // Each suggestion of a diagnostic the client hands back (its `data`, as
@@ -530,27 +636,32 @@ void ServidorLsp::Impl::dica(const json& params, Resposta* r) {
 // diagnostic's range. Anything malformed is passed over: a client's stale or
 // foreign diagnostics get no fix, never an error.
 void ServidorLsp::Impl::acoesDeCodigo(const json& params, Resposta* r) {
-  r->resultado = json::array();
+  EscritorJson& w = r->json;
+  w.Lista();
   const json* doc = membro(params, "textDocument");
   const std::string* uri = doc ? textoEm(*doc, "uri") : nullptr;
   const json* contexto = membro(params, "context");
   const json* diagnosticos = contexto ? membro(*contexto, "diagnostics") : nullptr;
-  if (!uri || !diagnosticos || !diagnosticos->is_array()) return;
-  for (const json& dg : *diagnosticos) {
-    const json* faixa = dg.is_object() ? membro(dg, "range") : nullptr;
-    const json* dados = dg.is_object() ? membro(dg, "data") : nullptr;
-    const json* sugestoes = dados && dados->is_object() ? membro(*dados, "suggestions") : nullptr;
-    if (!faixa || !faixa->is_object() || !sugestoes || !sugestoes->is_array()) continue;
-    for (const json& sug : *sugestoes) {
-      if (!sug.is_string()) continue;
-      json edicao = {{"range", *faixa}, {"newText", sug}};
-      r->resultado.push_back({{"title", Fmt(M->LspFixReplace, sug.get<std::string>())},
-                              {"kind", "quickfix"},
-                              {"diagnostics", json::array({dg})},
-                              {"isPreferred", true},
-                              {"edit", {{"changes", {{*uri, json::array({std::move(edicao)})}}}}}});
+  if (uri && diagnosticos && diagnosticos->is_array()) {
+    for (const json& dg : *diagnosticos) {
+      const json* faixa = membro(dg, "range");
+      const json* dados = membro(dg, "data");
+      const json* sugestoes = dados ? membro(*dados, "suggestions") : nullptr;
+      if (!faixa || !faixa->is_object() || !sugestoes || !sugestoes->is_array()) continue;
+      for (const json& sug : *sugestoes) {
+        if (!sug.is_string()) continue;
+        w.Objeto().Chave("title").Texto(Fmt(M->LspFixReplace, sug.get_ref<const std::string&>()));
+        w.Chave("kind").Texto("quickfix");
+        w.Chave("diagnostics").Lista().Valor(dg).Fechar();
+        w.Chave("isPreferred").Logico(true);
+        w.Chave("edit").Objeto().Chave("changes").Objeto().Chave(*uri).Lista();
+        w.Objeto().Chave("range").Valor(*faixa).Chave("newText").Texto(sug.get_ref<const std::string&>()).Fechar();
+        w.Fechar().Fechar().Fechar();
+        w.Fechar();
+      }
     }
   }
+  w.Fechar();
 }
 
 void ServidorLsp::Impl::completar(const json& params, Resposta* r) {
@@ -558,50 +669,82 @@ void ServidorLsp::Impl::completar(const json& params, Resposta* r) {
   Documento* d = documentoDe(params, r, &p);
   if (!d) return;
   const Completacao c = Completar(esboco(*d), d->texto.Texto(), d->texto.Byte(p));
-  const json faixa = intervalo(*d, c.palavra);
-  json itens = json::array();
+  const IntervaloLsp faixa{d->texto.Posicao(c.palavra.ini), d->texto.Posicao(c.palavra.fim)};
+  EscritorJson& w = r->json;
+  w.Objeto().Chave("isIncomplete").Logico(false).Chave("items").Lista();
   for (const ItemCompletar& i : c.itens) {
-    json j = {{"label", i.rotulo},
-              {"kind", static_cast<int>(i.tipo)},
-              {"textEdit", {{"range", faixa}, {"newText", i.inserir}}}};
-    if (!i.detalhe.empty()) j["detail"] = i.detalhe;
-    itens.push_back(std::move(j));
+    w.Objeto().Chave("label").Texto(i.rotulo).Chave("kind").Inteiro(static_cast<int>(i.tipo));
+    if (!i.detalhe.empty()) w.Chave("detail").Texto(i.detalhe);
+    w.Chave("textEdit").Objeto().Chave("range");
+    escreverIntervalo(w, faixa);
+    w.Chave("newText").Texto(i.inserir).Fechar();
+    w.Fechar();
   }
-  r->resultado = {{"isIncomplete", false}, {"items", std::move(itens)}};
+  w.Fechar().Fechar();
 }
 
 ServidorLsp::ServidorLsp() : impl_(std::make_unique<Impl>()) {}
 ServidorLsp::~ServidorLsp() = default;
 
-std::vector<std::string> ServidorLsp::Tratar(std::string_view corpo) {
+std::vector<std::string> ServidorLsp::Tratar(std::string corpo) {
   std::vector<std::string> saida;
-  json msg = json::parse(corpo, nullptr, /*allow_exceptions=*/false);
-  if (msg.is_discarded()) {
-    saida.push_back(despejar(erro(nullptr, kErroParse, M->LspErrParse)));
-    return saida;
+  json msg;
+  // Whatever happens, the tree is taken apart without allocating: the
+  // library's destructor allocates, and throwing from it ends the process.
+  struct Desmontar {
+    json* j;
+    ~Desmontar() { DesmontarJson(j); }
+  } desmontar{&msg};
+  const LeituraJson lido = LerJsonLimitado(corpo, &msg);
+  // What is kept of the body is in the tree now.
+  std::string().swap(corpo);
+  switch (lido) {
+    case LeituraJson::Ok: break;
+    case LeituraJson::Invalido:
+      saida.push_back(erro(nullptr, kErroParse, M->LspErrParse));
+      return saida;
+    case LeituraJson::Profundo:
+      saida.push_back(erro(nullptr, kErroRequisicao, Fmt(M->LspErrTooDeep, kProfundidadeMaxLsp)));
+      return saida;
+    case LeituraJson::Grande:
+      saida.push_back(erro(nullptr, kErroRequisicao, Fmt(M->LspErrTooManyValues, kValoresMaxLsp)));
+      return saida;
+    case LeituraJson::SemMemoria:
+      saida.push_back(erro(nullptr, kErroInterno, M->LspErrNoMemory));
+      return saida;
   }
-  try {
-    impl_->tratar(msg, &saida);
-  } catch (const std::exception&) {
-    // A request too large for memory, or a library error: that message
-    // fails, the server goes on.
+  // A request too large for memory, or a library error: that message fails,
+  // the server goes on. A document caught half changed goes.
+  auto falhou = [&](const char* mensagem) {
+    if (impl_->editando) {
+      impl_->documentos.erase(*impl_->editando);
+      impl_->editando.reset();
+    }
     const json* id = membro(msg, "id");
-    const json* metodo = membro(msg, "method");
+    const std::string* metodo = textoEm(std::as_const(msg), "method");
     saida.clear();
     if (id && (id->is_string() || id->is_number_integer()))
-      saida.push_back(despejar(erro(*id, kErroInterno,
-                                    Fmt(M->LspErrInternal, metodo && metodo->is_string()
-                                                               ? metodo->get<std::string>()
-                                                               : std::string()))));
+      saida.push_back(erro(*id, kErroInterno, Fmt(mensagem, metodo ? *metodo : std::string())));
+  };
+  try {
+    impl_->tratar(msg, &saida);
+  } catch (const std::bad_alloc&) {
+    falhou(M->LspErrNoMemoryFor);
+  } catch (const std::exception&) {
+    falhou(M->LspErrInternal);
   }
   return saida;
 }
 
 std::string ServidorLsp::ErroDeQuadro(const Enquadramento::Evento& ev) const {
-  if (ev.tipo == Enquadramento::Evento::Grande)
-    return despejar(erro(nullptr, kErroRequisicao,
-                         Fmt(M->LspErrTooLarge, ev.tamanho, kLimiteMensagemLsp)));
-  return despejar(erro(nullptr, kErroParse, M->LspErrHeader));
+  switch (ev.tipo) {
+    case Enquadramento::Evento::Grande:
+      return erro(nullptr, kErroRequisicao, Fmt(M->LspErrTooLarge, ev.tamanho, kLimiteMensagemLsp));
+    case Enquadramento::Evento::SemMemoria:
+      return erro(nullptr, kErroInterno, M->LspErrNoMemory);
+    default:
+      return erro(nullptr, kErroParse, M->LspErrHeader);
+  }
 }
 
 bool ServidorLsp::Terminou() const { return impl_->terminou; }

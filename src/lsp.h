@@ -11,6 +11,11 @@
 
 #include "lsp_transport.h"
 
+// The most diagnostics published for one document; one more then says how
+// many were left out. An editor shows no more than a reader can use, and a
+// source of junk, a finding a line, costs little more than a clean one.
+inline constexpr size_t kMaxDiagnosticosLsp = 1000;
+
 // The state of one server: its documents and where it is in its lifecycle.
 class ServidorLsp final : public TratadorMensagens {
  public:
@@ -21,8 +26,9 @@ class ServidorLsp final : public TratadorMensagens {
   ServidorLsp& operator=(const ServidorLsp&) = delete;
 
   // Handles one message body; returns the bodies of the messages to send in
-  // answer, in order (a response, published diagnostics), maybe none.
-  std::vector<std::string> Tratar(std::string_view corpo) override;
+  // answer, in order (a response, published diagnostics), maybe none. A
+  // message the server has no memory for gets an error and is dropped.
+  std::vector<std::string> Tratar(std::string corpo) override;
   // The error response (id null) for a framing event other than a message.
   std::string ErroDeQuadro(const Enquadramento::Evento& ev) const override;
   // True once the exit notification has arrived.

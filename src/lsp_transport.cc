@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
+#include <utility>
 
 #include "utf8.h"
 
@@ -13,17 +15,18 @@ namespace {
 // A header line longer than this is no header: the bytes are skipped.
 constexpr size_t kMaxLinhaCabecalho = 8192;
 constexpr std::string_view kContentLength = "content-length";
+// A body this large leaves the buffer whole rather than being copied out.
+constexpr size_t kCorpoGrande = size_t{1} << 20;
 
-// Decimal digits only; a value too large for 64 bits saturates, as any value
-// over the limit is handled alike.
+// Decimal digits only, and a value that fits in 64 bits.
 bool lerTamanho(std::string_view v, uint64_t* n) {
   if (v.empty()) return false;
   uint64_t r = 0;
   for (char c : v) {
     if (c < '0' || c > '9') return false;
     const uint64_t d = static_cast<uint64_t>(c - '0');
-    r = r > (std::numeric_limits<uint64_t>::max() - d) / 10 ? std::numeric_limits<uint64_t>::max()
-                                                             : r * 10 + d;
+    if (r > (std::numeric_limits<uint64_t>::max() - d) / 10) return false;
+    r = r * 10 + d;
   }
   *n = r;
   return true;
@@ -49,14 +52,32 @@ void LeitorMensagens::compactar() {
 
 void LeitorMensagens::Alimentar(std::string_view bytes) {
   compactar();
-  if (estado_ == Estado::Descartar && pos_ >= buf_.size()) {
-    // A body being skipped is never stored.
+  if (estado_ == Estado::Descartar) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes.size(), tamanho_));
     tamanho_ -= n;
     bytes.remove_prefix(n);
-    if (tamanho_ == 0) estado_ = Estado::Cabecalho;
+    if (tamanho_ > 0) return;
+    estado_ = Estado::Cabecalho;
   }
-  buf_.append(bytes);
+  try {
+    buf_.append(bytes);
+  } catch (const std::bad_alloc&) {
+    // Only a body makes the buffer large. It is given up, and as its length
+    // is within the limit, its bytes can be counted out; the session is
+    // told, and the next message is read as usual.
+    if (estado_ != Estado::Corpo || buf_.size() - pos_ >= tamanho_) throw;
+    const uint64_t falta = tamanho_ - (buf_.size() - pos_);
+    semMemoria_ = tamanho_;
+    std::string().swap(buf_);
+    pos_ = 0;
+    if (falta > bytes.size()) {
+      tamanho_ = falta - bytes.size();
+      estado_ = Estado::Descartar;
+      return;
+    }
+    estado_ = Estado::Cabecalho;
+    buf_.append(bytes.substr(static_cast<size_t>(falta)));
+  }
 }
 
 bool LeitorMensagens::linha(std::string_view* l) {
@@ -70,26 +91,40 @@ bool LeitorMensagens::linha(std::string_view* l) {
 }
 
 bool LeitorMensagens::Proximo(Evento* ev) {
+  if (semMemoria_ > 0) {
+    ev->tipo = Evento::SemMemoria;
+    ev->corpo.clear();
+    ev->tamanho = semMemoria_;
+    semMemoria_ = 0;
+    return true;
+  }
   for (;;) {
     const size_t disponivel = buf_.size() - pos_;
     switch (estado_) {
       case Estado::Corpo: {
         if (disponivel < tamanho_) return false;
+        const size_t n = static_cast<size_t>(tamanho_);
         ev->tipo = Evento::Mensagem;
-        ev->corpo.assign(buf_, pos_, static_cast<size_t>(tamanho_));
         ev->tamanho = tamanho_;
-        pos_ += static_cast<size_t>(tamanho_);
+        if (n >= kCorpoGrande) {
+          // The buffer itself becomes the body, so that a large message is
+          // never held twice; what follows it (a read's worth at most)
+          // starts the next buffer.
+          std::string resto(buf_, pos_ + n);
+          buf_.resize(pos_ + n);
+          buf_.erase(0, pos_);
+          ev->corpo.swap(buf_);
+          buf_ = std::move(resto);
+          pos_ = 0;
+        } else {
+          ev->corpo.assign(buf_, pos_, n);
+          pos_ += n;
+        }
         estado_ = Estado::Cabecalho;
         return true;
       }
-      case Estado::Descartar: {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(disponivel, tamanho_));
-        pos_ += n;
-        tamanho_ -= n;
-        if (tamanho_ > 0) return false;
-        estado_ = Estado::Cabecalho;
-        continue;
-      }
+      case Estado::Descartar:
+        return false;  // Alimentar counts the bytes out
       case Estado::Ressincronizar: {
         const size_t nl = buf_.find('\n', pos_);
         if (nl == std::string::npos) {
@@ -128,14 +163,10 @@ bool LeitorMensagens::Proximo(Evento* ev) {
         if (l.empty()) {
           if (!temCabecalho_) continue;  // blank lines between messages
           if (!temTamanho_) return invalido(ev);
+          // Too large a body is not waited for nor counted out: either
+          // could swallow every later message.
+          if (tamanho_ > limite_) return invalido(ev, Evento::Grande, tamanho_);
           temCabecalho_ = temTamanho_ = false;
-          if (tamanho_ > limite_) {
-            ev->tipo = Evento::Grande;
-            ev->corpo.clear();
-            ev->tamanho = tamanho_;
-            estado_ = Estado::Descartar;
-            return true;
-          }
           estado_ = Estado::Corpo;
           continue;
         }
@@ -156,20 +187,20 @@ bool LeitorMensagens::Proximo(Evento* ev) {
   }
 }
 
-bool LeitorMensagens::invalido(Evento* ev) {
-  ev->tipo = Evento::CabecalhoInvalido;
+bool LeitorMensagens::invalido(Evento* ev, Evento::Tipo tipo, uint64_t tamanho) {
+  ev->tipo = tipo;
   ev->corpo.clear();
-  ev->tamanho = 0;
+  ev->tamanho = tamanho;
   estado_ = Estado::Ressincronizar;
   temCabecalho_ = temTamanho_ = false;
   return true;
 }
 
-void LeitorMensagens::Enquadrar(std::string_view corpo, std::string* quadro) const {
-  *quadro = "Content-Length: ";
-  *quadro += std::to_string(corpo.size());
-  *quadro += "\r\n\r\n";
-  *quadro += corpo;
+void LeitorMensagens::Moldura(size_t tamanho, std::string* antes, std::string* depois) const {
+  *antes = "Content-Length: ";
+  *antes += std::to_string(tamanho);
+  *antes += "\r\n\r\n";
+  depois->clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -178,16 +209,23 @@ void LeitorMensagens::Enquadrar(std::string_view corpo, std::string* quadro) con
 int RodarTransporte(Enquadramento& quadros, TratadorMensagens& sessao, const LerBytes& ler,
                     const EscreverBytes& escrever) {
   std::string bloco(size_t{1} << 16, '\0');
-  std::string quadro;
+  std::string antes, depois;
   auto enviar = [&](const std::string& corpo) {
-    quadros.Enquadrar(corpo, &quadro);
-    return escrever(quadro);
+    quadros.Moldura(corpo.size(), &antes, &depois);
+    // A small message goes out in one write; a large one is not copied to
+    // join its frame.
+    if (corpo.size() < bloco.size()) {
+      antes += corpo;
+      antes += depois;
+      return escrever(antes);
+    }
+    return escrever(antes) && escrever(corpo) && (depois.empty() || escrever(depois));
   };
   Enquadramento::Evento ev;
   for (;;) {
     while (quadros.Proximo(&ev)) {
       if (ev.tipo == Enquadramento::Evento::Mensagem) {
-        for (const std::string& m : sessao.Tratar(ev.corpo))
+        for (const std::string& m : sessao.Tratar(std::move(ev.corpo)))
           if (!enviar(m)) return 1;
       } else if (!enviar(sessao.ErroDeQuadro(ev))) {
         return 1;

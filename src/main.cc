@@ -52,7 +52,7 @@ int executar(const std::vector<std::string>& args) {
     return 2;
   }
   if (!op.comando) {
-    ImprimirFalha(Fmt(M->ErrUnknownCmd, op.palavra));
+    ImprimirFalha(Fmt(M->ErrUnknownCmd, TextoVisivel(op.palavra)));
     Escrever(Fmt(M->ErrUseHelp) + "\n");
     return 1;
   }
@@ -60,7 +60,9 @@ int executar(const std::vector<std::string>& args) {
   DefinirNomeDaEntrada(op.nomeEntrada);
   const LinhaOpcao* linha = LinhaDoComando(*op.comando);
   if (op.dica) {
-    Escrever(camarelo("Hint:") + " " + Fmt(M->HintCompile, PalavraShell(op.palavra)) + "\n");
+    // Quoting keeps the word one for the shell, not harmless to the terminal.
+    Escrever(camarelo("Hint:") + " " + Fmt(M->HintCompile, TextoVisivel(PalavraShell(op.palavra))) +
+             "\n");
   } else if (op.arquivo.empty() && linha->semArquivo) {
     ImprimirFalha(M->*(linha->semArquivo));
     return 1;

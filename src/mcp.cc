@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "i18n.h"
+#include "lsp_json.h"
 #include "mcp_transport.h"
 #include "report.h"
 #include "term.h"
@@ -55,28 +56,6 @@ const json* membro(const json& o, const char* chave) {
 const std::string* textoEm(const json& o, const char* chave) {
   const json* v = membro(o, chave);
   return v && v->is_string() ? v->get_ptr<const std::string*>() : nullptr;
-}
-
-// True when arrays and objects nest deeper than `limite` in `s`, which need
-// not be valid JSON: counted before parsing, so that no parse, copy or
-// destruction of the tree can recurse that deep.
-bool aninhaDemais(std::string_view s, int limite) {
-  int prof = 0;
-  bool emTexto = false, escape = false;
-  for (char c : s) {
-    if (emTexto) {
-      if (escape) escape = false;
-      else if (c == '\\') escape = true;
-      else if (c == '"') emTexto = false;
-    } else if (c == '"') {
-      emTexto = true;
-    } else if (c == '[' || c == '{') {
-      if (++prof > limite) return true;
-    } else if (c == ']' || c == '}') {
-      --prof;
-    }
-  }
-  return false;
 }
 
 std::string juntar(const std::vector<std::string>& v, size_t maximo = SIZE_MAX) {
@@ -635,41 +614,57 @@ ServidorMcp::ServidorMcp(AcervoFontes* fontes) : impl_(std::make_unique<Impl>())
 }
 ServidorMcp::~ServidorMcp() = default;
 
-std::vector<std::string> ServidorMcp::Tratar(std::string_view corpo) {
+std::vector<std::string> ServidorMcp::Tratar(std::string corpo) {
   std::vector<std::string> saida;
-  try {
-    if (aninhaDemais(corpo, kProfundidadeJsonMcp)) {
-      saida.push_back(despejar(
-          erro(nullptr, kErroRequisicao, Fmt(M->McpErrTooDeep, kProfundidadeJsonMcp))));
-      return saida;
-    }
-    const json msg = json::parse(corpo, nullptr, /*allow_exceptions=*/false);
-    if (msg.is_discarded()) {
+  json msg;
+  // Whatever happens, the tree is taken apart without allocating: the
+  // library's destructor allocates, and throwing from it ends the process.
+  struct Desmontar {
+    json* j;
+    ~Desmontar() { DesmontarJson(j); }
+  } desmontar{&msg};
+  // Bounded in depth and in values before any tree is built.
+  const LeituraJson lido = LerJsonLimitado(corpo, &msg);
+  std::string().swap(corpo);
+  switch (lido) {
+    case LeituraJson::Ok: break;
+    case LeituraJson::Invalido:
       saida.push_back(despejar(erro(nullptr, kErroParse, M->LspErrParse)));
       return saida;
-    }
-    try {
-      impl_->tratar(msg, &saida);
-    } catch (const std::exception&) {
-      // A request too large for memory, or a library error: that message
-      // fails, the session goes on.
-      saida.clear();
-      const json* id = membro(msg, "id");
-      const std::string* metodo = textoEm(msg, "method");
-      if (id && (id->is_string() || id->is_number_integer()))
-        saida.push_back(despejar(
-            erro(*id, kErroInterno, Fmt(M->LspErrInternal, metodo ? TextoVisivel(*metodo) : ""))));
-    }
-  } catch (const std::exception&) {
-    // Out of memory while parsing: the request cannot be named, but its
-    // client must not wait for ever.
+    case LeituraJson::Profundo:
+      saida.push_back(
+          despejar(erro(nullptr, kErroRequisicao, Fmt(M->LspErrTooDeep, kProfundidadeMaxLsp))));
+      return saida;
+    case LeituraJson::Grande:
+      saida.push_back(
+          despejar(erro(nullptr, kErroRequisicao, Fmt(M->LspErrTooManyValues, kValoresMaxLsp))));
+      return saida;
+    case LeituraJson::SemMemoria:
+      saida.push_back(despejar(erro(nullptr, kErroInterno, M->LspErrNoMemory)));
+      return saida;
+  }
+  // A request too large for memory, or a library error: that message fails,
+  // the session goes on.
+  auto falhou = [&](const char* mensagem) {
     saida.clear();
-    saida.push_back(despejar(erro(nullptr, kErroInterno, Fmt(M->LspErrInternal, ""))));
+    const json* id = membro(msg, "id");
+    const std::string* metodo = textoEm(msg, "method");
+    if (id && (id->is_string() || id->is_number_integer()))
+      saida.push_back(despejar(erro(*id, kErroInterno, Fmt(mensagem, metodo ? TextoVisivel(*metodo) : ""))));
+  };
+  try {
+    impl_->tratar(msg, &saida);
+  } catch (const std::bad_alloc&) {
+    falhou(M->LspErrNoMemoryFor);
+  } catch (const std::exception&) {
+    falhou(M->LspErrInternal);
   }
   return saida;
 }
 
 std::string ServidorMcp::ErroDeQuadro(const Enquadramento::Evento& ev) const {
+  if (ev.tipo == Enquadramento::Evento::SemMemoria)
+    return despejar(erro(nullptr, kErroInterno, M->LspErrNoMemory));
   return despejar(
       erro(nullptr, kErroRequisicao, Fmt(M->LspErrTooLarge, ev.tamanho, kLimiteMensagemMcp)));
 }

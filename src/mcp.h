@@ -20,10 +20,6 @@
 // gets the newest.
 std::span<const std::string_view> VersoesMcp();
 
-// The deepest nesting of arrays and objects a message may have: a deeper
-// one is refused before it is parsed.
-inline constexpr int kProfundidadeJsonMcp = 64;
-
 // The most references kovra_references lists.
 inline constexpr size_t kLimiteReferenciasMcp = 500;
 
@@ -39,10 +35,12 @@ class ServidorMcp final : public TratadorMensagens {
   ServidorMcp(const ServidorMcp&) = delete;
   ServidorMcp& operator=(const ServidorMcp&) = delete;
 
-  // Handles one message; returns the response to a request, or nothing for
-  // a notification or a client's response.
-  std::vector<std::string> Tratar(std::string_view corpo) override;
-  // The error response (id null) for a line over the size limit.
+  // Handles one message, read within the language server's bounds (depth,
+  // values); returns the response to a request, or nothing for a
+  // notification or a client's response.
+  std::vector<std::string> Tratar(std::string corpo) override;
+  // The error response (id null) for a line over the size limit, or one
+  // there was no memory for.
   std::string ErroDeQuadro(const Enquadramento::Evento& ev) const override;
   // Never: a session lasts until its input ends.
   bool Terminou() const override { return false; }

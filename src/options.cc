@@ -70,6 +70,8 @@ constexpr LinhaOpcao kTabela[] = {
     {.tipo = TipoLinha::Marca, .nome = "--lint",
      .comandos = Bit(Comando::Check) | Bit(Comando::Compile), .ajuda = &Messages::HelpOptLint,
      .extensao = true, .marca = &Options::lint},
+    {.tipo = TipoLinha::Marca, .nome = "--mcp", .comandos = Bit(Comando::Compile),
+     .ajuda = &Messages::HelpOptMcp, .extensao = true, .marca = &Options::mcp},
 };
 
 bool grafada(const LinhaOpcao& l, std::string_view palavra) {

@@ -45,6 +45,7 @@ struct Options {
   std::optional<std::string> formato;  // --format as typed; "" when it had no value
   bool estrito = false;                // --strict
   bool lint = false;                   // --lint: the console shows notes and their warnings too
+  bool mcp = false;                    // compile --mcp: register the MCP server with the agents
   // A word that begins with "-" and is no option, nor one spelt in another
   // case: the command line is refused. `sugestao` is the nearest spelling.
   std::string opcaoDesconhecida;

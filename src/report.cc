@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -7,6 +8,7 @@
 
 #include "i18n.h"
 #include "parser.h"
+#include "term.h"
 #include "utf8.h"
 #include "versao.h"
 
@@ -345,7 +347,7 @@ bool LerFormato(const std::optional<std::string>& valor, std::span<const Formato
     nomes += NomeDoFormato(f);
   }
   *err = valor->empty() ? Fmt(M->ErrFormatMissing, comando, nomes)
-                        : Fmt(M->ErrFormatUnknown, *valor, comando, nomes);
+                        : Fmt(M->ErrFormatUnknown, TextoVisivel(*valor), comando, nomes);
   return false;
 }
 
@@ -447,6 +449,8 @@ std::vector<RegraRelatorio> CodigosDeFalha() {
 }
 
 std::string UriDoCaminho(std::string_view caminho) {
+  // "//x/a.kovra" would read as the host "x"; to the system it is "/x/a.kovra".
+  while (caminho.starts_with("//")) caminho.remove_prefix(1);
   std::string out;
   out.reserve(caminho.size());
   for (char ch : caminho) {
@@ -467,15 +471,22 @@ std::string UriDoCaminho(std::string_view caminho) {
 std::string EscaparComandoGitHub(std::string_view s, bool propriedade) {
   std::string out;
   out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '%': out += "%25"; break;
-      case '\r': out += "%0D"; break;
-      case '\n': out += "%0A"; break;
-      case ':': out += propriedade ? "%3A" : ":"; break;
-      case ',': out += propriedade ? "%2C" : ","; break;
-      default: out += c;
+  // The runner copies other bytes into the log as they are, and a log read
+  // in a terminal would obey them: every other control character is shown
+  // as the console shows it. CR and LF keep the toolkit's escapes, which the
+  // runner turns back into line breaks.
+  for (size_t i = 0; i <= s.size();) {
+    const size_t quebra = std::min(s.find_first_of("\r\n", i), s.size());
+    for (char c : TextoVisivel(s.substr(i, quebra - i))) {
+      switch (c) {
+        case '%': out += "%25"; break;
+        case ':': out += propriedade ? "%3A" : ":"; break;
+        case ',': out += propriedade ? "%2C" : ","; break;
+        default: out += c;
+      }
     }
+    if (quebra < s.size()) out += s[quebra] == '\r' ? "%0D" : "%0A";
+    i = quebra + 1;
   }
   return out;
 }

@@ -34,7 +34,8 @@ std::string_view NomeDoFormato(FormatoSaida f);
 
 // The format that `valor` (--format's value; empty when the option had none)
 // names among `aceitos`; without `valor`, text. False with the failure line's
-// text, which names the accepted values, in `*err`.
+// text, which names the accepted values and shows `valor` console-safe, in
+// `*err`.
 bool LerFormato(const std::optional<std::string>& valor, std::span<const FormatoSaida> aceitos,
                 std::string_view comando, FormatoSaida* out, std::string* err);
 
@@ -134,11 +135,13 @@ std::vector<RegraRelatorio> CodigosDeFalha();
 std::string UriDeAjuda(std::string_view codigo);
 
 // `caminho` as a relative URI reference: every byte but the unreserved
-// characters and "/" percent-encoded.
+// characters and "/" percent-encoded, and a run of leading "/" made one.
 std::string UriDoCaminho(std::string_view caminho);
 
 // `s` escaped as the Actions toolkit escapes a workflow command's message
-// ("%", CR, LF), or, with `propriedade`, a property value (also ":", ",").
+// ("%", CR, LF), or, with `propriedade`, a property value (also ":", ",");
+// every other control character first becomes a visible escape, as
+// TextoVisivel makes it ("\x1b").
 std::string EscaparComandoGitHub(std::string_view s, bool propriedade);
 
 // What info summarises, beside the model.

@@ -3,6 +3,8 @@
 #include <string.h>
 #include <sys/resource.h>
 
+#include <utility>
+
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
@@ -24,6 +26,23 @@ void LimparSegredo(std::string* s) {
   s->resize(s->capacity());
   LimparMemoria(s->data(), s->size());
   s->clear();
+}
+
+void OcultarSegredo(std::string* texto, std::string_view segredo) {
+  if (segredo.empty()) return;
+  size_t achado = texto->find(segredo);
+  if (achado == std::string::npos) return;
+  std::string out;
+  out.reserve(texto->size());
+  size_t de = 0;
+  for (; achado != std::string::npos; achado = texto->find(segredo, de)) {
+    out.append(*texto, de, achado - de);
+    out += "***";
+    de = achado + segredo.size();
+  }
+  out.append(*texto, de, std::string::npos);
+  LimparSegredo(texto);
+  *texto = std::move(out);
 }
 
 void ProtegerMemoriaDoProcesso() {

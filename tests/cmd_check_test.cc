@@ -407,10 +407,15 @@ TEST(CmdCheck, LoadingFailuresStayMachineReadable) {
     const char* caminho;
     const char* codigo;
     const char* mensagem;
+    const char* anotacao = nullptr;  // the github text, when it is not the message
   };
   const Caso casos[] = {
       {"nada.kovra", "ErrFileNotFound", "file not found: nada.kovra"},
       {"pasta.kovra", "ErrReadFile", "error reading file: Is a directory"},
+      // The documents hold the path as it is (their own escaping covers it),
+      // not the console's escapes; the annotation escapes it as ever.
+      {"n\x1b[2J\x07.kovra", "ErrFileNotFound", "file not found: n\x1b[2J\x07.kovra",
+       "file not found: n\\x1b[2J\\x07.kovra"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.caminho);
@@ -423,6 +428,8 @@ TEST(CmdCheck, LoadingFailuresStayMachineReadable) {
     EXPECT_EQ(doc["error"]["message"], c.mensagem);
     EXPECT_EQ(doc["valid"], false);
     EXPECT_EQ(doc["file"], c.caminho);
+    Execucao info = RodarBinario({"info", c.caminho, "--format", "json"}, op);
+    EXPECT_EQ(nlohmann::json::parse(info.saida)["error"]["message"], c.mensagem);
 
     Execucao sarif = RodarBinario({"check", c.caminho, "--format", "sarif"}, op);
     EXPECT_EQ(sarif.codigo, 1);
@@ -435,8 +442,32 @@ TEST(CmdCheck, LoadingFailuresStayMachineReadable) {
 
     Execucao gh = RodarBinario({"check", c.caminho, "--format", "github"}, op);
     EXPECT_EQ(gh.codigo, 1);
-    EXPECT_EQ(gh.saida, std::string("::error title=") + c.codigo + "::" + c.mensagem + "\n");
+    EXPECT_EQ(gh.saida, std::string("::error title=") + c.codigo + "::" +
+                            (c.anotacao ? c.anotacao : c.mensagem) + "\n");
   }
+}
+
+// Annotations reach a log that people read in terminals: the bytes a
+// terminal obeys come out as the console shows them, in the message and in
+// the file property alike.
+TEST(CmdCheck, GitHubAnnotationsCarryNoControlBytes) {
+  const std::string h("\x1b]0;t\x07\0z", 8);
+  const std::string caminho = "a\x1b[2J.kovra";
+  std::string dir = DirTemp();
+  EscreverArquivo(dir + "/" + caminho, "1. Projeto\n   nome: L" + h + "\n2. Banco de Dados\n"
+                                       "2.1. Tabela T" + h + "\nsolto" + h + "\n");
+  OpcoesExecucao op;
+  op.cwd = dir;
+  Execucao gh = RodarBinario({"check", caminho, "--format", "github"}, op);
+  EXPECT_EQ(gh.codigo, 0) << gh.saida;
+  for (char c : {'\x1b', '\x07', '\0'})
+    EXPECT_EQ(gh.saida.find(c), std::string::npos) << static_cast<int>(c) << "\n" << gh.saida;
+  EXPECT_NE(gh.saida.find("::warning file=a\\x1b[2J.kovra,line=5,col=1,endColumn=13,"
+                          "title=LexUnrecognizedLine::linha n\xC3\xA3o reconhecida: "
+                          "solto\\x1b]0;t\\x07\\x00z\n"),
+            std::string::npos)
+      << gh.saida;
+  EXPECT_NE(gh.saida.find("Table 'T\\x1b]0;t\\x07\\x00z'"), std::string::npos) << gh.saida;
 }
 
 // A source of hostile bytes at a path that needs escaping: every machine

@@ -725,3 +725,46 @@ TEST(CmdCompile, CursorRulesFileAndDirectoryClash) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/out/x-projeto.md"));
   }
 }
+
+// --mcp registers the server with the agents this compile writes for, named
+// from the project directory; a configuration that does not parse stops the
+// compile before anything is written.
+TEST(CmdCompile, McpRegistersTheServerWithTheCompilesAgents) {
+  const std::string dir = ComFonte("agenda.kovra", Agenda());
+  const std::string out = dir + "/out";
+  fs::create_directories(out + "/.vscode");
+  EscreverArquivo(out + "/.vscode/mcp.json", "{\n  // minha\n  \"servers\": {\"x\": {}}\n}\n");
+  const std::vector<std::string> args = {"compile", "agenda.kovra", "-o", "out", "--agents",
+                                         "claude,copilot,aider", "--mcp"};
+  const Execucao e = RodarBinario(args, {.cwd = dir});
+  ASSERT_EQ(e.codigo, 0) << e.saida;
+  EXPECT_TRUE(Contem(e.saida, "  🔌 MCP server registered: .mcp.json  (target: claude)\n"
+                              "  🔌 MCP server registered: .vscode/mcp.json  (target: vscode)\n"))
+      << e.saida;
+  EXPECT_TRUE(Contem(LerArquivo(out + "/.mcp.json"),
+                     "\"command\": \"zararudad\",\n      \"args\": [\n        \"mcp\",\n"
+                     "        \"../agenda.kovra\"\n"));
+  const std::string vscode = LerArquivo(out + "/.vscode/mcp.json");
+  EXPECT_TRUE(vscode.starts_with("{\n  // minha\n  \"servers\": {\"x\": {},\n")) << vscode;
+  EXPECT_FALSE(Existe(out + "/.cursor/mcp.json"));
+  const std::map<std::string, std::string> antes = Arvore(out);
+  ASSERT_EQ(RodarBinario(args, {.cwd = dir}).codigo, 0);
+  EXPECT_EQ(Arvore(out), antes);
+
+  // A source's own agent, without --agents; and one whose file is broken.
+  const std::string dir2 = ComFonte("agenda.kovra", Agenda("   agente: cursor\n"));
+  fs::create_directories(dir2 + "/out/.cursor");
+  EscreverArquivo(dir2 + "/out/.cursor/mcp.json", "{\"mcpServers\": }\n");
+  const Execucao ruim = RodarBinario({"compile", "agenda.kovra", "-o", "out", "--mcp"}, {.cwd = dir2});
+  EXPECT_EQ(ruim.codigo, 1);
+  EXPECT_TRUE(Contem(ruim.saida, "❌ out/.cursor/mcp.json:1: not valid JSON")) << ruim.saida;
+  EXPECT_FALSE(Existe(dir2 + "/out/agenda-projeto.md"));
+  EscreverArquivo(dir2 + "/out/.cursor/mcp.json", "");
+  ASSERT_EQ(RodarBinario({"compile", "agenda.kovra", "-o", "out", "--mcp"}, {.cwd = dir2}).codigo, 0);
+  EXPECT_TRUE(Contem(LerArquivo(dir2 + "/out/.cursor/mcp.json"), "\"../agenda.kovra\""));
+
+  const Execucao nenhum = RodarBinario(
+      {"compile", "agenda.kovra", "-o", "o2", "--agents", "aider", "--mcp"}, {.cwd = dir});
+  EXPECT_EQ(nenhum.codigo, 0);
+  EXPECT_TRUE(Contem(nenhum.saida, "--mcp: none of this compile's agents reads MCP servers"));
+}

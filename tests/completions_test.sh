@@ -25,9 +25,9 @@ cd "$tmp/w"
 falhas=0
 falhou() { printf 'FAIL: %s\n' "$*"; falhas=$((falhas + 1)); }
 
-todas='--agents,--format,--help,--lint,--output,--pt-br,--semantic,--stdin-name,--strict,--version,-h,-o,-v'
+todas='--agents,--format,--help,--lint,--mcp,--output,--pt-br,--semantic,--stdin-name,--strict,--version,-h,-o,-v'
 globais='--help,--pt-br,--version,-h,-v'
-de_compile='--agents,--help,--lint,--output,--pt-br,--semantic,--stdin-name,--version,-h,-o,-v'
+de_compile='--agents,--help,--lint,--mcp,--output,--pt-br,--semantic,--stdin-name,--version,-h,-o,-v'
 de_check='--format,--help,--lint,--pt-br,--stdin-name,--strict,--version,-h,-v'
 de_info='--format,--help,--pt-br,--stdin-name,--version,-h,-v'
 palavras='ajuda,check,compilar,compile,criar,help,info,lsp,mcp,new,novo,validar,verificar'

@@ -23,8 +23,9 @@ TEST(Findings, EveryCodeHasExactlyOneRow) {
     EXPECT_FALSE(std::string_view(messagesEN.*d.Mensagem).empty()) << d.Nome;
     EXPECT_FALSE(d.Ajuda.empty()) << d.Nome;
     EXPECT_EQ(d.Ajuda.find('\n'), std::string_view::npos) << "help is one line: " << d.Nome;
-    if (d.Detalhe)
+    if (d.Detalhe) {
       EXPECT_EQ(NomeDaChave(d.Detalhe), std::string(NomeDaChave(d.Mensagem)) + "Det") << d.Nome;
+    }
   }
   // A validator message (a "Val" key that is no detail) is a finding.
   for (const ChaveMensagem& c : ChavesMensagem()) {

@@ -115,4 +115,42 @@ TEST(TextoHostil, PathsInMessages) {
   EXPECT_NE(r.saida.find("a\\x1b[2J.txt  \xE2\x80\x94  Loja v?"), std::string::npos) << r.saida;
 }
 
+// Every message that repeats a word of the command line shows its control
+// bytes escaped, whichever stream it goes to.
+TEST(TextoHostil, ArgumentsInMessages) {
+  struct Caso {
+    std::vector<std::string> args;
+    std::string mostra;
+    std::string entrada = "";
+  };
+  const Caso casos[] = {
+      {{"bu\x1b]0;t\x07ild"}, "\xE2\x9D\x8C Unknown command: 'bu\\x1b]0;t\\x07ild'\n"},
+      {{"a\x1b[2J.kovra"}, "Hint: Hint: use 'zararudad compile 'a\\x1b[2J.kovra'' to compile.\n"},
+      {{"--out\x1bput"}, "unknown option '--out\\x1bput'; did you mean '--output'?\n"},
+      {{"check", "a.kovra", "--format", "js\x1bon"},
+       "\xE2\x9D\x8C unknown format 'js\\x1bon' for check: use one of text, json, sarif, github\n"},
+      {{"info", "a.kovra", "--format", "\xC2\x9B" "0m"}, "unknown format '\\u009b0m' for info"},
+      {{"compile", "a.kovra", "--agents", "claude,cu\x07rsor"},
+       "Unknown target 'cu\\x07rsor' in --agents."},
+      {{"compile", "a.kovra", "-o", "o\x1b[2J"}, "compiled successfully \xE2\x86\x92 o\\x1b[2J/"},
+      {{"help", "x\x1b[2J"}, "No help for 'x\\x1b[2J'"},
+      {{"new", "n\x1b]0;t\x07"}, "n\\x1b]0;t\\x07.kovra created"},
+      {{"new", "m\x1b[2J"}, "zararudad check 'm\\x1b[2J.kovra'"},
+      {{"check", "-", "--stdin-name", "e\x1b[2J"}, "e\\x1b[2J:1: linha n\xC3\xA3o reconhecida",
+       "solto\n"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.mostra);
+    std::string dir = DirTemp();
+    EscreverArquivo(dir + "/a.kovra", "1. Projeto\n   nome: Loja\n");
+    OpcoesExecucao op;
+    op.cwd = dir;
+    op.entrada = c.entrada;
+    Execucao r = RodarBinario(c.args, op);
+    const std::string tudo = r.saida + r.erro;
+    EXPECT_EQ(primeiroControle(tudo), "") << tudo;
+    EXPECT_NE(tudo.find(c.mostra), std::string::npos) << tudo;
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "i18n.h"
 #include "lsp.h"
 #include "lsp_document.h"
+#include "lsp_json.h"
 #include "lsp_outline.h"
 #include "parser.h"
 #include "test_util.h"
@@ -122,7 +123,7 @@ class Sessao {
   std::vector<json> Enviar(const json& msg) { return EnviarBruto(msg.dump()); }
   std::vector<json> EnviarBruto(std::string_view corpo) {
     std::vector<json> out;
-    for (const std::string& s : servidor.Tratar(corpo)) out.push_back(json::parse(s));
+    for (const std::string& s : servidor.Tratar(std::string(corpo))) out.push_back(json::parse(s));
     return out;
   }
   // The response to one request.
@@ -375,7 +376,8 @@ TEST(LspDocumento, RandomEditsMatchAUtf16Oracle) {
 namespace {
 
 // The events of `bytes` fed whole and then one byte at a time: both must
-// give the same events, which are returned as "M:body", "H" and "G:size".
+// give the same events, which are returned as "M:body", "H", "G:size" and
+// "S:size".
 std::vector<std::string> eventos(std::string_view bytes, size_t limite = kLimiteMensagemLsp) {
   auto ler = [&](size_t pedaco) {
     LeitorMensagens l(limite);
@@ -388,6 +390,7 @@ std::vector<std::string> eventos(std::string_view bytes, size_t limite = kLimite
           case LeitorMensagens::Evento::Mensagem: out.push_back("M:" + ev.corpo); break;
           case LeitorMensagens::Evento::CabecalhoInvalido: out.push_back("H"); break;
           case LeitorMensagens::Evento::Grande: out.push_back("G:" + std::to_string(ev.tamanho)); break;
+          case LeitorMensagens::Evento::SemMemoria: out.push_back("S:" + std::to_string(ev.tamanho)); break;
         }
       }
     }
@@ -443,15 +446,36 @@ TEST(LspQuadros, HeadersFrameBodies) {
   }
 }
 
-TEST(LspQuadros, BodiesOverTheLimitAreSkippedUnread) {
+TEST(LspQuadros, LengthsOverTheLimitAreRefusedNotCountedOut) {
+  // Each header block (the limit is 64 here), then a message on the next
+  // line: a length over the limit or past 64 bits never makes the reader
+  // skip or wait for that many bytes; it finds the next header.
+  struct Caso {
+    std::string cabecalho;
+    std::string evento;
+  };
+  const Caso casos[] = {
+      {"Content-Length: 65", "G:65"},
+      {"Content-Length: 1000000000000000", "G:1000000000000000"},
+      {"Content-Length: 18446744073709551615", "G:18446744073709551615"},  // 2^64 - 1
+      {"Content-Length: 18446744073709551616", "H"},                       // 2^64
+      {"Content-Length: 99999999999999999999999999", "H"},
+      {"Content-Length: 1e15", "H"},
+      // Of two lengths the last counts, and is refused alike.
+      {"Content-Length: 2\r\nContent-Length: 1000", "G:1000"},
+      {"Content-Length: 2\r\nContent-Length: 99999999999999999999999999", "H"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.cabecalho);
+    EXPECT_EQ(eventos(c.cabecalho + "\r\n\r\nContent-Length: 2\r\n\r\n{}", 64),
+              (std::vector<std::string>{c.evento, "M:{}"}));
+  }
+  // The body after a refused header is garbage to skip, line by line.
   const std::string corpo(100, 'z');
-  EXPECT_EQ(eventos("Content-Length: 100\r\n\r\n" + corpo + "Content-Length: 2\r\n\r\n{}", 64),
+  EXPECT_EQ(eventos("Content-Length: 100\r\n\r\n" + corpo + "\r\nContent-Length: 2\r\n\r\n{}", 64),
             (std::vector<std::string>{"G:100", "M:{}"}));
   EXPECT_EQ(eventos("Content-Length: 64\r\n\r\n" + corpo.substr(0, 64), 64),
             (std::vector<std::string>{"M:" + corpo.substr(0, 64)}));
-  // A length past 64 bits saturates and is skipped like any other.
-  EXPECT_EQ(eventos("Content-Length: 99999999999999999999999\r\n\r\nabc"),
-            (std::vector<std::string>{"G:18446744073709551615"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -589,7 +613,8 @@ TEST(LspProtocolo, RequestsAndErrorCodes) {
 }
 
 TEST(LspProtocolo, AMessageOverTheLimitIsReportedAndSkipped) {
-  const std::string enorme(kLimiteMensagemLsp + 1, ' ');
+  // The next header must start a line: the body is not counted out.
+  const std::string enorme = std::string(kLimiteMensagemLsp, ' ') + "\n";
   const std::string entrada = quadro(requisicao(1, "initialize")) + quadroBruto(enorme) +
                               quadro(requisicao(2, "shutdown")) + quadro(notificacao("exit"));
   Rodada r = rodar(entrada);
@@ -600,6 +625,82 @@ TEST(LspProtocolo, AMessageOverTheLimitIsReportedAndSkipped) {
   EXPECT_NE(r.saida[1]["error"]["message"].get<std::string>().find(std::to_string(enorme.size())),
             std::string::npos);
   EXPECT_EQ(r.saida[2]["id"], 2);
+}
+
+TEST(LspProtocolo, AnOverflowingLengthIsAnErrorAndTheNextMessageIsAnswered) {
+  struct Caso {
+    std::string valor;
+    int codigo;
+  };
+  const Caso casos[] = {
+      {"99999999999999999999999999", -32700},
+      {"18446744073709551616", -32700},  // 2^64
+      {"18446744073709551615", -32600},  // 2^64 - 1
+      {"1000000000000000", -32600},
+      {std::to_string(kLimiteMensagemLsp + 1), -32600},
+      {"1e15", -32700},
+      {"2\r\nContent-Length: 99999999999999999999999999", -32700},
+      {"2\r\nContent-Length: 1000000000000000", -32600},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.valor);
+    for (size_t pedaco : {size_t{65536}, size_t{3}}) {
+      const Rodada r = rodar("Content-Length: " + c.valor + "\r\n\r\n" +
+                                 quadro(requisicao(1, "initialize")) +
+                                 quadro(requisicao(2, "shutdown")) + quadro(notificacao("exit")),
+                             pedaco);
+      EXPECT_EQ(r.codigo, 0);
+      ASSERT_EQ(r.saida.size(), 3u);
+      EXPECT_EQ(r.saida[0]["id"], nullptr);
+      EXPECT_EQ(codigoDe(r.saida[0]), c.codigo);
+      EXPECT_EQ(r.saida[1]["id"], 1);
+      EXPECT_TRUE(r.saida[1]["result"].contains("capabilities"));
+      EXPECT_EQ(r.saida[2]["id"], 2);
+    }
+  }
+}
+
+TEST(LspProtocolo, NestingAndValuesAreBoundedBeforeATreeIsBuilt) {
+  // n objects, one inside the other.
+  auto aninhado = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += R"({"a":)";
+    return s + "0" + std::string(n, '}');
+  };
+  // A request whose params hold `n` numbers: 5 values besides them.
+  auto valores = [](size_t n) {
+    std::string s = R"({"jsonrpc":"2.0","id":2,"method":"textDocument/hover","params":[)";
+    for (size_t i = 0; i < n; ++i) s += i ? ",0" : "0";
+    return s + "]}";
+  };
+  auto comParams = [](const std::string& params) {
+    return R"({"jsonrpc":"2.0","id":2,"method":"textDocument/hover","params":)" + params + "}";
+  };
+  struct Caso {
+    const char* nome;
+    std::string corpo;
+    json id;
+    int codigo;
+  };
+  const Caso casos[] = {
+      // The message is one level, its params another.
+      {"as deep as allowed", comParams(aninhado(kProfundidadeMaxLsp - 1)), 2, -32602},
+      {"one level deeper", comParams(aninhado(kProfundidadeMaxLsp)), nullptr, -32600},
+      {"deep arrays", std::string(1 << 20, '['), nullptr, -32600},
+      {"as many values as allowed", valores(kValoresMaxLsp - 5), 2, -32602},
+      {"one value more", valores(kValoresMaxLsp - 4), nullptr, -32600},
+      // A key given twice: the last value counts, the first is freed.
+      {"a key twice", R"({"jsonrpc":"2.0","id":1,"id":3,"method":"x","params":)" +
+                          aninhado(40) + R"(,"params":{}})", 3, -32601},
+  };
+  Sessao s;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::vector<json> out = s.EnviarBruto(c.corpo);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0]["id"], c.id);
+    EXPECT_EQ(codigoDe(out[0]), c.codigo);
+  }
 }
 
 TEST(LspProtocolo, MessagesFollowTheLanguage) {
@@ -738,6 +839,44 @@ TEST(LspDiagnosticos, ExactlyWhatCheckReports) {
       Sessao s;
       EXPECT_EQ(publicados(s.Abrir(fonte)), doRelatorio(ex.saida)) << ex.saida;
     }
+  }
+}
+
+TEST(LspDiagnosticos, AtMostTheCapWithErrorsFirstAndTheRestCounted) {
+  auto lixo = [](size_t n) {
+    std::string t;
+    for (size_t i = 0; i < n; ++i) t += "lixo " + std::to_string(i) + "\n";
+    return t;
+  };
+  // A source of junk also lacks its project: check reports one error more.
+  const size_t exato = kMaxDiagnosticosLsp - 1;
+  for (size_t linhas : {exato, exato + 1, 3 * kMaxDiagnosticosLsp}) {
+    SCOPED_TRACE(linhas);
+    const std::string fonte = lixo(linhas);
+    const std::string dir = DirTemp();
+    EscreverArquivo(dir + "/app.kovra", fonte);
+    OpcoesExecucao op;
+    op.cwd = dir;
+    const std::vector<Achado> todos =
+        doRelatorio(RodarBinario({"check", "app.kovra", "--format", "json"}, op).saida);
+    ASSERT_EQ(todos.size(), linhas + 1);
+    // The oracle: the most severe first, each severity in order, then back
+    // in the order check gives; the rest counted on the first line.
+    std::vector<size_t> ordem(todos.size());
+    for (size_t i = 0; i < ordem.size(); ++i) ordem[i] = i;
+    std::stable_sort(ordem.begin(), ordem.end(),
+                     [&](size_t a, size_t b) { return todos[a].severidade < todos[b].severidade; });
+    ordem.resize(std::min(ordem.size(), kMaxDiagnosticosLsp));
+    std::sort(ordem.begin(), ordem.end());
+    std::vector<Achado> esperado;
+    for (size_t i : ordem) esperado.push_back(todos[i]);
+    if (todos.size() > kMaxDiagnosticosLsp)
+      esperado.push_back(
+          {3, 0, Fmt(M->LspMoreDiagnostics, todos.size() - kMaxDiagnosticosLsp, kMaxDiagnosticosLsp)});
+    Sessao s;
+    const std::vector<Achado> obtido = publicados(s.Abrir(fonte));
+    EXPECT_EQ(obtido.size(), std::min(todos.size(), kMaxDiagnosticosLsp + 1));
+    EXPECT_EQ(obtido, esperado);
   }
 }
 
@@ -1337,4 +1476,84 @@ TEST(LspCompletar, PositionsAreUtf16) {
   EXPECT_TRUE(c.rotulos.empty());
   const Completado d = completar("2. Banco de Dados\n2.1. Tabela T\n   ação: texto, úni", 2);
   EXPECT_EQ(d.faixa, "2:16-2:19");
+}
+
+// ---------------------------------------------------------------------------
+// Memory: the program under a limit on its address space.
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kComASan = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kComASan = true;
+#else
+constexpr bool kComASan = false;
+#endif
+#else
+constexpr bool kComASan = false;
+#endif
+
+// `entrada` to `zararudad lsp` with at most `limite` bytes of address
+// space: a ceiling on all it maps, so on its resident memory too.
+Rodada rodarComLimite(const std::string& entrada, size_t limite) {
+  OpcoesExecucao op;
+  op.entrada = entrada;
+  op.limiteMemoria = limite;
+  const Execucao ex = RodarBinario({"lsp"}, op);
+  return Rodada{ex.codigo, desenquadrar(ex.saida)};
+}
+
+}  // namespace
+
+TEST(LspMemoria, AMillionJunkLinesFitUnderAFixedCeiling) {
+  if (kComASan) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit";
+  std::string texto;
+  for (int i = 0; i < 1'000'000; ++i) texto += "junk " + std::to_string(i) + "\n";
+  const std::string entrada =
+      quadro(requisicao(1, "initialize")) +
+      quadro(notificacao("textDocument/didOpen",
+                         {{"textDocument", {{"uri", kUri}, {"version", 1}, {"text", texto}}}})) +
+      quadro(requisicao(2, "shutdown")) + quadro(notificacao("exit"));
+  // About 12 MB of text; the server once took 3 GB for less.
+  const Rodada r = rodarComLimite(entrada, size_t{128} << 20);
+  EXPECT_EQ(r.codigo, 0);
+  ASSERT_EQ(r.saida.size(), 3u);
+  const json& diags = r.saida[1]["params"]["diagnostics"];
+  ASSERT_EQ(diags.size(), kMaxDiagnosticosLsp + 1);
+  // A million lines, and the missing project.
+  EXPECT_EQ(diags.back()["message"],
+            Fmt(M->LspMoreDiagnostics, 1'000'001 - kMaxDiagnosticosLsp, kMaxDiagnosticosLsp));
+  EXPECT_EQ(r.saida[2]["id"], 2);
+}
+
+TEST(LspMemoria, WhatDoesNotFitGetsAnErrorAndTheSessionGoesOn) {
+  if (kComASan) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit";
+  // 40 MB of "[", which nests too deep, and a request with a 40 MB string.
+  const std::string grande =
+      R"({"jsonrpc":"2.0","id":9,"method":"textDocument/hover","params":{"x":")" +
+      std::string(40'000'000, 'a') + "\"}}";
+  const std::string entrada = quadro(requisicao(1, "initialize")) +
+                              quadroBruto(std::string(40'000'000, '[')) + quadroBruto(grande) +
+                              quadro(requisicao(2, "shutdown")) + quadro(notificacao("exit"));
+  using Respostas = std::vector<std::pair<json, int>>;
+  struct Caso {
+    size_t limite;
+    Respostas esperado;
+  };
+  const Caso casos[] = {
+      // Room to hold each body, not to read the string into a tree.
+      {size_t{128} << 20, {{1, 0}, {nullptr, -32600}, {nullptr, -32603}, {2, 0}}},
+      // No room to hold either body: each is counted out unread.
+      {size_t{80} << 20, {{1, 0}, {nullptr, -32603}, {nullptr, -32603}, {2, 0}}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.limite);
+    const Rodada r = rodarComLimite(entrada, c.limite);
+    EXPECT_EQ(r.codigo, 0);  // not killed by an abort
+    Respostas obtido;
+    for (const json& m : r.saida) obtido.emplace_back(m["id"], codigoDe(m));
+    EXPECT_EQ(obtido, c.esperado);
+  }
 }

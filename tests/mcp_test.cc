@@ -54,7 +54,7 @@ class Sessao {
   // What the server answers to one line.
   std::vector<json> Enviar(std::string_view linha) {
     std::vector<json> out;
-    for (const std::string& s : servidor.Tratar(linha)) out.push_back(json::parse(s));
+    for (const std::string& s : servidor.Tratar(std::string(linha))) out.push_back(json::parse(s));
     return out;
   }
   // The response to one request.
@@ -126,9 +126,21 @@ TEST(McpTransporte, OneMessageALine) {
     }
     EXPECT_EQ(vistos, c.eventos) << ::testing::PrintToString(c.leituras);
   }
-  std::string quadro;
-  LeitorLinhas().Enquadrar("{}", &quadro);
-  EXPECT_EQ(quadro, "{}\n");
+  // A long line leaves as the buffer it was read into, whole.
+  LeitorLinhas longas;
+  const std::string longa(size_t{3} << 20, 'y');
+  for (size_t i = 0; i < longa.size(); i += 65536) longas.Alimentar(std::string_view(longa).substr(i, 65536));
+  longas.Alimentar("\r\nok\n");
+  Enquadramento::Evento ev;
+  ASSERT_TRUE(longas.Proximo(&ev));
+  EXPECT_EQ(ev.corpo, longa);
+  ASSERT_TRUE(longas.Proximo(&ev));
+  EXPECT_EQ(ev.corpo, "ok");
+  EXPECT_FALSE(longas.Proximo(&ev));
+
+  std::string antes = "x", depois;
+  LeitorLinhas().Moldura(2, &antes, &depois);
+  EXPECT_EQ(antes + "{}" + depois, "{}\n");
 }
 
 TEST(McpTransporte, WholeSessionInMemoryWhateverTheReads) {

@@ -33,6 +33,11 @@ TEST(ReportGitHub, EscapesLikeTheActionsToolkit) {
       {"dir x/a.kovra", true, "dir x/a.kovra"},
       {"::error::", false, "::error::"},
       {"", true, ""},
+      // Other control characters reach the log as the console shows them.
+      {"a\x1b]0;t\x07" "b", false, "a\\x1b]0;t\\x07b"},
+      {std::string("n\0u\x7f\tl", 6), true, "n\\x00u\\x7f\tl"},
+      {"c1 \xC2\x9B" "2J\r\n\x1b", false, "c1 \\u009b2J%0D%0A\\x1b"},
+      {"x\x1b:y,%", true, "x\\x1b%3Ay%2C%25"},
   };
   for (const Caso& c : casos) {
     EXPECT_EQ(EscaparComandoGitHub(c.entrada, c.propriedade), c.esperado)
@@ -54,6 +59,9 @@ TEST(ReportSarif, UriOfAPathIsAPercentEncodedReference) {
       {"Ação.kovra", "A%C3%A7%C3%A3o.kovra"},
       {std::string("x\xFF\x01.kovra"), "x%FF%01.kovra"},
       {"a\\b.kovra", "a%5Cb.kovra"},
+      // Two leading slashes would name a host; the system reads one.
+      {"//x/y.kovra", "/x/y.kovra"},
+      {"///x//y.kovra", "/x//y.kovra"},
   };
   for (const Caso& c : casos) EXPECT_EQ(UriDoCaminho(c.caminho), c.uri) << c.caminho;
 }

@@ -53,7 +53,9 @@ std::string minusculas(std::string s) {
   return s;
 }
 
-// One reply of the server. Status 0 closes the connection without one.
+// One reply of the server. Status 0 closes the connection without one. The
+// body's "{x-api-key}" becomes the key the request carried, as a server that
+// echoes its headers would send it.
 struct Resposta {
   int status;
   std::string corpo;
@@ -148,10 +150,14 @@ class Servidor {
         cv_.wait_for(l, atraso_, [this] { return parar_; });
       }
       if (!ped.metodo.empty() && resp.status != 0) {
+        std::string corpo = resp.corpo;
+        const std::string eco = "{x-api-key}";
+        for (size_t i; (i = corpo.find(eco)) != std::string::npos;)
+          corpo.replace(i, eco.size(), ped.cabecalho("x-api-key").value_or(""));
         std::string r = "HTTP/1.1 " + std::to_string(resp.status) + " X\r\n" +
                         "Content-Type: application/json\r\nContent-Length: " +
-                        std::to_string(resp.corpo.size()) + "\r\n" + resp.cabecalhos +
-                        "Connection: close\r\n\r\n" + resp.corpo;
+                        std::to_string(corpo.size()) + "\r\n" + resp.cabecalhos +
+                        "Connection: close\r\n\r\n" + corpo;
         ssize_t w = send(c, r.data(), r.size(), MSG_NOSIGNAL);
         (void)w;
       }
@@ -787,6 +793,38 @@ TEST_F(SemanticAuditoria, CorpoDeErroHostil) {
   EXPECT_EQ(CapturarStdout([&] { Escrever(RelatorioSemanticoParaConsole(rel)); }),
             "  \xE2\x9A\xA0\xEF\xB8\x8F Semantic audit: API error: API returned status 400: "
             "ruim\\x1b[2J\\x0alinha\\x07\n");
+}
+
+// A server that echoes the key, in an error body or in the answer itself:
+// the report, the console and the entry file show "***" in its place.
+TEST_F(SemanticAuditoria, ChaveEcoadaNuncaAparece) {
+  const std::string kChave = "sk-ant-api03-ecoada-0123456789";
+  struct Caso {
+    const char* nome;
+    Resposta resposta;
+    std::string erro;
+    std::vector<std::string> gaps;
+  } casos[] = {
+      {"corpo de erro", {401, R"({"error":"invalid x-api-key: {x-api-key}"})"},
+       R"(API error: API returned status 401: {"error":"invalid x-api-key: ***"})", {}},
+      {"resposta", {200, respostaCom(R"({"gaps":["chave {x-api-key} vista"]})")}, "",
+       {"chave *** vista"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Servidor s({c.resposta});
+    Apontar(s.base(), kChave);
+    RelatorioSemantico rel;
+    std::string saida = CapturarStdout([&] {
+      rel = AuditarSemantica(ArquivoKovra{}, mostrar);
+      Escrever(RelatorioSemanticoParaConsole(rel));
+    });
+    ASSERT_EQ(s.ultimo().cabecalho("x-api-key"), kChave);
+    EXPECT_EQ(rel.Erro, c.erro);
+    EXPECT_EQ(rel.Gaps, c.gaps);
+    for (const std::string& texto : {rel.Erro, saida, RelatorioParaMD(&rel)})
+      EXPECT_EQ(texto.find("ecoada"), std::string::npos) << texto;
+  }
 }
 
 // Rate limits, overload, server errors and lost connections are tried again,

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -73,6 +74,13 @@ int Esperar(pid_t pid) {
   return -1;
 }
 
+// In the child, before exec.
+void LimitarMemoria(const OpcoesExecucao& op) {
+  if (op.limiteMemoria == 0) return;
+  const struct rlimit r{op.limiteMemoria, op.limiteMemoria};
+  if (setrlimit(RLIMIT_AS, &r) != 0) _exit(127);
+}
+
 }  // namespace
 
 Execucao RodarBinario(const std::vector<std::string>& args, const OpcoesExecucao& op) {
@@ -94,6 +102,7 @@ Execucao RodarPrograma(const std::string& programa, const std::vector<std::strin
     if (pid == 0) {
       if (!op.cwd.empty() && chdir(op.cwd.c_str()) != 0) _exit(127);
       AplicarEnv(op);
+      LimitarMemoria(op);
       execvp(argv[0], argv.data());
       _exit(127);
     }
@@ -117,6 +126,7 @@ Execucao RodarPrograma(const std::string& programa, const std::vector<std::strin
     close(in[0]); close(in[1]); close(out[0]); close(out[1]); close(err[0]); close(err[1]);
     if (!op.cwd.empty() && chdir(op.cwd.c_str()) != 0) _exit(127);
     AplicarEnv(op);
+    LimitarMemoria(op);
     execvp(argv[0], argv.data());
     _exit(127);
   }

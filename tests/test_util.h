@@ -20,6 +20,7 @@ struct OpcoesExecucao {
   std::string entrada;                              // written to stdin, then closed
   bool pty = false;  // stdout (and stdin) on a pseudo-terminal; erro stays empty
   int timeoutSegundos = 60;
+  size_t limiteMemoria = 0;  // the child's address space (RLIMIT_AS), bytes; 0: none
 };
 
 // Runs the zararudad binary built with the tests.

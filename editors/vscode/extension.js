@@ -6,9 +6,20 @@ const { serverCommand } = require('./server');
 
 let client;
 
+// kovra.server.path names a program to run, so only the user's own settings
+// choose it, never a workspace's (a cloned repository's .vscode/settings.json).
+// The manifest's machine scope says so to the editor; reading the user's layer
+// alone keeps it so in an editor that ignores the scope.
+function userSetting(config, name, fallback) {
+  const seen = config.inspect(name);
+  if (!seen) return fallback;
+  return seen.globalValue ?? seen.defaultValue ?? fallback;
+}
+
 function settings() {
   const config = vscode.workspace.getConfiguration('kovra');
-  return (name, fallback) => config.get(name, fallback);
+  return (name, fallback) =>
+    name === 'server.path' ? userSetting(config, name, fallback) : config.get(name, fallback);
 }
 
 async function start(context) {

@@ -36,6 +36,11 @@ test('the manifest activates on kovra files, names an existing entry point and p
   assert.ok(fs.existsSync(path.join(root, manifest.main)));
   const props = manifest.contributes.configuration.properties;
   assert.equal(props['kovra.server.path'].default, 'zararudad');
+  // The program to run is the user's choice, never a workspace's.
+  assert.equal(props['kovra.server.path'].scope, 'machine');
+  const untrusted = manifest.capabilities.untrustedWorkspaces;
+  assert.equal(untrusted.supported, 'limited');
+  assert.deepEqual(untrusted.restrictedConfigurations, ['kovra.server.path']);
   assert.equal(props['kovra.server.portuguese'].type, 'boolean');
   assert.equal(props['kovra.server.portuguese'].default, false);
   for (const [name, version] of Object.entries({ ...manifest.dependencies, ...manifest.devDependencies })) {
@@ -45,8 +50,9 @@ test('the manifest activates on kovra files, names an existing entry point and p
   assert.equal(lock.packages['node_modules/vscode-languageclient'].version, manifest.dependencies['vscode-languageclient']);
 });
 
-// Loads extension.js with fakes; `config` holds the kovra.* settings.
-function loadExtension(config) {
+// Loads extension.js with fakes; `config` holds the kovra.* settings of the
+// user, `workspace` those a workspace sets over them.
+function loadExtension(config, workspace = {}) {
   const calls = { clients: [], errors: [], configListeners: [] };
   class FakeClient {
     constructor(id, name, serverOptions, clientOptions) {
@@ -65,7 +71,17 @@ function loadExtension(config) {
     workspace: {
       getConfiguration: (section) => {
         assert.equal(section, 'kovra');
-        return { get: (name, fallback) => (name in config ? config[name] : fallback) };
+        const props = manifest.contributes.configuration.properties;
+        return {
+          get: (name, fallback) =>
+            name in workspace ? workspace[name] : name in config ? config[name] : fallback,
+          inspect: (name) => ({
+            key: `kovra.${name}`,
+            defaultValue: props[`kovra.${name}`]?.default,
+            globalValue: config[name],
+            workspaceValue: workspace[name],
+          }),
+        };
       },
       createFileSystemWatcher: (glob) => ({ glob }),
       onDidChangeConfiguration: (listener) => {
@@ -126,6 +142,17 @@ test('settings choose the program and Portuguese messages; a change restarts the
 
   await onChange({ affectsConfiguration: (s) => s === 'editor' });
   assert.equal(calls.clients.length, 2, 'other settings leave the server alone');
+});
+
+test('a workspace cannot choose the server program, only its other settings', async () => {
+  const evil = { 'server.path': './tools/zararudad', 'server.portuguese': true };
+  for (const [user, command] of [[{}, 'zararudad'], [{ 'server.path': '/opt/z/zararudad' }, '/opt/z/zararudad']]) {
+    const { ext, calls } = loadExtension(user, evil);
+    await ext.activate({ subscriptions: [] });
+    assert.equal(calls.clients[0].serverOptions.run.command, command);
+    assert.deepEqual(calls.clients[0].serverOptions.run.args, ['lsp', '--pt-br']);
+    await ext.deactivate();
+  }
 });
 
 test('a server that cannot start is reported, and the editor carries on', async () => {
