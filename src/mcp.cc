@@ -110,8 +110,8 @@ std::vector<std::string> fontesPedidas(AcervoFontes& a, const json& args) {
 }
 
 // The one source a tool works on: the one named, or the only one there is.
-// Null with `*r` set otherwise; with `falha`, a source that cannot be read
-// is left to the caller.
+// Null otherwise, with the tool's error in `*r` and why in `*falha` (a file
+// that cannot be read: kovra_check reports it as check does).
 FonteAnalisada* umaFonte(AcervoFontes& a, const json& args, ResultadoFerramenta* r,
                          FalhaFonte* falha, std::string* nome) {
   if (const std::string* s = textoEm(args, "source")) {
