@@ -10,6 +10,7 @@ _zararudad_commands=(
   "check validar verificar;@kovra;Check without writing anything"
   "info;@kovra;Print a summary of the file"
   "lsp;-;Serve the language to an editor over stdin/stdout"
+  "mcp;@kovra;Answer coding agents over stdin/stdout (MCP)"
   "help ajuda;@name;Show the help of one command"
   "diff;@kovra2;Show what changed between two descriptions"
 )

@@ -35,6 +35,7 @@ __zararudad_command 'compile compilar' @kovra 'Check and write the module files'
 __zararudad_command 'check validar verificar' @kovra 'Check without writing anything'
 __zararudad_command info @kovra 'Print a summary of the file'
 __zararudad_command lsp - 'Serve the language to an editor over stdin/stdout'
+__zararudad_command mcp @kovra 'Answer coding agents over stdin/stdout (MCP)'
 __zararudad_command 'help ajuda' @name 'Show the help of one command'
 __zararudad_command diff @kovra2 'Show what changed between two descriptions'
 

@@ -45,6 +45,7 @@ esperado=(
   usr/share/doc/zararudad/findings.md
   usr/share/doc/zararudad/diff.md
   usr/share/doc/zararudad/diff.schema.json
+  usr/share/doc/zararudad/mcp.md
   usr/share/doc/zararudad/check-report.schema.json
   usr/share/doc/zararudad/info-report.schema.json
   usr/share/doc/zararudad/copyright

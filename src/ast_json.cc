@@ -346,3 +346,22 @@ std::string serializarAST(const ArquivoKovra& ast) {
   return std::move(e.out);
 }
 
+
+namespace {
+
+template <class T>
+std::string registro(const T& r) {
+  Escritor e;
+  valor(e, r);
+  return std::move(e.out);
+}
+
+}  // namespace
+
+std::string RegistroJSON(const Projeto& r) { return registro(r); }
+std::string RegistroJSON(const Entidade& r) { return registro(r); }
+std::string RegistroJSON(const Regra& r) { return registro(r); }
+std::string RegistroJSON(const Endpoint& r) { return registro(r); }
+std::string RegistroJSON(const Tela& r) { return registro(r); }
+std::string RegistroJSON(const Servico& r) { return registro(r); }
+std::string RegistroJSON(const Seguranca& r) { return registro(r); }

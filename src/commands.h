@@ -17,6 +17,10 @@ int cmdInfo(const Options& op);
 // Serves the Language Server Protocol on standard input and output until
 // exit; 0 only when the client asked for shutdown first.
 int cmdLsp(const Options& op);
+// Serves the Model Context Protocol on standard input and output for the
+// sources of `op.arquivo` (a file or a directory; the current directory when
+// empty) until the input ends; 1 when there is nothing to serve.
+int cmdMcp(const Options& op);
 // Prints the help of the command word `op.arquivo`; 1, after a failure line,
 // when it is no command word.
 int cmdHelp(const Options& op);

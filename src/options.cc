@@ -33,6 +33,11 @@ constexpr LinhaOpcao kTabela[] = {
     {.tipo = TipoLinha::Palavra, .nome = "lsp", .comandos = Bit(Comando::Lsp),
      .ajuda = &Messages::HelpCmdLsp, .extensao = true, .comando = Comando::Lsp,
      .executar = &cmdLsp, .exemplo = &Messages::ExampleLsp},
+    // Its argument, a source or a directory of them, may be left out: the
+    // current directory.
+    {.tipo = TipoLinha::Palavra, .nome = "mcp", .comandos = Bit(Comando::Mcp),
+     .ajuda = &Messages::HelpCmdMcp, .extensao = true, .comando = Comando::Mcp,
+     .executar = &cmdMcp, .exemplo = &Messages::ExampleMcp},
     // Alone, the whole help; with a command word, that command's.
     {.tipo = TipoLinha::Palavra, .nome = "help", .apelidos = {"ajuda"},
      .comandos = Bit(Comando::Help), .ajuda = &Messages::HelpCmdHelp, .extensao = true,

@@ -12,7 +12,7 @@
 
 #include "i18n.h"
 
-enum class Comando : uint8_t { New, Compile, Check, Info, Lsp, Help, Diff };
+enum class Comando : uint8_t { New, Compile, Check, Info, Lsp, Help, Diff, Mcp };
 
 // A set of commands, one bit each.
 using Comandos = uint8_t;
@@ -20,7 +20,7 @@ constexpr Comandos Bit(Comando c) { return static_cast<Comandos>(1u << static_ca
 inline constexpr Comandos kTodosComandos = Bit(Comando::New) | Bit(Comando::Compile) |
                                            Bit(Comando::Check) | Bit(Comando::Info) |
                                            Bit(Comando::Lsp) | Bit(Comando::Help) |
-                                           Bit(Comando::Diff);
+                                           Bit(Comando::Diff) | Bit(Comando::Mcp);
 
 // Everything the command line asked for.
 struct Options {

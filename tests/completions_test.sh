@@ -31,7 +31,7 @@ de_compile='--agents,--help,--lint,--mcp,--output,--pt-br,--semantic,--since,--s
 de_check='--format,--help,--lint,--pt-br,--stdin-name,--strict,--version,-h,-v'
 de_info='--format,--help,--pt-br,--stdin-name,--version,-h,-v'
 de_diff='--fail-on,--format,--help,--pt-br,--since,--stdin-name,--version,-h,-v'
-palavras='ajuda,check,compilar,compile,criar,diff,help,info,lsp,new,novo,validar,verificar'
+palavras='ajuda,check,compilar,compile,criar,diff,help,info,lsp,mcp,new,novo,validar,verificar'
 # The command line (its last word, maybe empty, is the one completed) | what
 # is offered, comma-separated. Directories are listed without their "/".
 casos=(
@@ -73,6 +73,10 @@ casos=(
   "zararudad ls|lsp"
   "zararudad lsp |"
   "zararudad lsp -|$globais"
+  "zararudad mc|mcp"
+  "zararudad mcp |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
+  "zararudad mcp sub/|sub/c.kovra,sub/deeper"
+  "zararudad mcp sub -|$globais"
   "zararudad aj|ajuda"
   "zararudad help |"
   "zararudad check - --stdin-name |"

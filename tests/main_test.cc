@@ -184,10 +184,11 @@ TEST(Main, HelpOfOneCommand) {
        {"zararudad diff    <old> <new>", "--format <format>", "--fail-on <class>", "--since <rev>",
         "--stdin-name", "  Example:\n    zararudad diff loja-v1.kovra loja.kovra --fail-on breaking\n"},
        {"--output", "--strict", "--lint"}},
+      {{"help", "mcp"}, 0, {"zararudad mcp     [path]", "--pt-br", "zararudad mcp specs/"}, {"--output"}},
       {{"help", "nada"},
        1,
        {"\u274C No help for 'nada': it is no command. Commands: new, compile, check, info, lsp, "
-        "help, diff\n"},
+        "mcp, help, diff\n"},
        {"Usage:"}},
   };
   for (const Caso& c : casos) {

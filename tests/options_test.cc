@@ -158,6 +158,8 @@ TEST(Opcoes, ReadsTheCommandLine) {
       // An unknown option is an ordinary word, here the unknown command.
       {{"--PT-BR"}, std::nullopt},
       {{"lsp"}, Comando::Lsp},
+      // The MCP server's argument is a directory as well as a source.
+      {{"mcp", "specs"}, Comando::Mcp, "specs"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(juntar(c.args));
