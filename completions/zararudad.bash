@@ -37,9 +37,9 @@ _zararudad_options=(
   "info;--stdin-name;@name;Name of standard input (-) in messages"
   "diff;--stdin-name;@name;Name of standard input (-) in messages"
   "diff;--format;text json sarif github md;Report format"
-  "diff;--fail-on;breaking behaviour additive cosmetic;Fail on changes of this class or heavier"
-  "compile;--since;@name;Compare with the source at a git revision"
-  "diff;--since;@name;Compare with the source at a git revision"
+  "diff;--fail-on;breaking any never;Exit 1 when diff finds changes of this kind"
+  "compile;--since;@kovra;Compare with an older version (a git revision or path, or a file)"
+  "diff;--since;@kovra;Compare with an older version (a git revision or path, or a file)"
 )
 
 # The line of _zararudad_commands for a typed command word (any case). A

@@ -56,9 +56,9 @@ __zararudad_option check --stdin-name @name 'Name of standard input (-) in messa
 __zararudad_option info --stdin-name @name 'Name of standard input (-) in messages'
 __zararudad_option diff --stdin-name @name 'Name of standard input (-) in messages'
 __zararudad_option diff --format 'text json sarif github md' 'Report format'
-__zararudad_option diff --fail-on 'breaking behaviour additive cosmetic' 'Fail on changes of this class or heavier'
-__zararudad_option compile --since @name 'Compare with the source at a git revision'
-__zararudad_option diff --since @name 'Compare with the source at a git revision'
+__zararudad_option diff --fail-on 'breaking any never' 'Exit 1 when diff finds changes of this kind'
+__zararudad_option compile --since @kovra 'Compare with an older version (a git revision or path, or a file)'
+__zararudad_option diff --since @kovra 'Compare with an older version (a git revision or path, or a file)'
 
 # What follows option $argv[2] under command $argv[1] ('*' when there is none
 # yet); fails when it takes no value. The program takes the next word as the

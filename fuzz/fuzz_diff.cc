@@ -52,7 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     e.Antigo = x->Arquivo.Arquivo;
     e.Novo = y->Arquivo.Arquivo;
     e.Mudancas = ms;
-    if (size % 3 == 0) e.FalharEm = ClasseMudanca::Aditiva;
+    if (size % 3 == 0) e.Limite = LimiteFalha::Qualquer;
+    if (size % 7 == 0) {
+      e.ArquivoAntigo = e.Antigo;
+      e.ErrosNovo = 2;
+      e.ModeloNovo = &y->Arquivo;
+    }
     if (size % 5 == 0) {
       e.Desde = "HEAD";
       e.Commit = "0123456789abcdef0123456789abcdef01234567";

@@ -284,17 +284,17 @@ bool validar(const ResultadoValidacao& resultado) {
 
 // With --agents the source's agent no longer decides: the modules alone,
 // then the files of the listed targets.
-// With --since the change module joins the modules, before the entry file
-// that indexes it.
+// With --since the change module comes first among the modules, so that the
+// entry files list it at the top.
 Plano planejar(const Options& op, const std::string& pasta, const Compilador& comp,
                const std::vector<std::string_view>& alvos, const MudancasDesde* desde) {
   Plano plano;
   plano.pasta = pasta;
   std::vector<ArquivoGerado> extras;
-  if (desde) extras.push_back(ArquivoMudancas(*desde, comp.baseNome));
+  if (desde) extras.push_back(ArquivoMudancas(*desde, comp.baseNome, comp.ast));
   if (op.agentes) {
-    plano.arquivos = comp.GerarModulos();
-    for (ArquivoGerado& a : extras) plano.arquivos.push_back(std::move(a));
+    plano.arquivos = std::move(extras);
+    for (ArquivoGerado& a : comp.GerarModulos()) plano.arquivos.push_back(std::move(a));
   } else {
     plano.arquivos = comp.GerarTodos(std::move(extras));
   }
@@ -535,7 +535,7 @@ int compilarFonte(const Options& op, const std::string& caminho, const std::stri
   // --since: what changed since that revision, before anything costly; a
   // revision git cannot give stops the compile with nothing written.
   std::optional<MudancasDesde> desde;
-  if (op.desde && !CompararComRevisao(caminho, *op.desde, c.ast, &desde.emplace(), &err))
+  if (op.desde && !CompararComReferencia(caminho, *op.desde, c.ast, &desde.emplace(), &err))
     return falhar(err);
 
   // The audit never stops the compile: its failures live in relSem.Erro.

@@ -215,8 +215,10 @@ std::vector<ArquivoGerado> Compilador::GerarModulos() const {
 }
 
 std::vector<ArquivoGerado> Compilador::GerarTodos(std::vector<ArquivoGerado> extras) const {
-  std::vector<ArquivoGerado> arquivos = GerarModulos();
-  for (ArquivoGerado& a : extras) arquivos.push_back(std::move(a));
+  // The extras (the change module) come first, so that the entry file lists
+  // them at the top and the agent reads them first.
+  std::vector<ArquivoGerado> arquivos = std::move(extras);
+  for (ArquivoGerado& a : GerarModulos()) arquivos.push_back(std::move(a));
   std::string agente;
   if (ast->Projeto && ast->Projeto->Stack) agente = ast->Projeto->Stack->Agente;
   InfoAgente info = infoAgente(agente);

@@ -12,8 +12,9 @@
 namespace {
 
 constexpr DefinicaoMudanca kDefinicoes[] = {
-#define MUDANCA(codigo, classe, forma, ajuda) \
-  {CodigoMudanca::codigo, #codigo, ClasseMudanca::classe, FormaMudanca::forma, ajuda},
+#define MUDANCA(codigo, tipo, classe, forma, ajuda)                                      \
+  {CodigoMudanca::codigo, #codigo, TipoMudanca::tipo, ClasseMudanca::classe, FormaMudanca::forma, \
+   ajuda},
 #include "mudancas.def"
 #undef MUDANCA
 };
@@ -26,7 +27,13 @@ static_assert(
     }(),
     "the rows of mudancas.def are indexed by their code");
 
-constexpr std::string_view kNomesClasses[] = {"cosmetic", "additive", "behaviour", "breaking"};
+constexpr std::string_view kNomesClasses[] = {"editorial", "additive", "breaking"};
+static_assert(std::size(kNomesClasses) == kNumClasses);
+constexpr std::string_view kNomesTipos[] = {"added", "removed", "modified", "renamed"};
+constexpr std::string_view kNomesBlocos[] = {"project", "database", "tables",  "rules",
+                                             "endpoints", "screens", "services", "security"};
+static_assert(std::size(kNomesBlocos) == kNumBlocosMudanca);
+constexpr std::string_view kNomesFalharEm[] = {"never", "breaking", "any"};
 constexpr std::string_view kNomesElementos[] = {
     "project",  "stack",      "conventions", "skill",    "database", "table",
     "field",    "relationship", "rule",      "endpoint", "input-field", "response",
@@ -36,19 +43,20 @@ static_assert(std::size(kNomesElementos) == static_cast<size_t>(ElementoMudanca:
 
 // What a modifier weighs when a field gains or loses it: a modifier that
 // existing rows or callers may fail (a new required or unique field), or
-// that changes how the value is stored or keyed, breaks; the rest changes
-// behaviour. A modifier not listed weighs as behaviour both ways.
+// that changes how the value is stored or keyed, breaks; losing one of the
+// others relaxes a limit, which is additive. A modifier not listed weighs
+// as additive both ways.
 struct PesoModificador {
   std::string_view nome;
   ClasseMudanca ganho, perda;
 };
 constexpr PesoModificador kPesoModificadores[] = {
-    {"obrigatorio", ClasseMudanca::Quebra, ClasseMudanca::Comportamento},
+    {"obrigatorio", ClasseMudanca::Quebra, ClasseMudanca::Aditiva},
     {"chave-primaria", ClasseMudanca::Quebra, ClasseMudanca::Quebra},
-    {"unico", ClasseMudanca::Quebra, ClasseMudanca::Comportamento},
-    {"unico-indexado", ClasseMudanca::Quebra, ClasseMudanca::Comportamento},
+    {"unico", ClasseMudanca::Quebra, ClasseMudanca::Aditiva},
+    {"unico-indexado", ClasseMudanca::Quebra, ClasseMudanca::Aditiva},
     {"criptografar", ClasseMudanca::Quebra, ClasseMudanca::Quebra},
-    {"privado", ClasseMudanca::Quebra, ClasseMudanca::Comportamento},
+    {"privado", ClasseMudanca::Quebra, ClasseMudanca::Aditiva},
 };
 
 const PesoModificador* pesoDe(std::string_view modificador) {
@@ -126,6 +134,8 @@ class Emissor {
 
   // The record made last.
   Mudanca& ultimo() { return out_->back(); }
+  size_t quantas() const { return out_->size(); }
+  Mudanca& em(size_t k) { return (*out_)[k]; }
 
   // An item of a list (instruction, modifier, rule) that is new or gone.
   void item(CodigoMudanca c, const Lugar& l, std::string_view texto, bool entrou) {
@@ -534,23 +544,36 @@ class Comparador {
       if constexpr (requires { f.ValorPadrao; }) t.addSe('d', f.ValorPadrao);
       return t.pronto();
     };
-    auto mudou = [&](const C& velho, const C& novo, const Lugar& l) {
-      e_.alterado(CodigoMudanca::FieldTypeChanged, l, "tipo", velho.Tipo, novo.Tipo);
-      if constexpr (requires { novo.ValorPadrao; })
-        e_.alterado(CodigoMudanca::FieldDefaultChanged, l, "padrao", velho.ValorPadrao,
-                    novo.ValorPadrao);
-      std::vector<std::string_view> saiu, entrou;
-      diferenca(velho.Modificadores, novo.Modificadores, exato, &saiu, &entrou);
-      for (std::string_view m : entrou) {
-        const PesoModificador* peso = pesoDe(m);
-        const bool quebra = peso && peso->ganho == ClasseMudanca::Quebra;
-        e_.item(quebra ? CodigoMudanca::ConstraintAdded : CodigoMudanca::ModifierAdded, l, m, true);
+    // As it was written: "texto, obrigatorio, padrao: x".
+    auto declaracao = [](const C& f) {
+      std::string s(f.Tipo);
+      for (std::string_view m : f.Modificadores) {
+        s += ", ";
+        s += m;
       }
-      for (std::string_view m : saiu) {
-        const PesoModificador* peso = pesoDe(m);
-        const bool quebra = peso && peso->perda == ClasseMudanca::Quebra;
-        e_.item(quebra ? CodigoMudanca::ConstraintRemoved : CodigoMudanca::ModifierRemoved, l, m,
-                false);
+      if constexpr (requires { f.ValorPadrao; })
+        if (!f.ValorPadrao.empty()) {
+          s += ", padrao: ";
+          s += f.ValorPadrao;
+        }
+      return s;
+    };
+    auto mudou = [&](const C& velho, const C& novo, const Lugar& l) {
+      // The rename or respelling, if any, was emitted just before.
+      size_t desde = e_.quantas();
+      if (desde > 0 && e_.em(desde - 1).Elemento == elemento &&
+          e_.em(desde - 1).Linha == l.linha && e_.em(desde - 1).Dono == l.dono &&
+          (e_.em(desde - 1).Tipo() == TipoMudanca::Renomeado ||
+           e_.em(desde - 1).Codigo == CodigoMudanca::Respelled))
+        --desde;
+      compararCampo(velho, novo, l);
+      if (e_.quantas() == desde) return;
+      // Whoever migrates the field wants both declarations whole, beside
+      // each change of it.
+      const std::string antes = declaracao(velho), depois = declaracao(novo);
+      for (size_t k = desde; k < e_.quantas(); ++k) {
+        e_.em(k).DeclaracaoAntes = antes;
+        e_.em(k).DeclaracaoDepois = depois;
       }
     };
     auto adicionado = [&](const C& f, const Lugar& l) {
@@ -566,23 +589,30 @@ class Comparador {
                            !tem("auto-incremento");
       e_.novo(exigido ? CodigoMudanca::RequiredFieldAdded : CodigoMudanca::FieldAdded, l);
     };
-    // As it was written: "texto, obrigatorio, padrao: x".
-    auto declaracao = [](const C& f) {
-      std::string s(f.Tipo);
-      for (std::string_view m : f.Modificadores) {
-        s += ", ";
-        s += m;
-      }
-      if constexpr (requires { f.ValorPadrao; })
-        if (!f.ValorPadrao.empty()) {
-          s += ", padrao: ";
-          s += f.ValorPadrao;
-        }
-      return s;
-    };
     lista(a, b, elemento, dono, linhaDono,
           {CodigoMudanca::FieldRemoved, CodigoMudanca::FieldRenamed},
           tracos, mudou, adicionado, declaracao);
+  }
+
+  template <class C>
+  void compararCampo(const C& velho, const C& novo, const Lugar& l) {
+    e_.alterado(CodigoMudanca::FieldTypeChanged, l, "tipo", velho.Tipo, novo.Tipo);
+    if constexpr (requires { novo.ValorPadrao; })
+      e_.alterado(CodigoMudanca::FieldDefaultChanged, l, "padrao", velho.ValorPadrao,
+                  novo.ValorPadrao);
+    std::vector<std::string_view> saiu, entrou;
+    diferenca(velho.Modificadores, novo.Modificadores, exato, &saiu, &entrou);
+    for (std::string_view m : entrou) {
+      const PesoModificador* peso = pesoDe(m);
+      const bool quebra = peso && peso->ganho == ClasseMudanca::Quebra;
+      e_.item(quebra ? CodigoMudanca::ConstraintAdded : CodigoMudanca::ModifierAdded, l, m, true);
+    }
+    for (std::string_view m : saiu) {
+      const PesoModificador* peso = pesoDe(m);
+      const bool quebra = peso && peso->perda == ClasseMudanca::Quebra;
+      e_.item(quebra ? CodigoMudanca::ConstraintRemoved : CodigoMudanca::ModifierRemoved, l, m,
+              false);
+    }
   }
 
   void relacionamentos(const Entidade& velha, const Entidade& nova, const Lugar& lt) {
@@ -668,7 +698,7 @@ class Comparador {
       e_.alterado(CodigoMudanca::RuleChanged, l, "condicao", v.Condicao, n.Condicao);
       e_.alterado(CodigoMudanca::RuleChanged, l, "acao", acao(v), acao(n));
       e_.alterado(CodigoMudanca::RuleChanged, l, "excecao", v.Excecao, n.Excecao);
-      e_.alterado(CodigoMudanca::RuleChanged, l, "motivo", v.Motivo, n.Motivo);
+      e_.alterado(CodigoMudanca::RuleReasonChanged, l, "motivo", v.Motivo, n.Motivo);
       instrucoes(l, v.Instrucoes, n.Instrucoes);
     };
     auto adicionado = [&](const Regra&, const Lugar& l) { e_.novo(CodigoMudanca::RuleAdded, l); };
@@ -843,15 +873,43 @@ std::string_view NomeDoElemento(ElementoMudanca e) {
   return kNomesElementos[static_cast<size_t>(e)];
 }
 
-bool LerClasse(std::string_view nome, ClasseMudanca* out) {
-  for (size_t i = 0; i < std::size(kNomesClasses); ++i) {
-    if (kNomesClasses[i] == nome) {
-      *out = static_cast<ClasseMudanca>(i);
+std::string_view NomeDoTipo(TipoMudanca t) { return kNomesTipos[static_cast<size_t>(t)]; }
+
+BlocoMudanca BlocoDe(ElementoMudanca e) {
+  switch (e) {
+    case ElementoMudanca::Projeto:
+    case ElementoMudanca::Stack:
+    case ElementoMudanca::Convencoes:
+    case ElementoMudanca::Skill: return BlocoMudanca::Projeto;
+    case ElementoMudanca::ConfigDB: return BlocoMudanca::BancoDeDados;
+    case ElementoMudanca::Tabela:
+    case ElementoMudanca::Campo:
+    case ElementoMudanca::Relacionamento: return BlocoMudanca::Tabelas;
+    case ElementoMudanca::Regra: return BlocoMudanca::Regras;
+    case ElementoMudanca::Endpoint:
+    case ElementoMudanca::CampoEntrada:
+    case ElementoMudanca::Resposta: return BlocoMudanca::Endpoints;
+    case ElementoMudanca::Tela:
+    case ElementoMudanca::Wireframe: return BlocoMudanca::Telas;
+    case ElementoMudanca::Servico: return BlocoMudanca::Servicos;
+    case ElementoMudanca::Seguranca: break;
+  }
+  return BlocoMudanca::Seguranca;
+}
+
+std::string_view NomeDoBloco(BlocoMudanca b) { return kNomesBlocos[static_cast<size_t>(b)]; }
+
+bool LerLimiteFalha(std::string_view nome, LimiteFalha* out) {
+  for (size_t i = 0; i < std::size(kNomesFalharEm); ++i) {
+    if (kNomesFalharEm[i] == nome) {
+      *out = static_cast<LimiteFalha>(i);
       return true;
     }
   }
   return false;
 }
+
+std::string_view NomeDoLimite(LimiteFalha f) { return kNomesFalharEm[static_cast<size_t>(f)]; }
 
 double Semelhanca(std::span<const uint64_t> a, std::span<const uint64_t> b,
                   std::string_view nomeA, std::string_view nomeB) {
@@ -864,10 +922,13 @@ std::vector<Mudanca> CompararModelos(const ArquivoKovra& antes, const ArquivoKov
   return out;
 }
 
-bool ContagemMudancas::Alcanca(ClasseMudanca limite) const {
-  for (size_t c = static_cast<size_t>(limite); c < std::size(PorClasse); ++c)
-    if (PorClasse[c] > 0) return true;
-  return false;
+size_t ContagemMudancas::Alcancados(LimiteFalha f) const {
+  switch (f) {
+    case LimiteFalha::Nunca: return 0;
+    case LimiteFalha::Quebra: return De(ClasseMudanca::Quebra);
+    case LimiteFalha::Qualquer: break;
+  }
+  return Total();
 }
 
 ContagemMudancas ContarMudancas(std::span<const Mudanca> mudancas) {

@@ -12,12 +12,18 @@
 
 #include "ast.h"
 
-// How much a change can break what was built from the older description,
-// in ascending weight: --fail-on CLASS fails on that class and heavier ones.
-enum class ClasseMudanca : uint8_t { Cosmetica, Aditiva, Comportamento, Quebra };
+// What a change asks of what was built from the older description, in
+// ascending weight: editorial (words no code relies on), additive
+// (something new, or a limit relaxed), breaking (what exists must change).
+enum class ClasseMudanca : uint8_t { Editorial, Aditiva, Quebra };
+inline constexpr size_t kNumClasses = 3;
+
+// What happened to the part a change is about; the console marks each with
+// "+", "-", "~" or "→".
+enum class TipoMudanca : uint8_t { Adicionado, Removido, Modificado, Renomeado };
 
 enum class CodigoMudanca : uint8_t {
-#define MUDANCA(codigo, classe, forma, ajuda) codigo,
+#define MUDANCA(codigo, tipo, classe, forma, ajuda) codigo,
 #include "mudancas.def"
 #undef MUDANCA
 };
@@ -47,6 +53,7 @@ enum class ElementoMudanca : uint8_t {
 struct DefinicaoMudanca {
   CodigoMudanca Codigo;
   std::string_view Nome;  // the code as reports write it ("TableRemoved")
+  TipoMudanca Tipo;
   ClasseMudanca Classe;
   FormaMudanca Forma;
   std::string_view Ajuda;  // one English line
@@ -56,18 +63,31 @@ struct DefinicaoMudanca {
 std::span<const DefinicaoMudanca> DefinicoesMudancas();
 const DefinicaoMudanca& Definicao(CodigoMudanca c);
 
-// The stable names of classes and elements, as --fail-on and the JSON
-// report spell them: "breaking", "behaviour", "additive", "cosmetic";
-// "table", "field", ...
+// The stable names of classes, kinds and elements, as the JSON report
+// spells them: "breaking", "additive", "editorial"; "added", "removed",
+// "modified", "renamed"; "table", "field", ...
 std::string_view NomeDaClasse(ClasseMudanca c);
+std::string_view NomeDoTipo(TipoMudanca t);
 std::string_view NomeDoElemento(ElementoMudanca e);
-// The class spelt `nome`; false when it is none.
-bool LerClasse(std::string_view nome, ClasseMudanca* out);
-// Every class, heaviest first: the order the reports group them in.
-inline constexpr ClasseMudanca kClassesPorPeso[] = {ClasseMudanca::Quebra,
-                                                    ClasseMudanca::Comportamento,
-                                                    ClasseMudanca::Aditiva,
-                                                    ClasseMudanca::Cosmetica};
+// Every class, heaviest first: the order the summaries count them in.
+inline constexpr ClasseMudanca kClassesPorPeso[] = {ClasseMudanca::Quebra, ClasseMudanca::Aditiva,
+                                                    ClasseMudanca::Editorial};
+
+// The blocks of a description, in the order the reports group changes by.
+enum class BlocoMudanca : uint8_t {
+  Projeto, BancoDeDados, Tabelas, Regras, Endpoints, Telas, Servicos, Seguranca,
+};
+inline constexpr size_t kNumBlocosMudanca = 8;
+BlocoMudanca BlocoDe(ElementoMudanca e);
+// "project", "database", "tables", "rules", "endpoints", "screens",
+// "services", "security".
+std::string_view NomeDoBloco(BlocoMudanca b);
+
+// What --fail-on takes: fail on a breaking change, on any change, or never.
+enum class LimiteFalha : uint8_t { Nunca, Quebra, Qualquer };
+// The value spelt `nome` ("breaking", "any", "never"); false when it is none.
+bool LerLimiteFalha(std::string_view nome, LimiteFalha* out);
+std::string_view NomeDoLimite(LimiteFalha f);
 
 // One change. Texts are copies: the list outlives both models.
 struct Mudanca {
@@ -81,8 +101,12 @@ struct Mudanca {
   int64_t Linha = 0;        // in the newer source: the part's line, else its owner's; 0: none
   int64_t LinhaAntiga = 0;  // in the older source; 0: none
   int Semelhanca = 0;       // a rename found by content: how alike, in percent; else 0
+  // A field or input field that continues: its whole declaration in each
+  // source ("texto, obrigatorio"), for whoever migrates it. Empty otherwise.
+  std::string DeclaracaoAntes, DeclaracaoDepois;
 
   ClasseMudanca Classe() const { return Definicao(Codigo).Classe; }
+  TipoMudanca Tipo() const { return Definicao(Codigo).Tipo; }
   friend bool operator==(const Mudanca&, const Mudanca&) = default;
 };
 
@@ -124,9 +148,10 @@ double Semelhanca(std::span<const uint64_t> a, std::span<const uint64_t> b,
 
 // How many changes of each class, indexed by ClasseMudanca.
 struct ContagemMudancas {
-  size_t PorClasse[4] = {};
-  size_t Total() const { return PorClasse[0] + PorClasse[1] + PorClasse[2] + PorClasse[3]; }
-  // True when a change of class `limite` or heavier is among them.
-  bool Alcanca(ClasseMudanca limite) const;
+  size_t PorClasse[kNumClasses] = {};
+  size_t Total() const { return PorClasse[0] + PorClasse[1] + PorClasse[2]; }
+  size_t De(ClasseMudanca c) const { return PorClasse[static_cast<size_t>(c)]; }
+  // How many changes --fail-on `f` fails on.
+  size_t Alcancados(LimiteFalha f) const;
 };
 ContagemMudancas ContarMudancas(std::span<const Mudanca> mudancas);

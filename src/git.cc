@@ -249,17 +249,21 @@ bool RevisaoAceitavel(std::string_view rev) {
   return true;
 }
 
-bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, size_t limite,
-                         ArquivoNaRevisao* out, std::string* err, const char* Messages::** chave) {
+namespace {
+
+// `git ls-tree` of `alvo` at `rev`, run from `dir`: with `doTopo` the path is
+// read from the top of the repository (as git reads REV:PATH), else from
+// `dir`. The entry found is the one named `nome`, or with no `nome` the one
+// entry listed.
+bool lerNaRevisao(const std::string& dir, const std::string& alvo, const std::string& nome,
+                  bool doTopo, const std::string& caminho, const std::string& rev, size_t limite,
+                  ArquivoNaRevisao* out, std::string* err, const char* Messages::** chave) {
   *out = ArquivoNaRevisao{};
   if (!RevisaoAceitavel(rev)) {
     *chave = &Messages::ErrSinceBadRev;
     *err = Fmt(M->ErrSinceBadRev, TextoVisivel(rev));
     return false;
   }
-  const std::string base(UltimoElemento(caminho));
-  std::string dir = caminho.substr(0, caminho.size() - base.size());
-  if (dir.empty()) dir = ".";
   const std::string visivel = TextoVisivel(caminho);
   auto falhaGit = [&](const SaidaProcesso& s) {
     *chave = &Messages::ErrGitFailed;
@@ -303,8 +307,11 @@ bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, siz
     return false;
   }
 
-  // The path relative to `dir`, after "--", as a literal path.
-  s = git(dir, {"ls-tree", "-z", commit, "--", base}, 1 << 20, &rodou, &erro);
+  // The path after "--", as a literal path.
+  std::vector<std::string> args = {"ls-tree", "-z"};
+  if (doTopo) args.push_back("--full-tree");
+  args.insert(args.end(), {commit, "--", alvo});
+  s = git(dir, args, 1 << 20, &rodou, &erro);
   if (!rodou) return falhaAoRodar(s);
   if (s.Codigo != 0) return falhaGit(s);
   std::vector<EntradaArvore> entradas;
@@ -315,7 +322,7 @@ bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, siz
   }
   const EntradaArvore* achada = nullptr;
   for (const EntradaArvore& e : entradas)
-    if (e.Caminho == base) achada = &e;
+    if (nome.empty() ? entradas.size() == 1 : e.Caminho == nome) achada = &e;
   if (!achada) {
     out->Ausente = true;
     return true;
@@ -333,4 +340,29 @@ bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, siz
   if (s.Codigo != 0) return falhaGit(s);
   out->Conteudo = std::move(s.Saida);
   return true;
+}
+
+}  // namespace
+
+bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, size_t limite,
+                         ArquivoNaRevisao* out, std::string* err, const char* Messages::** chave) {
+  const std::string base(UltimoElemento(caminho));
+  std::string dir = caminho.substr(0, caminho.size() - base.size());
+  if (dir.empty()) dir = ".";
+  return lerNaRevisao(dir, base, base, false, caminho, rev, limite, out, err, chave);
+}
+
+bool LerCaminhoNaRevisao(const std::string& caminho, const std::string& rev, size_t limite,
+                         ArquivoNaRevisao* out, std::string* err, const char* Messages::** chave) {
+  // "./x" and "../x" are read from the current directory, as git reads
+  // them; any other path from the top of the repository.
+  const bool relativo = caminho.starts_with("./") || caminho.starts_with("../");
+  // A path ending in "/" lists a directory's entries: it names no file.
+  if (caminho.empty() || caminho.back() == '/') {
+    *out = ArquivoNaRevisao{};
+    *chave = &Messages::ErrGitNotFile;
+    *err = Fmt(M->ErrGitNotFile, TextoVisivel(caminho), TextoVisivel(rev));
+    return false;
+  }
+  return lerNaRevisao(".", caminho, "", !relativo, caminho, rev, limite, out, err, chave);
 }

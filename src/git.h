@@ -68,3 +68,10 @@ struct ArquivoNaRevisao {
 // catalogue key of that line, for the machine reports.
 bool LerArquivoNaRevisao(const std::string& caminho, const std::string& rev, size_t limite,
                          ArquivoNaRevisao* out, std::string* err, const char* Messages::** chave);
+
+// The same for `rev:caminho` as git reads it, in the repository that holds
+// the current directory: `caminho` from the top of the repository, or from
+// the current directory when it begins with "./" or "../". A path the
+// revision lacks sets `Ausente`, as above.
+bool LerCaminhoNaRevisao(const std::string& caminho, const std::string& rev, size_t limite,
+                         ArquivoNaRevisao* out, std::string* err, const char* Messages::** chave);

@@ -83,10 +83,13 @@ bool carregarEParsear(const std::string& caminho, Carregado* out, std::string* e
 }
 
 bool CarregarNaRevisao(const std::string& caminho, const std::string& rev, const std::string& nome,
-                       Carregado* out, bool* ausente, std::string* commit, std::string* err) {
+                       Carregado* out, bool* ausente, std::string* commit, std::string* err,
+                       bool comoGit) {
   ArquivoNaRevisao arquivo;
-  if (!LerArquivoNaRevisao(caminho, rev, kLimiteFonte, &arquivo, err, &out->chaveErro))
-    return false;
+  const bool lido =
+      comoGit ? LerCaminhoNaRevisao(caminho, rev, kLimiteFonte, &arquivo, err, &out->chaveErro)
+              : LerArquivoNaRevisao(caminho, rev, kLimiteFonte, &arquivo, err, &out->chaveErro);
+  if (!lido) return false;
   *ausente = arquivo.Ausente;
   *commit = std::move(arquivo.Commit);
   Parser p(nome, [](const ProblemaLexico&) {});

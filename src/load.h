@@ -42,9 +42,11 @@ bool carregarEParsear(const std::string& caminhoKovra, Carregado* out, std::stri
 // lexical problems are dropped, as only its model is wanted. `*ausente`
 // true, with an empty model, when the revision had no such file; `*commit`
 // the commit `rev` names. False with the failure line in `*err` and its key
-// in `out->chaveErro`.
+// in `out->chaveErro`. With `comoGit`, `caminho` is read as in git's
+// REV:PATH (see LerCaminhoNaRevisao) instead of from the current directory.
 bool CarregarNaRevisao(const std::string& caminho, const std::string& rev, const std::string& nome,
-                       Carregado* out, bool* ausente, std::string* commit, std::string* err);
+                       Carregado* out, bool* ausente, std::string* commit, std::string* err,
+                       bool comoGit = false);
 
 // The console lines of one finding, coloured as the terminal allows: a
 // lexical problem's grey line, or the level label, the message, the position

@@ -44,8 +44,7 @@ constexpr LinhaOpcao kTabela[] = {
      .comando = Comando::Help, .executar = &cmdHelp, .exemplo = &Messages::ExampleHelp},
     {.tipo = TipoLinha::Palavra, .nome = "diff",
      .comandos = Bit(Comando::Diff), .ajuda = &Messages::HelpCmdDiff, .extensao = true,
-     .comando = Comando::Diff, .executar = &cmdDiff, .semArquivo = &Messages::ErrDiffNoFiles,
-     .exemplo = &Messages::ExampleDiff},
+     .comando = Comando::Diff, .executar = &cmdDiff, .exemplo = &Messages::ExampleDiff},
 
     {.tipo = TipoLinha::Encerra, .nome = "--version", .apelidos = {"-v"},
      .comandos = kTodosComandos, .ajuda = &Messages::HelpOptVersion,

@@ -86,7 +86,8 @@ casos=(
   "zararudad diff a.kovra Loja.KOVRA |"
   "zararudad diff a.kovra -|$de_diff"
   "zararudad diff a.kovra --since HEAD |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
-  "zararudad diff a.kovra --fail-on |additive,behaviour,breaking,cosmetic"
+  "zararudad diff a.kovra --fail-on |any,breaking,never"
+  "zararudad diff a.kovra --since |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
   "zararudad diff a.kovra --format |github,json,md,sarif,text"
   "zararudad compile a.kovra --s|--semantic,--since,--stdin-name"
 )

@@ -115,8 +115,9 @@ TEST(Diff, EachKindOfChange) {
        t + "   a_id: inteiro\n   b_id: inteiro\n2.1.1. Relacionamentos\n   a_id -> C.id\n",
        {"RelationshipChanged T.a_id -> A.id -> C.id", "RelationshipRemoved T.b_id B.id -> "}},
       // Rules.
-      {"rule changed", kProjeto + regra, kProjeto + regra + "   excecao: e\n",
-       {"RuleChanged Limite excecao  -> e"}},
+      {"rule changed, and its reason", kProjeto + regra,
+       kProjeto + regra + "   excecao: e\n   motivo: m\n",
+       {"RuleChanged Limite excecao  -> e", "RuleReasonChanged Limite motivo  -> m"}},
       {"rule renamed with its parts", kProjeto + regra,
        kProjeto + "3. Regras\n3.1. Regra Teto\n   contexto: c\n   condicao: d\n   acao: a\n",
        {"RuleRenamed Limite Limite -> Teto"}},
@@ -226,25 +227,64 @@ TEST(Diff, TheSearchForRenamesIsBounded) {
   EXPECT_EQ(removidas, 6u);
 }
 
-TEST(Diff, ClassesAndCounts) {
-  for (ClasseMudanca c : kClassesPorPeso) {
-    ClasseMudanca lida;
-    ASSERT_TRUE(LerClasse(NomeDaClasse(c), &lida));
-    EXPECT_EQ(lida, c);
+// The documented examples of each class and kind hold.
+TEST(Diff, ClassesKindsAndCounts) {
+  struct Caso {
+    CodigoMudanca codigo;
+    TipoMudanca tipo;
+    ClasseMudanca classe;
+  };
+  using C = CodigoMudanca;
+  using T = TipoMudanca;
+  using K = ClasseMudanca;
+  const Caso casos[] = {
+      {C::TableRemoved, T::Removido, K::Quebra},       {C::TableRenamed, T::Renomeado, K::Quebra},
+      {C::FieldTypeChanged, T::Modificado, K::Quebra}, {C::ConstraintAdded, T::Modificado, K::Quebra},
+      {C::RouteChanged, T::Modificado, K::Quebra},     {C::AuthRequired, T::Modificado, K::Quebra},
+      {C::ResponseRemoved, T::Removido, K::Quebra},    {C::RuleRenamed, T::Renomeado, K::Quebra},
+      {C::EndpointRenamed, T::Renomeado, K::Quebra},   {C::TableAdded, T::Adicionado, K::Aditiva},
+      {C::FieldAdded, T::Adicionado, K::Aditiva},      {C::EndpointAdded, T::Adicionado, K::Aditiva},
+      {C::AuthRelaxed, T::Modificado, K::Aditiva},     {C::ProjectChanged, T::Modificado, K::Editorial},
+      {C::InstructionAdded, T::Adicionado, K::Editorial},
+      {C::RuleReasonChanged, T::Modificado, K::Editorial},
+      {C::Respelled, T::Modificado, K::Editorial},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(Definicao(c.codigo).Nome);
+    EXPECT_EQ(Definicao(c.codigo).Tipo, c.tipo);
+    EXPECT_EQ(Definicao(c.codigo).Classe, c.classe);
   }
-  ClasseMudanca x;
-  EXPECT_FALSE(LerClasse("Breaking", &x));
-  EXPECT_FALSE(LerClasse("", &x));
 
   std::vector<Mudanca> ms(2);
-  ms[0].Codigo = CodigoMudanca::FieldAdded;   // additive
-  ms[1].Codigo = CodigoMudanca::RuleChanged;  // behaviour
+  ms[0].Codigo = CodigoMudanca::FieldAdded;      // additive
+  ms[1].Codigo = CodigoMudanca::ProjectChanged;  // editorial
   const ContagemMudancas c = ContarMudancas(ms);
   EXPECT_EQ(c.Total(), 2u);
-  EXPECT_FALSE(c.Alcanca(ClasseMudanca::Quebra));
-  EXPECT_TRUE(c.Alcanca(ClasseMudanca::Comportamento));
-  EXPECT_TRUE(c.Alcanca(ClasseMudanca::Cosmetica));
-  EXPECT_FALSE(ContarMudancas({}).Alcanca(ClasseMudanca::Cosmetica));
+  EXPECT_EQ(c.Alcancados(LimiteFalha::Quebra), 0u);
+  EXPECT_EQ(c.Alcancados(LimiteFalha::Qualquer), 2u);
+  EXPECT_EQ(c.Alcancados(LimiteFalha::Nunca), 0u);
+  LimiteFalha l;
+  for (const char* nome : {"breaking", "any", "never"}) {
+    ASSERT_TRUE(LerLimiteFalha(nome, &l)) << nome;
+    EXPECT_EQ(NomeDoLimite(l), nome);
+  }
+  EXPECT_FALSE(LerLimiteFalha("additive", &l));
+  EXPECT_FALSE(LerLimiteFalha("Breaking", &l));
+}
+
+// A field that continues carries both its declarations, its rename too.
+TEST(Diff, AChangedFieldCarriesBothDeclarations) {
+  const std::string t = kTabelas + "2.1. Tabela T\n   id: inteiro, chave-primaria\n";
+  ResultadoParse a = ParsearArquivo(t + "   email: texto, obrigatorio, unico\n", "a");
+  ResultadoParse b = ParsearArquivo(t + "   e_mail: texto, obrigatorio, unico, padrao: x\n", "b");
+  const std::vector<Mudanca> ms = CompararModelos(a.Arquivo, b.Arquivo);
+  ASSERT_EQ(ms.size(), 2u);
+  EXPECT_EQ(ms[0].Codigo, CodigoMudanca::FieldRenamed);
+  EXPECT_EQ(ms[1].Codigo, CodigoMudanca::FieldDefaultChanged);
+  for (const Mudanca& m : ms) {
+    EXPECT_EQ(m.DeclaracaoAntes, "texto, obrigatorio, unico");
+    EXPECT_EQ(m.DeclaracaoDepois, "texto, obrigatorio, unico, padrao: x");
+  }
 }
 
 // Every code's message is whole in both languages, with its values, empty
@@ -279,10 +319,10 @@ TEST(Diff, EveryCodeReadsInBothLanguages) {
 // table is printed, ready to paste.
 TEST(Diff, DocsTableMatchesTheCodes) {
   const std::string doc = LerArquivo(CaminhoFonte("docs/diff.md"));
-  std::string quer = "| Code | Class | Meaning |\n|---|---|---|\n";
+  std::string quer = "| Code | Kind | Class | Meaning |\n|---|---|---|---|\n";
   for (const DefinicaoMudanca& d : DefinicoesMudancas())
-    quer += "| `" + std::string(d.Nome) + "` | " + std::string(NomeDaClasse(d.Classe)) + " | " +
-            std::string(d.Ajuda) + " |\n";
+    quer += "| `" + std::string(d.Nome) + "` | " + std::string(NomeDoTipo(d.Tipo)) + " | " +
+            std::string(NomeDaClasse(d.Classe)) + " | " + std::string(d.Ajuda) + " |\n";
   const std::string ini = "<!-- changes:begin -->\n", fim = "<!-- changes:end -->";
   const size_t a = doc.find(ini), b = doc.find(fim);
   ASSERT_NE(a, std::string::npos);
@@ -294,13 +334,19 @@ TEST(Diff, DocsTableMatchesTheCodes) {
 TEST(Diff, SchemaNamesEveryCodeClassAndElement) {
   const nlohmann::json p = nlohmann::json::parse(
       LerArquivo(CaminhoFonte("docs/diff.schema.json")))["$defs"]["change"]["properties"];
-  std::vector<std::string> codigos, classes, elementos;
+  std::vector<std::string> codigos, classes, elementos, tipos, blocos;
   for (const DefinicaoMudanca& d : DefinicoesMudancas()) codigos.emplace_back(d.Nome);
   for (ClasseMudanca c : kClassesPorPeso) classes.emplace_back(NomeDaClasse(c));
+  for (int t = 0; t <= static_cast<int>(TipoMudanca::Renomeado); ++t)
+    tipos.emplace_back(NomeDoTipo(static_cast<TipoMudanca>(t)));
+  for (size_t b = 0; b < kNumBlocosMudanca; ++b)
+    blocos.emplace_back(NomeDoBloco(static_cast<BlocoMudanca>(b)));
   for (int e = 0; e <= static_cast<int>(ElementoMudanca::Seguranca); ++e)
     elementos.emplace_back(NomeDoElemento(static_cast<ElementoMudanca>(e)));
   EXPECT_EQ(p["code"]["enum"].get<std::vector<std::string>>(), codigos);
   EXPECT_EQ(p["class"]["enum"].get<std::vector<std::string>>(), classes);
+  EXPECT_EQ(p["kind"]["enum"].get<std::vector<std::string>>(), tipos);
+  EXPECT_EQ(p["block"]["enum"].get<std::vector<std::string>>(), blocos);
   EXPECT_EQ(p["element"]["enum"].get<std::vector<std::string>>(), elementos);
 }
 

@@ -99,7 +99,8 @@ TEST(I18n, ExactlyTheLanguageNeutralKeysAreEqual) {
       // Command lines and a name, the same in both languages.
       "ExampleInfo", "ExampleLsp", "ExampleDiff", "ExampleMcp", "StdinName",
       // Parts of a description that both languages call by the same word.
-      "DiffElemStack", "DiffElemSkill", "DiffElemEndpoint", "DiffElemWireframe"};
+      "DiffElemStack", "DiffElemSkill", "DiffElemEndpoint", "DiffElemWireframe", "DiffBlockEndpoints",
+      "DiffClassEditorial"};
   for (const auto& c : kChaves) {
     bool igual = std::string_view(messagesEN.*c.campo) == messagesPT.*c.campo;
     EXPECT_EQ(igual, iguais.count(std::string(c.nome)) == 1) << c.nome;
