@@ -40,6 +40,7 @@ _zararudad_options=(
   "diff;--fail-on;breaking behaviour additive cosmetic;Fail on changes of this class or heavier"
   "compile;--since;@name;Compare with the source at a git revision"
   "diff;--since;@name;Compare with the source at a git revision"
+  "mcp;--install;claude cursor vscode gemini codex all;Register the MCP server with these agents instead of serving"
 )
 
 # The line of _zararudad_commands for a typed command word (any case). A

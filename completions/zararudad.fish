@@ -59,6 +59,7 @@ __zararudad_option diff --format 'text json sarif github md' 'Report format'
 __zararudad_option diff --fail-on 'breaking behaviour additive cosmetic' 'Fail on changes of this class or heavier'
 __zararudad_option compile --since @name 'Compare with the source at a git revision'
 __zararudad_option diff --since @name 'Compare with the source at a git revision'
+__zararudad_option mcp --install 'claude cursor vscode gemini codex all' 'Register the MCP server with these agents instead of serving'
 
 # What follows option $argv[2] under command $argv[1] ('*' when there is none
 # yet); fails when it takes no value. The program takes the next word as the

@@ -184,7 +184,9 @@ TEST(Main, HelpOfOneCommand) {
        {"zararudad diff    <old> <new>", "--format <format>", "--fail-on <class>", "--since <rev>",
         "--stdin-name", "  Example:\n    zararudad diff loja-v1.kovra loja.kovra --fail-on breaking\n"},
        {"--output", "--strict", "--lint"}},
-      {{"help", "mcp"}, 0, {"zararudad mcp     [path]", "--pt-br", "zararudad mcp specs/"}, {"--output"}},
+      {{"help", "mcp"}, 0,
+       {"zararudad mcp     [path]", "--pt-br", "--install <targets>", "zararudad mcp specs/", "kovra_diff"},
+       {"--output"}},
       {{"help", "nada"},
        1,
        {"\u274C No help for 'nada': it is no command. Commands: new, compile, check, info, lsp, "
