@@ -40,6 +40,7 @@ _zararudad_options=(
   "diff;--fail-on;breaking any never;Exit 1 when diff finds changes of this kind"
   "compile;--since;@kovra;Compare with an older version (a git revision or path, or a file)"
   "diff;--since;@kovra;Compare with an older version (a git revision or path, or a file)"
+  "mcp;--install;claude cursor vscode gemini codex all;Register the MCP server with these agents instead of serving"
 )
 
 # The line of _zararudad_commands for a typed command word (any case). A

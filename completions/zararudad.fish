@@ -59,6 +59,7 @@ __zararudad_option diff --format 'text json sarif github md' 'Report format'
 __zararudad_option diff --fail-on 'breaking any never' 'Exit 1 when diff finds changes of this kind'
 __zararudad_option compile --since @kovra 'Compare with an older version (a git revision or path, or a file)'
 __zararudad_option diff --since @kovra 'Compare with an older version (a git revision or path, or a file)'
+__zararudad_option mcp --install 'claude cursor vscode gemini codex all' 'Register the MCP server with these agents instead of serving'
 
 # What follows option $argv[2] under command $argv[1] ('*' when there is none
 # yet); fails when it takes no value. The program takes the next word as the

@@ -1,5 +1,6 @@
 // The MCP server command: standard output carries protocol messages only,
-// so every word for a person goes to standard error.
+// so every word for a person goes to standard error. With --install it
+// serves nothing and prints to standard output as the other commands do.
 #include <unistd.h>
 
 #include <exception>
@@ -7,10 +8,43 @@
 #include "commands.h"
 #include "file_io.h"
 #include "mcp.h"
+#include "mcp_install.h"
 #include "term.h"
 
+namespace {
+
+// mcp --install: the agents' configuration files in the current directory,
+// the project's root, made to start the server on `raiz`; the server is not
+// started. Every file is merged before any is written, as compile --mcp
+// does, so one that does not parse leaves them all as they were.
+int instalar(const std::string& lista, const std::string& raiz) {
+  std::vector<const AlvoMcp*> alvos;
+  std::string err;
+  if (!LerAlvosMcp(lista, &alvos, &err)) {
+    ImprimirFalha("--install: " + err);
+    return 1;
+  }
+  AcervoFontes fontes(raiz);
+  if (!fontes.Abrir(&err)) {
+    ImprimirFalha(err);
+    return 1;
+  }
+  std::vector<RegistroMcp> registros;
+  if (!PrepararRegistroMcp(".", raiz, alvos, &registros, &err) ||
+      !GravarRegistroMcp(".", registros, &err)) {
+    ImprimirFalha(TextoVisivel(err));
+    return 1;
+  }
+  Escrever(ResumoRegistroMcp(registros));
+  return SaidaCompleta() ? 0 : 1;
+}
+
+}  // namespace
+
 int cmdMcp(const Options& op) {
-  AcervoFontes fontes(op.arquivo.empty() ? std::string(".") : op.arquivo);
+  const std::string raiz = op.arquivo.empty() ? std::string(".") : op.arquivo;
+  if (op.instalar) return instalar(*op.instalar, raiz);
+  AcervoFontes fontes(raiz);
   std::string err;
   if (!fontes.Abrir(&err)) {
     EscreverErro("\u274C " + err + "\n");

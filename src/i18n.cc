@@ -351,7 +351,7 @@ const Messages messagesEN = {
     .ProcExitStatus = "exit status %d",
     .GitBadAnswer = "an answer of %s that could not be read",
     .HelpCmdMcp = "zararudad mcp     [path]              Answers coding agents' questions over stdin/stdout (MCP)",
-    .ExampleMcp = "zararudad mcp specs/",
+    .ExampleMcp = "zararudad mcp specs/\n    zararudad mcp specs/ --install claude,cursor",
     .McpErrUnknownTool = "unknown tool: %s",
     .McpErrArgMissing = "missing argument '%s'",
     .McpErrArgUnknown = "unknown argument '%s'",
@@ -367,6 +367,14 @@ const Messages messagesEN = {
     .McpErrResourceNotFound = "resource not found: %s",
     .McpErrCursor = "invalid cursor: %s",
     .McpLogCut = "zararudad mcp: the search of %s stopped at its bounds (%d levels, %d entries, %d sources); name deeper sources in a narrower directory",
+    .HelpOptInstall = "--install <targets>   Register the MCP server with these agents here, not serve: claude, cursor, vscode, gemini, codex or all (mcp)",
+    .HelpMcpTools = "Tools (read-only; docs/mcp.md shows each):\n"
+                    "    kovra_outline     Each source's blocks and items, with their lines\n"
+                    "    kovra_get         One item's fields and its section of the Markdown\n"
+                    "    kovra_references  Where a table, field (Table.field) or rule is used\n"
+                    "    kovra_check       The findings, as check --format json reports them\n"
+                    "    kovra_module      One module, byte for byte as compile writes it\n"
+                    "    kovra_diff        What changed in a source since a git revision (commit, branch, tag)",
 };
 
 const Messages messagesPT = {
@@ -718,7 +726,7 @@ const Messages messagesPT = {
     .ProcExitStatus = "código de saída %d",
     .GitBadAnswer = "uma resposta de %s que não pôde ser lida",
     .HelpCmdMcp = "zararudad mcp     [caminho]          Responde a agentes de código por stdin/stdout (MCP)",
-    .ExampleMcp = "zararudad mcp specs/",
+    .ExampleMcp = "zararudad mcp specs/\n    zararudad mcp specs/ --install claude,cursor",
     .McpErrUnknownTool = "ferramenta desconhecida: %s",
     .McpErrArgMissing = "falta o argumento '%s'",
     .McpErrArgUnknown = "argumento desconhecido '%s'",
@@ -734,6 +742,14 @@ const Messages messagesPT = {
     .McpErrResourceNotFound = "recurso não encontrado: %s",
     .McpErrCursor = "cursor inválido: %s",
     .McpLogCut = "zararudad mcp: a busca em %s parou nos seus limites (%d níveis, %d entradas, %d fontes); indique fontes mais fundas numa pasta mais estreita",
+    .HelpOptInstall = "--install <alvos>     Registra o servidor MCP nestes agentes aqui, sem servir: claude, cursor, vscode, gemini, codex ou all (mcp)",
+    .HelpMcpTools = "Ferramentas (só leitura; docs/mcp.md mostra cada uma):\n"
+                    "    kovra_outline     Os blocos e itens de cada fonte, com suas linhas\n"
+                    "    kovra_get         Os campos de um item e sua seção do Markdown\n"
+                    "    kovra_references  Onde uma tabela, campo (Tabela.campo) ou regra é usado\n"
+                    "    kovra_check       Os achados, como check --format json os relata\n"
+                    "    kovra_module      Um módulo, byte a byte como compile o grava\n"
+                    "    kovra_diff        O que mudou numa fonte desde uma revisão do git (commit, branch, tag)",
 };
 
 const char* const helpTextEN =

@@ -36,7 +36,8 @@ constexpr std::string_view kEsquemaUri = "kovra://";
 // sparingly.
 constexpr std::string_view kInstrucoes =
     "KOVRA descriptions of a system to build. Call kovra_outline first, then kovra_get or "
-    "kovra_module for what the task needs; kovra_check lists the findings.";
+    "kovra_module for what the task needs; kovra_check lists the findings, kovra_diff what "
+    "changed since a git revision.";
 
 std::string despejar(const json& j) {
   // Texts from sources may hold invalid UTF-8: it goes out replaced.
@@ -266,6 +267,26 @@ ResultadoFerramenta ferramentaModulo(AcervoFontes& a, const json& args) {
   return r;
 }
 
+ResultadoFerramenta ferramentaDiff(AcervoFontes& a, const json& args) {
+  ResultadoFerramenta r;
+  FalhaFonte falha;
+  std::string nome;
+  FonteAnalisada* f = umaFonte(a, args, &r, &falha, &nome);
+  if (!f) return r;
+  const std::string desde = argumento(args, "since");
+  ArquivoNaRevisao antigo;
+  std::string err;
+  // No repository, no git, a revision git does not know: the model reads
+  // the line and can try another revision.
+  if (!a.LerNaRevisao(nome, desde, &antigo, &err)) return falhou(std::move(err));
+  // The diff command's own document, parsed rather than rebuilt: the tool
+  // reports what diff reports, members and all.
+  std::string relatorio = RelatorioDiffFonte(*f, antigo, desde);
+  r.estruturado = json::parse(relatorio, nullptr, false);
+  r.texto = std::move(relatorio);
+  return r;
+}
+
 struct Ferramenta {
   std::string_view nome;
   std::string_view descricao;
@@ -303,6 +324,11 @@ constexpr Ferramenta kFerramentas[] = {
      R"({"type":"object","properties":{"module":{"type":"string","description":"dados, regras, ... or its file name"},"source":{"type":"string"}},"required":["module"],"additionalProperties":false})",
      R"({"type":"object","properties":{"source":{"type":"string"},"module":{"type":"string"},"uri":{"type":"string"},"text":{"type":"string"}},"required":["source","module","uri","text"]})",
      &ferramentaModulo},
+    {"kovra_diff",
+     "What changed in one source since a git revision, as `zararudad diff --since` reports it.",
+     R"({"type":"object","properties":{"since":{"type":"string","description":"Commit, branch or tag"},"source":{"type":"string"}},"required":["since"],"additionalProperties":false})",
+     R"({"type":"object","properties":{"changes":{"type":"array","items":{"type":"object"}},"counts":{"type":"object"}},"required":["changes","counts"]})",
+     &ferramentaDiff},
 };
 
 // Whether `v` has the schema type `tipo`.

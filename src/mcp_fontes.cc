@@ -13,9 +13,6 @@
 
 namespace {
 
-// What check reads at most of one source: the server reads no more.
-constexpr size_t kLimiteFonte = size_t{1} << 30;
-
 constexpr std::string_view kExtensao = ".kovra";
 constexpr std::string_view kPulada = "node_modules";
 
@@ -172,7 +169,7 @@ FonteAnalisada* AcervoFontes::Obter(std::string_view nome, FalhaFonte* falha) {
     return it->second.fonte.get();
 
   std::string texto, erro;
-  if (!LerArquivoInteiro(caminho, &texto, &erro, kLimiteFonte)) {
+  if (!LerArquivoInteiro(caminho, &texto, &erro, kLimiteFonteMcp)) {
     cache_.erase(std::string(nome));
     falha->chave = &Messages::ErrReadFile;
     falha->mensagem = Fmt(M->ErrReadFile, TextoVisivel(erro));
@@ -190,4 +187,14 @@ FonteAnalisada* AcervoFontes::Obter(std::string_view nome, FalhaFonte* falha) {
   FonteAnalisada* f = e.fonte.get();
   cache_[std::string(nome)] = std::move(e);
   return f;
+}
+
+bool AcervoFontes::LerNaRevisao(std::string_view nome, const std::string& rev,
+                                ArquivoNaRevisao* out, std::string* err) const {
+  // git's messages name the file by the path it is given: in the current
+  // directory, that is the source's own name.
+  const std::string caminho =
+      pasta_ == "." ? std::string(nome) : pasta_ + "/" + std::string(nome);
+  const char* Messages::*chave = nullptr;
+  return LerArquivoNaRevisao(caminho, rev, kLimiteFonteMcp, out, err, &chave);
 }

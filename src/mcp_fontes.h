@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "git.h"
 #include "i18n.h"
 #include "mcp_tools.h"
 
@@ -20,6 +21,10 @@
 inline constexpr int kProfundidadeMcp = 16;
 inline constexpr size_t kEntradasMcp = 200000;
 inline constexpr size_t kFontesMcp = 10000;
+
+// What check reads at most of one source: the server reads no more, from
+// the file or from git.
+inline constexpr size_t kLimiteFonteMcp = size_t{1} << 30;
 
 // Why a source could not be served.
 struct FalhaFonte {
@@ -50,6 +55,14 @@ class AcervoFontes {
   // The source `nome` as its file is now; null with `*falha` when `nome`
   // names no source or its file cannot be read.
   FonteAnalisada* Obter(std::string_view nome, FalhaFonte* falha);
+
+  // The file of the source `nome` as it was at git revision `rev`, read
+  // from the repository whose work tree holds it (see LerArquivoNaRevisao).
+  // Call it for a name Obter found. False with the failure line in `*err`:
+  // git missing, no repository, a revision git does not know or one that
+  // begins with "-".
+  bool LerNaRevisao(std::string_view nome, const std::string& rev, ArquivoNaRevisao* out,
+                    std::string* err) const;
 
  private:
   struct Entrada {

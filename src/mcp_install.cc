@@ -67,7 +67,12 @@ bool PrepararRegistroMcp(const std::string& projeto, const std::string& fonte,
     *err = ErroDeSistema("realpath", base.empty() ? projeto : fonte, errno);
     return false;
   }
-  const ComandoMcp cmd{"zararudad", {"mcp", relativo(base, arquivo)}};
+  // The project directory itself, served whole, is ".".
+  std::string servido = relativo(base, arquivo);
+  if (servido.empty()) servido = ".";
+  const ComandoMcp cmd{"zararudad", {"mcp", std::move(servido)}};
+  // Files in the current directory are named as the user sees them there.
+  const std::string prefixo = projeto == "." ? std::string() : naPasta(projeto, "");
   for (const AlvoMcp* a : alvos) {
     const std::string caminho = naPasta(projeto, a->Arquivo);
     std::string existente, e;
@@ -81,7 +86,7 @@ bool PrepararRegistroMcp(const std::string& projeto, const std::string& fonte,
     RegistroMcp r{a, {}};
     std::string motivo;
     if (!MesclarConfigMcp(*a, ler ? &existente : nullptr, cmd, &r.Conteudo, &motivo)) {
-      *err = naPasta(projeto, "") + motivo;
+      *err = prefixo + motivo;
       return false;
     }
     registros->push_back(std::move(r));

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "ast_json.h"
+#include "diff.h"
+#include "diff_report.h"
 #include "lexer.h"
 #include "lint.h"
 #include "parser.h"
@@ -448,6 +450,24 @@ std::optional<json> ReferenciasFonte(FonteAnalisada& f, TipoConsulta tipo, std::
               {"declaration", jsonLocal(declaracao)},
               {"references", std::move(lista)},
               {"truncated", truncado}};
+}
+
+std::string RelatorioDiffFonte(const FonteAnalisada& f, const ArquivoNaRevisao& antigo,
+                               std::string_view rev) {
+  // Named as diff --since names them, so that the two reports agree.
+  const std::string nomeAntigo = f.nome + "@" + std::string(rev);
+  Parser p(nomeAntigo, [](const ProblemaLexico&) {});
+  p.Alimentar(antigo.Conteudo, /*ultimo=*/true);
+  const ResultadoParse r = p.Terminar();
+  const std::vector<Mudanca> mudancas = CompararModelos(r.Arquivo, f.modelo);
+  EntradaDiff e;
+  e.Antigo = nomeAntigo;
+  e.Novo = f.nome;
+  e.Desde = rev;
+  e.Commit = antigo.Commit;
+  e.AntigoAusente = antigo.Ausente;
+  e.Mudancas = mudancas;
+  return RenderizarDiff(FormatoSaida::JSON, e);
 }
 
 std::string RelatorioCheckFonte(const FonteAnalisada& f) {

@@ -17,6 +17,7 @@
 #include "ast.h"
 #include "compiler.h"
 #include "findings.h"
+#include "git.h"
 #include "lsp_outline.h"
 #include "validator.h"
 
@@ -83,6 +84,12 @@ std::optional<nlohmann::json> ReferenciasFonte(FonteAnalisada& f, TipoConsulta t
 
 // The report of `check --format json` for the source, byte for byte.
 std::string RelatorioCheckFonte(const FonteAnalisada& f);
+
+// What changed from `antigo`, the source's file at git revision `rev`, to
+// the source as it is now: the document of `diff SOURCE --since REV
+// --format json`, byte for byte.
+std::string RelatorioDiffFonte(const FonteAnalisada& f, const ArquivoNaRevisao& antigo,
+                               std::string_view rev);
 
 // The modules of the source, as compile would write them, made once.
 const std::vector<ArquivoGerado>& ModulosFonte(FonteAnalisada& f);

@@ -37,7 +37,7 @@ constexpr LinhaOpcao kTabela[] = {
     // current directory.
     {.tipo = TipoLinha::Palavra, .nome = "mcp", .comandos = Bit(Comando::Mcp),
      .ajuda = &Messages::HelpCmdMcp, .extensao = true, .comando = Comando::Mcp,
-     .executar = &cmdMcp, .exemplo = &Messages::ExampleMcp},
+     .executar = &cmdMcp, .exemplo = &Messages::ExampleMcp, .notas = &Messages::HelpMcpTools},
     // Alone, the whole help; with a command word, that command's.
     {.tipo = TipoLinha::Palavra, .nome = "help", .apelidos = {"ajuda"},
      .comandos = Bit(Comando::Help), .ajuda = &Messages::HelpCmdHelp, .extensao = true,
@@ -81,6 +81,9 @@ constexpr LinhaOpcao kTabela[] = {
      .extensao = true, .opcional = &Options::desde},
     {.tipo = TipoLinha::ValorOuVazio, .nome = "--fail-on", .comandos = Bit(Comando::Diff),
      .ajuda = &Messages::HelpOptFailOn, .extensao = true, .opcional = &Options::falharEm},
+    // A trailing --install is an error that mcp reports, with the targets.
+    {.tipo = TipoLinha::ValorOuVazio, .nome = "--install", .comandos = Bit(Comando::Mcp),
+     .ajuda = &Messages::HelpOptInstall, .extensao = true, .opcional = &Options::instalar},
 };
 
 bool grafada(const LinhaOpcao& l, std::string_view palavra) {
@@ -286,6 +289,12 @@ std::string AjudaDoComando(Comando c) {
   out += "\n    ";
   out += M->*(comando->exemplo);
   out += "\n\n";
+  // What the command offers beyond its options: the MCP server's tools.
+  if (comando->notas) {
+    out += "  ";
+    out += M->*(comando->notas);
+    out += "\n\n";
+  }
   return out;
 }
 

@@ -47,6 +47,9 @@ struct Options {
   bool estrito = false;                // --strict
   bool lint = false;                   // --lint: the console shows notes and their warnings too
   bool mcp = false;                    // compile --mcp: register the MCP server with the agents
+  // mcp --install as typed: the agents to register the server with instead
+  // of serving; "" when it had no value.
+  std::optional<std::string> instalar;
   std::optional<std::string> desde;     // --since as typed; "" when it had no value
   std::optional<std::string> falharEm;  // --fail-on as typed; "" when it had no value
   // A word that begins with "-" and is no option, nor one spelt in another
@@ -79,6 +82,7 @@ struct LinhaOpcao {
   const char* Messages::*semArquivo;  // printed when the argument is missing;
                                       // null for a command that takes none
   const char* Messages::*exemplo;     // the example of `help COMMAND`
+  const char* Messages::*notas;       // a paragraph after it, with its heading; null: none
   // Options: where the value lands.
   bool Options::*marca;
   std::string Options::*texto;
@@ -113,7 +117,8 @@ std::vector<std::string> FontesDe(const Options& op);
 std::string AjudaDasExtensoes();
 
 // The help of one command in the active language: its usage line, the options
-// it takes with their help lines, and one example.
+// it takes with their help lines, one example, and the command's notes when
+// it has any.
 std::string AjudaDoComando(Comando c);
 
 // The English command words, in table order, separated by ", ".

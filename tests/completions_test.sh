@@ -25,12 +25,13 @@ cd "$tmp/w"
 falhas=0
 falhou() { printf 'FAIL: %s\n' "$*"; falhas=$((falhas + 1)); }
 
-todas='--agents,--fail-on,--format,--help,--lint,--mcp,--output,--pt-br,--semantic,--since,--stdin-name,--strict,--version,-h,-o,-v'
+todas='--agents,--fail-on,--format,--help,--install,--lint,--mcp,--output,--pt-br,--semantic,--since,--stdin-name,--strict,--version,-h,-o,-v'
 globais='--help,--pt-br,--version,-h,-v'
 de_compile='--agents,--help,--lint,--mcp,--output,--pt-br,--semantic,--since,--stdin-name,--version,-h,-o,-v'
 de_check='--format,--help,--lint,--pt-br,--stdin-name,--strict,--version,-h,-v'
 de_info='--format,--help,--pt-br,--stdin-name,--version,-h,-v'
 de_diff='--fail-on,--format,--help,--pt-br,--since,--stdin-name,--version,-h,-v'
+de_mcp='--help,--install,--pt-br,--version,-h,-v'
 palavras='ajuda,check,compilar,compile,criar,diff,help,info,lsp,mcp,new,novo,validar,verificar'
 # The command line (its last word, maybe empty, is the one completed) | what
 # is offered, comma-separated. Directories are listed without their "/".
@@ -76,7 +77,9 @@ casos=(
   "zararudad mc|mcp"
   "zararudad mcp |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
   "zararudad mcp sub/|sub/c.kovra,sub/deeper"
-  "zararudad mcp sub -|$globais"
+  "zararudad mcp sub -|$de_mcp"
+  "zararudad mcp --install |all,claude,codex,cursor,gemini,vscode"
+  "zararudad mcp --install all |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
   "zararudad aj|ajuda"
   "zararudad help |"
   "zararudad check - --stdin-name |"

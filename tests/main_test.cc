@@ -184,7 +184,9 @@ TEST(Main, HelpOfOneCommand) {
        {"zararudad diff    <old> <new>", "--format <format>", "--fail-on <when>", "--since <ref>",
         "--stdin-name", "  Example:\n    zararudad diff HEAD~1:loja.kovra loja.kovra --fail-on breaking\n"},
        {"--output", "--strict", "--lint"}},
-      {{"help", "mcp"}, 0, {"zararudad mcp     [path]", "--pt-br", "zararudad mcp specs/"}, {"--output"}},
+      {{"help", "mcp"}, 0,
+       {"zararudad mcp     [path]", "--pt-br", "--install <targets>", "zararudad mcp specs/", "kovra_diff"},
+       {"--output"}},
       {{"help", "nada"},
        1,
        {"\u274C No help for 'nada': it is no command. Commands: new, compile, check, info, lsp, "

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -240,7 +243,7 @@ TEST(McpProtocolo, ToolsAreFewReadOnlyAndCheap) {
   Sessao s(d);
   const json r = s.Pedir("tools/list")["result"];
   EXPECT_LT(r.dump().size(), 4096u);
-  ASSERT_EQ(r["tools"].size(), 5u);
+  ASSERT_EQ(r["tools"].size(), 6u);
   for (const json& t : r["tools"]) {
     SCOPED_TRACE(t["name"].get<std::string>());
     EXPECT_EQ(t["annotations"]["readOnlyHint"], true);
@@ -450,6 +453,90 @@ TEST(McpFerramentas, AChangedSourceIsReadAgain) {
             std::string::npos);
 }
 
+// kovra_diff over a repository made by the test, with its own home and no
+// system configuration: the sources committed and tagged v1, then a table
+// added to loja.kovra.
+class McpDiff : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (RodarPrograma("git", {"--version"}).codigo != 0) GTEST_SKIP() << "git is not installed";
+    // The server runs git from this process, with its environment.
+    for (const char* v : {"HOME", "GIT_CONFIG_NOSYSTEM", "GIT_DIR"})
+      if (const char* x = getenv(v)) antes_.emplace_back(v, x);
+    home_ = DirTemp();
+    setenv("HOME", home_.c_str(), 1);
+    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    unsetenv("GIT_DIR");
+    dir_ = novaPasta();
+    git({"init", "-q", "."});
+    git({"add", "loja.kovra", "sub/erros.kovra"});
+    git({"commit", "-q", "-m", "primeira"});
+    git({"tag", "v1"});
+    std::string novo = kLoja;
+    novo.insert(novo.find("3. Regras"), "2.3. Tabela Nova\n   id: uuid\n");
+    EscreverArquivo(dir_ + "/loja.kovra", novo);
+  }
+  void TearDown() override {
+    for (const char* v : {"HOME", "GIT_CONFIG_NOSYSTEM", "GIT_DIR"}) unsetenv(v);
+    for (const auto& [v, x] : antes_) setenv(v.c_str(), x.c_str(), 1);
+  }
+
+  void git(std::vector<std::string> args) {
+    std::vector<std::string> todos = {"-c", "user.name=Teste", "-c", "user.email=t@example.com",
+                                      "-c", "commit.gpgsign=false"};
+    todos.insert(todos.end(), args.begin(), args.end());
+    const Execucao e = RodarPrograma("git", todos, {.cwd = dir_});
+    ASSERT_EQ(e.codigo, 0) << e.erro;
+  }
+
+  std::vector<std::pair<std::string, std::string>> antes_;
+  std::string dir_, home_;
+};
+
+// What diff --since --format json prints from the server's directory, byte
+// for byte.
+TEST_F(McpDiff, ChangesSinceARevisionAreWhatDiffReports) {
+  Sessao s(dir_);
+  const json r = s.Chamar("kovra_diff", {{"source", "loja.kovra"}, {"since", "v1"}});
+  ASSERT_FALSE(r.value("isError", true)) << r.dump();
+  const Execucao e = RodarBinario({"diff", "loja.kovra", "--since", "v1", "--format", "json"},
+                                  {.cwd = dir_});
+  ASSERT_EQ(e.codigo, 0) << e.saida;
+  EXPECT_EQ(r["content"][0]["text"], e.saida);
+  const json& j = r["structuredContent"];
+  EXPECT_EQ(j, json::parse(e.saida));
+  EXPECT_EQ(j["old"], "loja.kovra@v1");
+  ASSERT_EQ(j["changes"].size(), 1u) << j.dump();
+  EXPECT_EQ(j["changes"][0]["code"], "TableAdded");
+  EXPECT_EQ(j["changes"][0]["name"], "Nova");
+
+  // With one source, none need be named; an unchanged one has no changes.
+  Sessao um(dir_ + "/sub/erros.kovra");
+  EXPECT_EQ(um.Estruturado("kovra_diff", {{"since", "HEAD"}})["changes"], json::array());
+}
+
+// Whatever git cannot give is the tool's error, in one line.
+TEST_F(McpDiff, WhatGitCannotGiveIsTheToolsError) {
+  struct Caso {
+    std::string raiz;
+    json args;
+    std::string tem;
+  };
+  const std::string fora = novaPasta();  // no repository
+  const Caso casos[] = {
+      {dir_, {{"source", "loja.kovra"}, {"since", "v9"}}, "revision 'v9' not found"},
+      {dir_, {{"source", "loja.kovra"}, {"since", "--output=x"}}, "--output=x"},
+      {dir_, {{"source", "lojas.kovra"}, {"since", "v1"}}, "nearest: loja.kovra"},
+      {fora, {{"source", "loja.kovra"}, {"since", "v1"}}, "git"},
+  };
+  for (const Caso& c : casos) {
+    Sessao s(c.raiz);
+    const std::string texto = s.ErroDaFerramenta("kovra_diff", c.args);
+    EXPECT_NE(texto.find(c.tem), std::string::npos) << texto;
+    EXPECT_EQ(texto.find('\n'), std::string::npos) << texto;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The command.
 
@@ -477,6 +564,69 @@ TEST(McpComando, ProtocolOnStandardOutputAndACleanEnd) {
   size_t arquivosDepois = 0;
   for (const auto& x : std::filesystem::recursive_directory_iterator(d)) arquivosDepois += x.is_regular_file();
   EXPECT_EQ(arquivosDepois, arquivosAntes);
+}
+
+// mcp --install: the agents' files in the current directory, the served path
+// named from there, only our entry added; run again, no byte changes.
+TEST(McpComando, InstallRegistersTheServerHere) {
+  const std::string d = novaPasta();
+  const std::string outro =
+      "{\n  // the team's\n  \"mcpServers\": {\"outro\": {\"command\": \"x\"}}\n}\n";
+  EscreverArquivo(d + "/.mcp.json", outro);
+  Execucao e = RodarBinario({"mcp", "sub", "--install", "all"}, {.cwd = d});
+  ASSERT_EQ(e.codigo, 0) << e.saida;
+  const char* arquivos[] = {".mcp.json", ".cursor/mcp.json", ".vscode/mcp.json",
+                            ".gemini/settings.json", ".codex/config.toml"};
+  std::vector<std::string> bytes;
+  for (const char* a : arquivos) {
+    EXPECT_NE(e.saida.find(std::string("MCP server registered: ") + a), std::string::npos) << e.saida;
+    bytes.push_back(LerArquivo(d + "/" + a));
+  }
+  const json claude = json::parse(bytes[0], nullptr, true, /*ignore_comments=*/true);
+  EXPECT_EQ(claude["mcpServers"]["outro"], (json{{"command", "x"}}));
+  EXPECT_EQ(claude["mcpServers"]["zararudad"], (json{{"command", "zararudad"}, {"args", {"mcp", "sub"}}}));
+  EXPECT_EQ(bytes[0].rfind("{\n  // the team's\n", 0), 0u) << bytes[0];
+  EXPECT_EQ(json::parse(bytes[2])["servers"]["zararudad"]["type"], "stdio");
+  EXPECT_NE(bytes[4].find("[mcp_servers.zararudad]"), std::string::npos) << bytes[4];
+
+  const Execucao deNovo = RodarBinario({"mcp", "sub", "--install", "all"}, {.cwd = d});
+  EXPECT_EQ(deNovo.codigo, 0);
+  for (size_t i = 0; i < std::size(arquivos); ++i)
+    EXPECT_EQ(LerArquivo(d + "/" + arquivos[i]), bytes[i]) << arquivos[i];
+
+  // The directory itself, when no path is given.
+  ASSERT_EQ(RodarBinario({"mcp", "--install", "Cursor"}, {.cwd = d}).codigo, 0);
+  EXPECT_EQ(json::parse(LerArquivo(d + "/.cursor/mcp.json"))["mcpServers"]["zararudad"]["args"],
+            (json{"mcp", "."}));
+}
+
+// A list it cannot take, a path that is not there, a file that does not
+// parse: one line, exit 1, and no file written.
+TEST(McpComando, InstallWritesNothingWhenItCannotDoAll) {
+  struct Caso {
+    std::vector<std::string> args;
+    std::string tem;
+  };
+  const Caso casos[] = {
+      {{"mcp", "--install", "claude,zed"},
+       "--install: Unknown MCP target 'zed' (known: claude, cursor, vscode, gemini, codex, or all)\n"},
+      {{"mcp", "--install"}, "--install: MCP targets are names separated by commas"},
+      {{"mcp", "nada", "--install", "all"}, "nada"},
+      {{"mcp", "--install", "all"}, "\u274C .cursor/mcp.json:1: not valid JSON"},
+  };
+  for (const Caso& c : casos) {
+    const std::string d = novaPasta();
+    mkdir((d + "/.cursor").c_str(), 0755);
+    EscreverArquivo(d + "/.cursor/mcp.json", "{\"mcpServers\": }\n");
+    const Execucao e = RodarBinario(c.args, {.cwd = d});
+    EXPECT_EQ(e.codigo, 1) << e.saida;
+    EXPECT_EQ(e.saida.rfind("\u274C ", 0), 0u) << e.saida;
+    EXPECT_NE(e.saida.find(c.tem), std::string::npos) << e.saida;
+    EXPECT_EQ(std::count(e.saida.begin(), e.saida.end(), '\n'), 1) << e.saida;
+    EXPECT_EQ(LerArquivo(d + "/.cursor/mcp.json"), "{\"mcpServers\": }\n");
+    for (const char* a : {".mcp.json", ".vscode", ".gemini", ".codex"})
+      EXPECT_FALSE(std::filesystem::exists(d + "/" + a)) << a;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The official MCP TypeScript SDK's client against `PROGRAM mcp DIR`: it
 // initializes, lists the tools (the SDK then checks every structured result
 // against its tool's output schema), calls each tool, reads a resource,
-// calls a tool that does not exist and a name that does not, and sees a
-// source changed between two calls. Prints one line per check; exits 1 on
+// calls a tool that does not exist and a name that does not, sees a source
+// changed between two calls and asks what changed since the commit. Prints one line per check; exits 1 on
 // the first failure.
 //   node cliente.mjs PROGRAM DIR
 import { spawnSync } from "node:child_process";
@@ -32,7 +32,7 @@ function rodar(args, codigo = 0) {
 const transporte = new StdioClientTransport({
   command: programa,
   args: ["mcp", pasta],
-  env: { HOME: process.env.HOME, LC_ALL: "C.UTF-8" },
+  env: { HOME: process.env.HOME, LC_ALL: "C.UTF-8", GIT_CONFIG_NOSYSTEM: "1" },
   stderr: "pipe",
 });
 let erros = "";
@@ -49,7 +49,7 @@ try {
   const { tools } = await cliente.listTools();
   assert.deepEqual(
     tools.map((t) => t.name).sort(),
-    ["kovra_check", "kovra_get", "kovra_module", "kovra_outline", "kovra_references"],
+    ["kovra_check", "kovra_diff", "kovra_get", "kovra_module", "kovra_outline", "kovra_references"],
   );
   for (const t of tools) {
     assert.equal(t.annotations.readOnlyHint, true);
@@ -127,6 +127,11 @@ try {
     ["Clientes", "Pedidos", "Nova"],
   );
   ok("a changed source is read again");
+
+  // The test script made DIR a git repository, its sources committed.
+  const mudou = await chamar("kovra_diff", { source: "loja.kovra", since: "HEAD" });
+  assert.deepEqual(mudou.changes.map((c) => `${c.code} ${c.name}`), ["TableAdded Nova"]);
+  ok("kovra_diff");
 
   await cliente.close();
   assert.equal(erros, "", `standard error: ${erros}`);
