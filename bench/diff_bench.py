@@ -6,11 +6,11 @@ usage: diff_bench.py BINARY WORKDIR [SIZES_MB...]   (default sizes: 10 100)
 The older source comes from gen.py; the newer one is that source with a share
 of its records changed in every way the comparison looks for: tables
 renamed, field types changed, fields added, rule conditions rewritten,
-responses removed. `diff` parses both and compares them, so its yardstick
-for time is `check` of two sources in one process (the same two parses, with
-validation instead of the comparison; the older source twice, whose check
-prints no finding): diff may cost at most twice that, the comparison and its
-report included. Both models are alive at once, so its peak memory may be at most 2.5
+responses removed. `diff` parses and validates both (to say how many errors
+each has) and compares them, so its yardstick for time is `check` of the
+same two sources in one process (the same parses and validations, with the
+findings printed instead of the comparison): diff may cost at most twice
+that, the comparison and its report included. Both models are alive at once, so its peak memory may be at most 2.5
 times that of `check` of one source. Commands run interleaved and medians
 are compared, as in run.py.
 """
@@ -71,10 +71,11 @@ def main():
         with open(depois, "w", encoding="utf-8") as f:
             f.write(novo)
         cmds = {
-            # The older source is the clean one: the newer one's renamed tables
-            # leave relationships that check reports line by line.
+            # The older source is the clean one, the yardstick for memory: the
+            # newer one's renamed tables leave relationships that check
+            # reports line by line.
             "check": [binario, "check", antes],
-            "check both": [binario, "check", antes, antes],
+            "check both": [binario, "check", antes, depois],
             "diff": [binario, "diff", antes, depois],
             "diff json": [binario, "diff", antes, depois, "--format", "json"],
         }
