@@ -13,6 +13,7 @@ _zararudad_commands=(
   "mcp;@kovra;Answer coding agents over stdin/stdout (MCP)"
   "help ajuda;@name;Show the help of one command"
   "diff;@kovra2;Show what changed between two descriptions"
+  "graph;@kovra;Draw the model (Mermaid, DOT, SVG)"
 )
 
 # Options, one a line: "COMMAND;SPELLINGS;VALUE;DESCRIPTION". COMMAND: the
@@ -41,6 +42,9 @@ _zararudad_options=(
   "compile;--since;@kovra;Compare with an older version (a git revision or path, or a file)"
   "diff;--since;@kovra;Compare with an older version (a git revision or path, or a file)"
   "mcp;--install;claude cursor vscode gemini codex all;Register the MCP server with these agents instead of serving"
+  "graph;--format;mermaid dot svg;Picture format"
+  "graph;--view;data usage;What to draw"
+  "compile;--diagrams;;Add the Mermaid data diagram to the data module"
 )
 
 # The line of _zararudad_commands for a typed command word (any case). A

@@ -16,6 +16,7 @@
 
 #include "agents.h"
 #include "cmd_diff.h"
+#include "graph.h"
 #include "cmd_print.h"
 #include "commands.h"
 #include "compiler.h"
@@ -282,6 +283,19 @@ bool validar(const ResultadoValidacao& resultado) {
   return false;
 }
 
+// --diagrams: the data module ends with the Mermaid picture of its tables,
+// which the code hosts most agents work in render.
+void acrescentarDiagrama(const Compilador& comp, std::vector<ArquivoGerado>* arquivos) {
+  const std::string bloco = BlocoDiagramaDados(*comp.ast);
+  if (bloco.empty()) return;
+  const std::string nome = comp.baseNome + "-dados.md";
+  for (ArquivoGerado& a : *arquivos) {
+    if (a.Nome != nome) continue;
+    if (!a.Conteudo.ends_with('\n')) a.Conteudo += '\n';
+    a.Conteudo += "\n## Diagrama\n\n" + bloco;
+  }
+}
+
 // With --agents the source's agent no longer decides: the modules alone,
 // then the files of the listed targets.
 // With --since the change module comes first among the modules, so that the
@@ -299,6 +313,7 @@ Plano planejar(const Options& op, const std::string& pasta, const Compilador& co
     plano.arquivos = comp.GerarTodos(std::move(extras));
   }
   if (op.agentes) plano.arquivosAgentes = ArquivosDosAlvos(alvos, comp.baseNome);
+  if (op.diagramas) acrescentarDiagrama(comp, &plano.arquivos);
   return plano;
 }
 

@@ -28,3 +28,6 @@ int cmdHelp(const Options& op);
 // reports what changed in --format; 1 also when --fail-on is reached or the
 // report could not be written whole.
 int cmdDiff(const Options& op);
+
+// Draws the model of a source as Mermaid, DOT or SVG on standard output.
+int cmdGraph(const Options& op);

@@ -82,7 +82,7 @@ const Messages messagesEN = {
     .HelpOptOutput = "--output <dir/>       Output directory (default: ./<project-name>/)",
     .HelpOptSemantic = "--semantic            Run semantic audit via Claude API",
     .HelpOptAgents = "--agents <list>       Entry files for these agents: agents-md, claude, cursor, copilot, gemini, aider, all (compile)",
-    .HelpOptFormat = "--format <format>     Report format: text, json, sarif, github (check); text, json (info); text, json, sarif, github, md (diff)",
+    .HelpOptFormat = "--format <format>     Report format: text, json, sarif, github (check); text, json (info); text, json, sarif, github, md (diff); mermaid, dot, svg (graph)",
     .HelpOptStrict = "--strict              Fail on warnings and unrecognised lines too (check)",
     .HelpOptPtBr = "--pt-br               Show messages in Portuguese",
     .HelpCmdHelp = "zararudad help    [command]           Help on one command, with an example",
@@ -375,6 +375,14 @@ const Messages messagesEN = {
                     "    kovra_check       The findings, as check --format json reports them\n"
                     "    kovra_module      One module, byte for byte as compile writes it\n"
                     "    kovra_diff        What changed in a source since a git revision (commit, branch, tag)",
+    .HelpCmdGraph = "zararudad graph   <file.kovra>        Draws the model: tables, or what uses them (Mermaid, DOT, SVG)",
+    .ExampleGraph = "zararudad graph loja.kovra --view data --format mermaid",
+    .ErrGraphNoFile = "❌ Provide the .kovra file to draw.",
+    .HelpOptView = "--view <view>         What graph draws: data (the default: tables and relationships) or usage",
+    .ErrViewUnknown = "unknown view '%s' for graph: use data or usage",
+    .ErrGraphFormat = "unknown format '%s' for graph: use one of mermaid, dot, svg",
+    .ErrGraphSvg = "Graphviz could not draw the graph: %s",
+    .HelpOptDiagrams = "--diagrams            Add the Mermaid data diagram to the data module (compile)",
 };
 
 const Messages messagesPT = {
@@ -457,7 +465,7 @@ const Messages messagesPT = {
     .HelpOptOutput = "--output <pasta/>     Pasta de saída (padrão: ./<nome-do-projeto>/)",
     .HelpOptSemantic = "--semantic            Executa auditoria semântica via API do Claude",
     .HelpOptAgents = "--agents <lista>      Arquivos de entrada destes agentes: agents-md, claude, cursor, copilot, gemini, aider, all (compile)",
-    .HelpOptFormat = "--format <formato>    Formato do relatório: text, json, sarif, github (check); text, json (info); text, json, sarif, github, md (diff)",
+    .HelpOptFormat = "--format <formato>    Formato do relatório: text, json, sarif, github (check); text, json (info); text, json, sarif, github, md (diff); mermaid, dot, svg (graph)",
     .HelpOptStrict = "--strict              Falha também com avisos e linhas não reconhecidas (check)",
     .HelpOptPtBr = "--pt-br               Exibe mensagens em português",
     .HelpCmdHelp = "zararudad help    [comando]          Ajuda sobre um comando, com um exemplo",
@@ -750,6 +758,14 @@ const Messages messagesPT = {
                     "    kovra_check       Os achados, como check --format json os relata\n"
                     "    kovra_module      Um módulo, byte a byte como compile o grava\n"
                     "    kovra_diff        O que mudou numa fonte desde uma revisão do git (commit, branch, tag)",
+    .HelpCmdGraph = "zararudad graph   <arquivo.kovra>    Desenha o modelo: tabelas, ou o que as usa (Mermaid, DOT, SVG)",
+    .ExampleGraph = "zararudad graph loja.kovra --view data --format mermaid",
+    .ErrGraphNoFile = "❌ Informe o arquivo .kovra a desenhar.",
+    .HelpOptView = "--view <visão>        O que o graph desenha: data (o padrão: tabelas e relacionamentos) ou usage",
+    .ErrViewUnknown = "visão '%s' desconhecida para graph: use data ou usage",
+    .ErrGraphFormat = "formato '%s' desconhecido para graph: use um de mermaid, dot, svg",
+    .ErrGraphSvg = "o Graphviz não conseguiu desenhar o grafo: %s",
+    .HelpOptDiagrams = "--diagrams            Acrescenta o diagrama Mermaid dos dados ao módulo de dados (compile)",
 };
 
 const char* const helpTextEN =

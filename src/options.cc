@@ -45,6 +45,10 @@ constexpr LinhaOpcao kTabela[] = {
     {.tipo = TipoLinha::Palavra, .nome = "diff",
      .comandos = Bit(Comando::Diff), .ajuda = &Messages::HelpCmdDiff, .extensao = true,
      .comando = Comando::Diff, .executar = &cmdDiff, .exemplo = &Messages::ExampleDiff},
+    {.tipo = TipoLinha::Palavra, .nome = "graph", .comandos = Bit(Comando::Graph),
+     .ajuda = &Messages::HelpCmdGraph, .extensao = true, .comando = Comando::Graph,
+     .executar = &cmdGraph, .semArquivo = &Messages::ErrGraphNoFile,
+     .exemplo = &Messages::ExampleGraph},
 
     {.tipo = TipoLinha::Encerra, .nome = "--version", .apelidos = {"-v"},
      .comandos = kTodosComandos, .ajuda = &Messages::HelpOptVersion,
@@ -61,7 +65,8 @@ constexpr LinhaOpcao kTabela[] = {
     {.tipo = TipoLinha::ValorOuVazio, .nome = "--agents", .comandos = Bit(Comando::Compile),
      .ajuda = &Messages::HelpOptAgents, .extensao = true, .opcional = &Options::agentes},
     // A trailing --format is an error that check and info report.
-    {.tipo = TipoLinha::ValorOuVazio, .nome = "--format", .comandos = kArquivo | Bit(Comando::Diff),
+    {.tipo = TipoLinha::ValorOuVazio, .nome = "--format",
+     .comandos = kArquivo | Bit(Comando::Diff) | Bit(Comando::Graph),
      .ajuda = &Messages::HelpOptFormat, .extensao = true, .opcional = &Options::formato},
     {.tipo = TipoLinha::Marca, .nome = "--strict", .comandos = Bit(Comando::Check),
      .ajuda = &Messages::HelpOptStrict, .extensao = true, .marca = &Options::estrito},
@@ -84,6 +89,10 @@ constexpr LinhaOpcao kTabela[] = {
     // A trailing --install is an error that mcp reports, with the targets.
     {.tipo = TipoLinha::ValorOuVazio, .nome = "--install", .comandos = Bit(Comando::Mcp),
      .ajuda = &Messages::HelpOptInstall, .extensao = true, .opcional = &Options::instalar},
+    {.tipo = TipoLinha::ValorOuVazio, .nome = "--view", .comandos = Bit(Comando::Graph),
+     .ajuda = &Messages::HelpOptView, .extensao = true, .opcional = &Options::vista},
+    {.tipo = TipoLinha::Marca, .nome = "--diagrams", .comandos = Bit(Comando::Compile),
+     .ajuda = &Messages::HelpOptDiagrams, .extensao = true, .marca = &Options::diagramas},
 };
 
 bool grafada(const LinhaOpcao& l, std::string_view palavra) {

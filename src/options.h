@@ -12,15 +12,16 @@
 
 #include "i18n.h"
 
-enum class Comando : uint8_t { New, Compile, Check, Info, Lsp, Help, Diff, Mcp };
+enum class Comando : uint8_t { New, Compile, Check, Info, Lsp, Help, Diff, Mcp, Graph };
 
 // A set of commands, one bit each.
-using Comandos = uint8_t;
+using Comandos = uint16_t;
 constexpr Comandos Bit(Comando c) { return static_cast<Comandos>(1u << static_cast<unsigned>(c)); }
 inline constexpr Comandos kTodosComandos = Bit(Comando::New) | Bit(Comando::Compile) |
                                            Bit(Comando::Check) | Bit(Comando::Info) |
                                            Bit(Comando::Lsp) | Bit(Comando::Help) |
-                                           Bit(Comando::Diff) | Bit(Comando::Mcp);
+                                           Bit(Comando::Diff) | Bit(Comando::Mcp) |
+                                           Bit(Comando::Graph);
 
 // Everything the command line asked for.
 struct Options {
@@ -52,6 +53,8 @@ struct Options {
   std::optional<std::string> instalar;
   std::optional<std::string> desde;     // --since as typed; "" when it had no value
   std::optional<std::string> falharEm;  // --fail-on as typed; "" when it had no value
+  std::optional<std::string> vista;     // graph --view as typed; "" when it had no value
+  bool diagramas = false;               // compile --diagrams
   // A word that begins with "-" and is no option, nor one spelt in another
   // case: the command line is refused. `sugestao` is the nearest spelling.
   std::string opcaoDesconhecida;

@@ -25,14 +25,15 @@ cd "$tmp/w"
 falhas=0
 falhou() { printf 'FAIL: %s\n' "$*"; falhas=$((falhas + 1)); }
 
-todas='--agents,--fail-on,--format,--help,--install,--lint,--mcp,--output,--pt-br,--semantic,--since,--stdin-name,--strict,--version,-h,-o,-v'
+todas='--agents,--diagrams,--fail-on,--format,--help,--install,--lint,--mcp,--output,--pt-br,--semantic,--since,--stdin-name,--strict,--version,--view,-h,-o,-v'
 globais='--help,--pt-br,--version,-h,-v'
-de_compile='--agents,--help,--lint,--mcp,--output,--pt-br,--semantic,--since,--stdin-name,--version,-h,-o,-v'
+de_compile='--agents,--diagrams,--help,--lint,--mcp,--output,--pt-br,--semantic,--since,--stdin-name,--version,-h,-o,-v'
 de_check='--format,--help,--lint,--pt-br,--stdin-name,--strict,--version,-h,-v'
 de_info='--format,--help,--pt-br,--stdin-name,--version,-h,-v'
 de_diff='--fail-on,--format,--help,--pt-br,--since,--stdin-name,--version,-h,-v'
 de_mcp='--help,--install,--pt-br,--version,-h,-v'
-palavras='ajuda,check,compilar,compile,criar,diff,help,info,lsp,mcp,new,novo,validar,verificar'
+de_graph='--format,--help,--pt-br,--version,--view,-h,-v'
+palavras='ajuda,check,compilar,compile,criar,diff,graph,help,info,lsp,mcp,new,novo,validar,verificar'
 # The command line (its last word, maybe empty, is the one completed) | what
 # is offered, comma-separated. Directories are listed without their "/".
 casos=(
@@ -92,6 +93,9 @@ casos=(
   "zararudad diff a.kovra --fail-on |any,breaking,never"
   "zararudad diff a.kovra --since |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
   "zararudad diff a.kovra --format |github,json,md,sarif,text"
+  "zararudad graph a.kovra -|$de_graph"
+  "zararudad graph a.kovra --view |data,usage"
+  "zararudad graph a.kovra --format |dot,mermaid,svg"
   "zararudad compile a.kovra --s|--semantic,--since,--stdin-name"
 )
 

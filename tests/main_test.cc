@@ -184,13 +184,16 @@ TEST(Main, HelpOfOneCommand) {
        {"zararudad diff    <old> <new>", "--format <format>", "--fail-on <when>", "--since <ref>",
         "--stdin-name", "  Example:\n    zararudad diff HEAD~1:loja.kovra loja.kovra --fail-on breaking\n"},
        {"--output", "--strict", "--lint"}},
+      {{"help", "graph"}, 0,
+       {"zararudad graph   <file.kovra>", "--view <view>", "--format <format>",
+        "  Example:\n    zararudad graph loja.kovra --view data --format mermaid\n"}},
       {{"help", "mcp"}, 0,
        {"zararudad mcp     [path]", "--pt-br", "--install <targets>", "zararudad mcp specs/", "kovra_diff"},
        {"--output"}},
       {{"help", "nada"},
        1,
        {"\u274C No help for 'nada': it is no command. Commands: new, compile, check, info, lsp, "
-        "mcp, help, diff\n"},
+        "mcp, help, diff, graph\n"},
        {"Usage:"}},
   };
   for (const Caso& c : casos) {
