@@ -24,7 +24,7 @@ _zararudad_options=(
   "*;-v --version;;Show the version"
   "*;--pt-br;;Messages in Portuguese"
   "compile;-o --output;@dir;Output directory"
-  "compile;--agents;agents-md claude cursor copilot gemini aider all;Entry files for these coding agents"
+  "compile;--agents;agents-md claude cursor copilot gemini aider devin antigravity skills all;Entry files for these coding agents"
   "compile;--semantic;;Semantic audit through the Anthropic API"
   "check;--format;text json sarif github;Report format"
   "info;--format;text json;Report format"
@@ -41,6 +41,7 @@ _zararudad_options=(
   "compile;--since;@kovra;Compare with an older version (a git revision or path, or a file)"
   "diff;--since;@kovra;Compare with an older version (a git revision or path, or a file)"
   "mcp;--install;claude cursor vscode gemini codex all;Register the MCP server with these agents instead of serving"
+  "compile;--check;;Compare with the files on disk and write nothing, exit 1 when one is stale or missing"
 )
 
 # The line of _zararudad_commands for a typed command word (any case). A

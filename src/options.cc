@@ -22,7 +22,8 @@ constexpr LinhaOpcao kTabela[] = {
     {.tipo = TipoLinha::Palavra, .nome = "compile", .apelidos = {"compilar"},
      .comandos = Bit(Comando::Compile), .ajuda = &Messages::HelpCmdCompile,
      .comando = Comando::Compile, .executar = &cmdCompile,
-     .semArquivo = &Messages::ErrCompileNoFile, .exemplo = &Messages::ExampleCompile},
+     .semArquivo = &Messages::ErrCompileNoFile, .exemplo = &Messages::ExampleCompile,
+     .notas = &Messages::HelpCompileTargets},
     {.tipo = TipoLinha::Palavra, .nome = "check", .apelidos = {"validar", "verificar"},
      .comandos = Bit(Comando::Check), .ajuda = &Messages::HelpCmdCheck,
      .comando = Comando::Check, .executar = &cmdCheck, .semArquivo = &Messages::ErrCheckNoFile,
@@ -84,6 +85,8 @@ constexpr LinhaOpcao kTabela[] = {
     // A trailing --install is an error that mcp reports, with the targets.
     {.tipo = TipoLinha::ValorOuVazio, .nome = "--install", .comandos = Bit(Comando::Mcp),
      .ajuda = &Messages::HelpOptInstall, .extensao = true, .opcional = &Options::instalar},
+    {.tipo = TipoLinha::Marca, .nome = "--check", .comandos = Bit(Comando::Compile),
+     .ajuda = &Messages::HelpOptCheck, .extensao = true, .marca = &Options::conferir},
 };
 
 bool grafada(const LinhaOpcao& l, std::string_view palavra) {
@@ -289,7 +292,8 @@ std::string AjudaDoComando(Comando c) {
   out += "\n    ";
   out += M->*(comando->exemplo);
   out += "\n\n";
-  // What the command offers beyond its options: the MCP server's tools.
+  // What the command offers beyond its options: the MCP server's tools,
+  // compile's agent targets.
   if (comando->notas) {
     out += "  ";
     out += M->*(comando->notas);

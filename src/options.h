@@ -52,6 +52,7 @@ struct Options {
   std::optional<std::string> instalar;
   std::optional<std::string> desde;     // --since as typed; "" when it had no value
   std::optional<std::string> falharEm;  // --fail-on as typed; "" when it had no value
+  bool conferir = false;                // compile --check: compare with the files on disk only
   // A word that begins with "-" and is no option, nor one spelt in another
   // case: the command line is refused. `sugestao` is the nearest spelling.
   std::string opcaoDesconhecida;
