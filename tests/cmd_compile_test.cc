@@ -931,3 +931,27 @@ TEST(CmdCompileAgents, SkillsAndRulesPerModuleOnTheClinicExample) {
   ASSERT_EQ(RodarBinario(args).codigo, 0);
   EXPECT_EQ(Arvore(saida), arvore);
 }
+
+// A module longer than Devin reads in a rule draws one warning, with the
+// file, its size, the limit and the remedy; the file is written all the same.
+TEST(CmdCompileAgents, FileOverItsAgentsLimitIsWrittenWithAWarning) {
+  std::string fonte = "1. Projeto\n   nome: Grande\n\n2. Banco de Dados\n\n";
+  for (int i = 0; i < 80; ++i)
+    fonte += "2." + std::to_string(i + 1) + ". Tabela Tabela" + std::to_string(i) +
+             "\n   id: uuid, chave-primaria\n   nome: texto, obrigatorio\n"
+             "   descricao_longa_do_registro: texto\n\n";
+  const std::string dir = ComFonte("grande.kovra", fonte);
+  const Execucao e = RodarBinario({"compile", "grande.kovra", "-o", "out", "--agents", "devin"},
+                                  {.cwd = dir});
+  ASSERT_EQ(e.codigo, 0) << e.saida;
+  const std::string regra = LerArquivo(dir + "/out/.devin/rules/grande-dados.md");
+  size_t caracteres = 0;
+  for (char c : regra) caracteres += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  ASSERT_GT(caracteres, 12000u);
+  EXPECT_TRUE(Contem(e.saida, "  ⚠️  .devin/rules/grande-dados.md: " + std::to_string(caracteres) +
+                                  " characters, over what Devin reads (12000): load the modules "
+                                  "on demand with --agents skills, or serve them through the MCP "
+                                  "server (--mcp)\n"))
+      << e.saida;
+  EXPECT_FALSE(Contem(e.saida, "grande.md: ")) << e.saida;  // the index is short
+}
