@@ -265,7 +265,7 @@ std::string_view raizDoModulo(std::string_view modulo) {
   return modulo;
 }
 
-// The block's part of a module file name: after its last hyphen.
+// The block's name within a module file name: after its last hyphen.
 std::string_view blocoDoModulo(std::string_view modulo) {
   const std::string_view raiz = raizDoModulo(modulo);
   const size_t h = raiz.rfind('-');

@@ -66,7 +66,7 @@ FonteAgentes NovaFonteAgentes(const Compilador& c, const std::vector<ArquivoGera
 
 // The skill name of the module file `modulo` ("<base>-<block>.md"): at most
 // 64 characters, lower-case ASCII letters, digits and single hyphens, never
-// at either end; the block's part is kept whole when the base is cut.
+// at either end; the block's name is kept whole when the base is cut.
 std::string NomeSkill(std::string_view modulo);
 
 // The most a skill's description may hold, in characters.

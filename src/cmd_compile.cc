@@ -466,7 +466,7 @@ EstadoArquivo compararComDisco(const std::string& pasta, std::string_view nome,
 // compile --check: everything the compile would write, rendered in memory
 // and compared with the disk. Merged files (the agents' entry files, the MCP
 // configurations) are rendered from what is on disk, so a person's text
-// around the managed part always matches and only that part can differ.
+// around the managed block always matches and only that block can differ.
 // Writes nothing; 1 when any file is stale or missing.
 int conferirPlano(const Compilador& comp, bool comAgentes,
                   const std::vector<std::string_view>& alvos, Plano* plano) {
