@@ -25,7 +25,7 @@ _zararudad_options=(
   "*;-v --version;;Show the version"
   "*;--pt-br;;Messages in Portuguese"
   "compile;-o --output;@dir;Output directory"
-  "compile;--agents;agents-md claude cursor copilot gemini aider all;Entry files for these coding agents"
+  "compile;--agents;agents-md claude cursor copilot gemini aider devin antigravity skills all;Entry files for these coding agents"
   "compile;--semantic;;Semantic audit through the Anthropic API"
   "check;--format;text json sarif github;Report format"
   "info;--format;text json;Report format"
@@ -45,6 +45,7 @@ _zararudad_options=(
   "graph;--format;mermaid dot svg;Picture format"
   "graph;--view;data usage;What to draw"
   "compile;--diagrams;;Add the Mermaid data diagram to the data module"
+  "compile;--check;;Compare with the files on disk and write nothing, exit 1 when one is stale or missing"
 )
 
 # The line of _zararudad_commands for a typed command word (any case). A

@@ -44,7 +44,7 @@ __zararudad_option '*' '-h --help' '' 'Show the help'
 __zararudad_option '*' '-v --version' '' 'Show the version'
 __zararudad_option '*' --pt-br '' 'Messages in Portuguese'
 __zararudad_option compile '-o --output' @dir 'Output directory'
-__zararudad_option compile --agents 'agents-md claude cursor copilot gemini aider all' 'Entry files for these coding agents'
+__zararudad_option compile --agents 'agents-md claude cursor copilot gemini aider devin antigravity skills all' 'Entry files for these coding agents'
 __zararudad_option compile --semantic '' 'Semantic audit through the Anthropic API'
 __zararudad_option check --format 'text json sarif github' 'Report format'
 __zararudad_option info --format 'text json' 'Report format'
@@ -64,6 +64,7 @@ __zararudad_option mcp --install 'claude cursor vscode gemini codex all' 'Regist
 __zararudad_option graph --format 'mermaid dot svg' 'Picture format'
 __zararudad_option graph --view 'data usage' 'What to draw'
 __zararudad_option compile --diagrams '' 'Add the Mermaid data diagram to the data module'
+__zararudad_option compile --check '' 'Compare with the files on disk and write nothing, exit 1 when one is stale or missing'
 
 # What follows option $argv[2] under command $argv[1] ('*' when there is none
 # yet); fails when it takes no value. The program takes the next word as the

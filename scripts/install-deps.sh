@@ -11,6 +11,7 @@ pkgs+=(dpkg-dev file groff-base lintian mandoc zsh fish)  # packaging and instal
 pkgs+=(neovim)  # a real LSP client for the language server test
 pkgs+=(git)  # diff --since and compile --since read revisions; their tests make repositories
 pkgs+=(libgraphviz-dev graphviz)  # graph --format svg draws with libgvc; the tests read the DOT with dot
+pkgs+=(pre-commit)  # the hooks of .pre-commit-hooks.yaml, run for real by a test
 command -v npm >/dev/null 2>&1 || pkgs+=(nodejs npm)  # editor kit; a Node.js that bundles npm conflicts with Debian's npm
 
 missing=()

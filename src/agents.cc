@@ -252,6 +252,220 @@ std::string configAider(const FonteAgentes& f) {
   return out;
 }
 
+
+// The target that `all` leaves out: skills copy every module once more, which
+// a team asks for by name.
+constexpr std::string_view kAlvoSkills = "skills";
+
+constexpr std::string_view kAvisoArquivo = " — NÃO EDITE ESTE ARQUIVO -->\n\n";
+
+// "<base>-<block>.md" without ".md".
+std::string_view raizDoModulo(std::string_view modulo) {
+  if (modulo.ends_with(".md")) modulo.remove_suffix(3);
+  return modulo;
+}
+
+// The block's name within a module file name: after its last hyphen.
+std::string_view blocoDoModulo(std::string_view modulo) {
+  const std::string_view raiz = raizDoModulo(modulo);
+  const size_t h = raiz.rfind('-');
+  return h == npos ? raiz : raiz.substr(h + 1);
+}
+
+// The module's text as a whole file of its own: front matter, the notice,
+// the text.
+std::string arquivoDeModulo(std::string frente, std::string_view conteudo) {
+  std::string out = std::move(frente);
+  out += kAvisoGerado;
+  out += kAvisoArquivo;
+  out += conteudo;
+  return out;
+}
+
+// Names joined with ", " while `resto` allows, then how many were left out.
+std::string listarNomes(const std::vector<std::string>& nomes, size_t resto) {
+  std::string out;
+  size_t i = 0;
+  for (; i < nomes.size(); ++i) {
+    if (out.size() + nomes[i].size() + 2 > resto) break;
+    if (!out.empty()) out += ", ";
+    out += nomes[i];
+  }
+  if (i < nomes.size()) out += " e mais " + std::to_string(nomes.size() - i);
+  return out;
+}
+
+// What a module covers and its main names, so that an agent can tell from
+// the description alone when to load it.
+std::string descricaoDoModulo(std::string_view modulo, const ArquivoKovra& ast,
+                              std::string_view projeto) {
+  const std::string_view bloco = blocoDoModulo(modulo);
+  std::vector<std::string> nomes;
+  std::string assunto, quando;
+  const std::string p(projeto);
+  if (bloco == "dados") {
+    for (const Entidade& e : ast.Entidades) nomes.emplace_back(e.Nome);
+    assunto = "Modelo de dados de " + p + " (campos, tipos, chaves e relacionamentos) — tabelas: ";
+    quando = "Carregue ao criar ou alterar tabelas, campos, migrações, modelos ou consultas ao banco.";
+  } else if (bloco == "regras") {
+    for (const Regra& r : ast.Regras) nomes.emplace_back(r.Nome);
+    assunto = "Regras de negócio de " + p + " — regras: ";
+    quando = "Carregue ao implementar validações, cálculos ou qualquer comportamento que elas governam.";
+  } else if (bloco == "endpoints") {
+    for (const Endpoint& e : ast.Endpoints)
+      nomes.emplace_back(e.Rota.empty() ? e.Nome : e.Rota);
+    assunto = "Endpoints da API de " + p + " (entradas, respostas e regras) — rotas: ";
+    quando = "Carregue ao implementar rotas, controladores, requisições ou respostas da API.";
+  } else if (bloco == "telas") {
+    for (const Tela& t : ast.Telas) nomes.emplace_back(t.Nome);
+    assunto = "Telas de " + p + " (rotas, layout e componentes) — telas: ";
+    quando = "Carregue ao implementar páginas, componentes, formulários ou navegação da interface.";
+  } else if (bloco == "servicos") {
+    for (const Servico& s : ast.Servicos) nomes.emplace_back(s.Nome);
+    assunto = "Serviços e rotinas de " + p + " — serviços: ";
+    quando = "Carregue ao implementar tarefas agendadas, rotinas em segundo plano ou integrações.";
+  } else if (bloco == "seguranca") {
+    assunto = "Segurança de " + p + ": acesso, privacidade e proteções.";
+    quando = " Carregue ao implementar autenticação, autorização, dados pessoais ou proteções.";
+  } else if (bloco == "mudancas") {
+    assunto = "O que mudou na descrição de " + p +
+              " desde a versão em que o código se baseia: o que criar, migrar e remover.";
+    quando = " Carregue antes de alterar código já escrito.";
+  } else {
+    assunto = "Visão geral de " + p + ": descrição, stack, convenções e instruções gerais.";
+    quando = " Carregue ao começar qualquer trabalho no projeto ou ao escolher bibliotecas e estrutura.";
+  }
+  std::string out = assunto;
+  if (!nomes.empty() || assunto.ends_with(": ")) {
+    // The names fill what the limit leaves; the sentence after them stays.
+    const size_t fixo = assunto.size() + quando.size() + 2;
+    out += nomes.empty() ? "nenhuma" : listarNomes(nomes, fixo < kMaxDescricaoSkill ? kMaxDescricaoSkill - fixo - 16 : 0);
+    out += ". ";
+  }
+  out += quando;
+  // Bytes bound characters: cut at a character boundary past a long name.
+  if (out.size() > kMaxDescricaoSkill) {
+    size_t fim = kMaxDescricaoSkill;
+    while (fim > 0 && (static_cast<unsigned char>(out[fim]) & 0xC0) == 0x80) --fim;
+    out.resize(fim);
+  }
+  return out;
+}
+
+// Where code of each kind lives for a framework the stack names: the word
+// (a whole word of the stack, letter case aside), then applyTo for the data,
+// endpoints and screens modules (empty: the framework says nothing). The
+// first row that names a module wins; docs/language.md shows this table.
+struct OndeVive {
+  std::string_view palavra;
+  std::string_view dados, endpoints, telas;
+};
+constexpr OndeVive kOndeVive[] = {
+    {"django", "**/models.py,**/migrations/**", "**/urls.py,**/views.py", ""},
+    {"rails", "app/models/**,db/migrate/**", "config/routes.rb,app/controllers/**", "app/views/**"},
+    {"laravel", "app/Models/**,database/migrations/**", "routes/**,app/Http/Controllers/**",
+     "resources/views/**"},
+    {"nestjs", "**/*.entity.ts,**/migrations/**", "**/*.controller.ts", ""},
+    {"spring", "**/entity/**,**/db/migration/**", "**/controller/**", ""},
+    {"fastapi", "**/models.py,**/alembic/**", "**/routers/**", ""},
+    {"express", "", "**/routes/**", ""},
+    {"prisma", "prisma/**", "", ""},
+    {"typeorm", "**/*.entity.ts,**/migrations/**", "", ""},
+    {"next", "", "app/api/**,pages/api/**", "app/**/*.tsx,pages/**/*.tsx,components/**"},
+    {"nuxt", "", "server/api/**", "pages/**,components/**"},
+    {"react", "", "", "**/*.tsx,**/*.jsx"},
+    {"vue", "", "", "**/*.vue"},
+    {"angular", "", "", "**/*.component.ts,**/*.component.html"},
+    {"svelte", "", "", "**/*.svelte"},
+};
+
+// True when `texto` holds `palavra` as a whole word (letters and digits).
+bool temPalavra(std::string_view texto, std::string_view palavra) {
+  const std::string t = MinusculasASCII(texto);
+  auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+  for (size_t i = t.find(palavra); i != npos; i = t.find(palavra, i + 1)) {
+    const size_t fim = i + palavra.size();
+    if ((i == 0 || !alnum(t[i - 1])) && (fim == t.size() || !alnum(t[fim]))) return true;
+  }
+  return false;
+}
+
+// A size limit an agent documents for what it reads.
+enum class Unidade { Bytes, Caracteres, Linhas };
+struct Limite {
+  std::string_view alvo;  // the target
+  bool modulo;            // true: its per-module files; false: its entry
+  size_t maximo;
+  Unidade unidade;
+  std::string_view leitor;  // who reads it, for the message
+};
+constexpr Limite kLimites[] = {
+    {"agents-md", false, 32 * 1024, Unidade::Bytes, "Codex"},
+    {"claude", false, 40000, Unidade::Caracteres, "Claude Code"},
+    {"cursor", false, 500, Unidade::Linhas, "Cursor"},
+    {"cursor", true, 500, Unidade::Linhas, "Cursor"},
+    {"copilot", false, 4000, Unidade::Caracteres, "Copilot code review"},
+    {"copilot", true, 4000, Unidade::Caracteres, "Copilot code review"},
+    {"devin", false, 12000, Unidade::Caracteres, "Devin"},
+    {"devin", true, 12000, Unidade::Caracteres, "Devin"},
+    {"antigravity", false, 12000, Unidade::Caracteres, "Antigravity"},
+    {"antigravity", true, 12000, Unidade::Caracteres, "Antigravity"},
+    {"skills", true, 500, Unidade::Linhas, "SKILL.md"},
+};
+
+size_t medir(std::string_view s, Unidade u) {
+  switch (u) {
+    case Unidade::Bytes: return s.size();
+    case Unidade::Linhas: return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')) +
+                                 (!s.empty() && s.back() != '\n');
+    case Unidade::Caracteres: {
+      size_t n = 0;
+      for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      return n;
+    }
+  }
+  return 0;
+}
+
+bool ehModulo(FormaAgente f) {
+  return f == FormaAgente::ModuloCursor || f == FormaAgente::ModuloGatilho ||
+         f == FormaAgente::ModuloCopilot || f == FormaAgente::Skill;
+}
+
+// The first line of the block's body: its notice.
+std::string_view avisoDoCorpo(std::string_view corpo) {
+  const size_t nl = corpo.find('\n');
+  return corpo.substr(0, nl == npos ? corpo.size() : nl + 1);
+}
+
+// With agents-md among the targets, the text other agents read instead of
+// a copy of AGENTS.md; empty: the full entry text.
+std::string apontador(const ArquivoAgente& a, const FonteAgentes& f) {
+  if (!f.Apontar || a.Forma != FormaAgente::Markdown) return {};
+  std::string out(avisoDoCorpo(f.Corpo));
+  if (a.Alvo == "claude") {
+    // Claude Code reads AGENTS.md through this import; below it, only what
+    // is Claude Code's own.
+    out += "\n@AGENTS.md\n\n## Claude Code\n\n"
+           "- As instruções deste projeto estão em `AGENTS.md`, importado acima.\n";
+    if (f.ComSkills)
+      out += "- Cada módulo também é uma skill em `.claude/skills/`: carregue a que o "
+             "trabalho tocar.\n";
+    return out;
+  }
+  if (a.Alvo != "gemini" && a.Alvo != "copilot") return {};
+  // The entry's own title ("# Projeto vX"), then the pointer.
+  const size_t titulo = f.Corpo.find("\n# ");
+  if (titulo != npos) {
+    const size_t fim = f.Corpo.find('\n', titulo + 1);
+    out += f.Corpo.substr(titulo, fim == npos ? npos : fim - titulo);
+    out += '\n';
+  }
+  out += "\nAs instruções deste projeto estão em `AGENTS.md`: leia-o primeiro. Cada módulo "
+         "guarda uma parte da descrição:\n\n";
+  for (const std::string& m : f.Modulos) out += "- `" + m + "`\n";
+  return out;
+}
 }  // namespace
 
 std::string NomesAlvosAgentes() {
@@ -280,7 +494,8 @@ bool LerAlvosAgentes(std::string_view lista, std::vector<std::string_view>* alvo
     bool achou = false;
     for (size_t k = 0; k < std::size(kAgentes); ++k) {
       if (kAgentes[k].Alvo.empty()) continue;
-      if (todos || IgualSemCaixaASCII(nome, kAgentes[k].Alvo)) escolhido[k] = achou = true;
+      if ((todos && kAgentes[k].Alvo != kAlvoSkills) || IgualSemCaixaASCII(nome, kAgentes[k].Alvo))
+        escolhido[k] = achou = true;
     }
     if (!achou) {
       *err = Fmt(M->ErrAgentsUnknown, TextoVisivel(nome), NomesAlvosAgentes());
@@ -296,31 +511,127 @@ bool LerAlvosAgentes(std::string_view lista, std::vector<std::string_view>* alvo
 }
 
 std::vector<ArquivoAgente> ArquivosDosAlvos(const std::vector<std::string_view>& alvos,
-                                            std::string_view base) {
+                                            std::string_view base,
+                                            const std::vector<std::string>& modulos) {
   std::vector<ArquivoAgente> out;
+  auto porModulo = [&](std::string_view alvo, FormaAgente forma, auto nomear) {
+    for (size_t i = 0; i < modulos.size(); ++i)
+      out.push_back({nomear(modulos[i]), alvo, forma, i});
+  };
   for (const AgenteConhecido& a : kAgentes) {
     bool pedido = false;
     for (std::string_view n : alvos) pedido = pedido || (!a.Alvo.empty() && n == a.Alvo);
     if (!pedido) continue;
     std::string nome = CaminhoEntrada(a);
-    if (a.Forma == FormaAgente::Regra) {
+    if (a.Forma == FormaAgente::Regra || a.Forma == FormaAgente::RegraGatilho) {
       nome += '/';
       nome += base;
-      nome += ".mdc";
+      nome += a.Forma == FormaAgente::Regra ? ".mdc" : ".md";
     }
-    out.push_back({std::move(nome), a.Alvo, a.Forma});
+    const std::string dir = CaminhoEntrada(a);
+    if (!nome.empty()) out.push_back({nome, a.Alvo, a.Forma});
     if (!a.Config.empty()) out.push_back({std::string(a.Config), a.Alvo, FormaAgente::ConfigAider});
+    if (a.Forma == FormaAgente::Regra) {
+      porModulo(a.Alvo, FormaAgente::ModuloCursor, [&](std::string_view m) {
+        return dir + "/" + std::string(raizDoModulo(m)) + ".mdc";
+      });
+    } else if (a.Forma == FormaAgente::RegraGatilho) {
+      porModulo(a.Alvo, FormaAgente::ModuloGatilho,
+                [&](std::string_view m) { return dir + "/" + std::string(m); });
+    } else if (a.Alvo == "copilot") {
+      porModulo(a.Alvo, FormaAgente::ModuloCopilot, [&](std::string_view m) {
+        return ".github/instructions/" + std::string(raizDoModulo(m)) + ".instructions.md";
+      });
+    } else if (a.Forma == FormaAgente::Skill) {
+      // Agents that read .agents/skills, and Claude Code from its own folder.
+      for (std::string_view raiz : {".agents/skills/", ".claude/skills/"})
+        porModulo(a.Alvo, FormaAgente::Skill, [&](std::string_view m) {
+          return std::string(raiz) + NomeSkill(m) + "/SKILL.md";
+        });
+    }
   }
   return out;
 }
 
-FonteAgentes NovaFonteAgentes(const Compilador& c, const std::vector<ArquivoGerado>& modulos) {
+FonteAgentes NovaFonteAgentes(const Compilador& c, const std::vector<ArquivoGerado>& modulos,
+                              const std::vector<std::string_view>& alvos) {
   FonteAgentes f;
   f.Corpo = c.gerarEntrada(modulos, /*emBloco=*/true);
   f.Projeto = c.nomeProjeto();
-  f.Modulos.reserve(modulos.size());
-  for (const ArquivoGerado& m : modulos) f.Modulos.push_back(m.Nome);
+  for (std::string_view a : alvos) {
+    f.Apontar = f.Apontar || a == "agents-md";
+    f.ComSkills = f.ComSkills || a == kAlvoSkills;
+  }
+  if (f.ComSkills)
+    f.Corpo += "\n## Módulos como skills\n\nCada módulo acima também é uma skill em "
+               "`.agents/skills/<nome>/SKILL.md` (e em `.claude/skills/`), com uma descrição do "
+               "que cobre: carregue só a skill que o trabalho tocar, em vez de ler todos os "
+               "módulos.\n";
+  const Stack* stack = c.ast->Projeto ? c.ast->Projeto->Stack.get() : nullptr;
+  for (const ArquivoGerado& m : modulos) {
+    f.Modulos.push_back(m.Nome);
+    f.Conteudos.push_back(m.Conteudo);
+    f.Descricoes.push_back(descricaoDoModulo(m.Nome, *c.ast, f.Projeto));
+    f.AplicarEm.push_back(AplicarEmCopilot(m.Nome, stack));
+  }
   return f;
+}
+
+std::string NomeSkill(std::string_view modulo) {
+  auto limpar = [](std::string_view s) {
+    std::string out;
+    for (char c : MinusculasASCII(s)) {
+      const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+      if (ok)
+        out += c;
+      else if (!out.empty() && out.back() != '-')
+        out += '-';
+    }
+    while (!out.empty() && out.back() == '-') out.pop_back();
+    return out;
+  };
+  const std::string_view raiz = raizDoModulo(modulo);
+  const std::string_view bloco = blocoDoModulo(modulo);
+  std::string base = limpar(raiz.substr(0, raiz.size() - bloco.size()));
+  std::string fim = limpar(bloco);
+  if (fim.empty()) fim = "modulo";
+  if (fim.size() > 63) fim.resize(63);
+  if (base.empty()) base = "projeto";
+  const size_t cabe = 64 - 1 - fim.size();
+  if (base.size() > cabe) base.resize(cabe);
+  while (!base.empty() && base.back() == '-') base.pop_back();
+  return base.empty() ? fim : base + "-" + fim;
+}
+
+std::string AplicarEmCopilot(std::string_view modulo, const Stack* stack) {
+  if (!stack) return {};
+  const std::string_view bloco = blocoDoModulo(modulo);
+  std::string palavras(stack->Frontend);
+  palavras += ' ';
+  palavras += stack->Backend;
+  palavras += ' ';
+  palavras += stack->Banco;
+  for (const OndeVive& o : kOndeVive) {
+    const std::string_view globs = bloco == "dados"       ? o.dados
+                                   : bloco == "endpoints" ? o.endpoints
+                                   : bloco == "telas"     ? o.telas
+                                                          : std::string_view();
+    if (!globs.empty() && temPalavra(palavras, o.palavra)) return std::string(globs);
+  }
+  return {};
+}
+
+std::string AvisoDeTamanho(const ArquivoAgente& a, std::string_view conteudo) {
+  for (const Limite& l : kLimites) {
+    if (l.alvo != a.Alvo || l.modulo != ehModulo(a.Forma)) continue;
+    const size_t n = medir(conteudo, l.unidade);
+    if (n <= l.maximo) return {};
+    const char* unidade = l.unidade == Unidade::Bytes        ? M->UnitBytes
+                          : l.unidade == Unidade::Caracteres ? M->UnitCharacters
+                                                             : M->UnitLines;
+    return Fmt(M->WarnAgentFileTooLong, a.Nome, n, unidade, l.leitor, l.maximo);
+  }
+  return {};
 }
 
 std::vector<std::string> LeiturasAider(const FonteAgentes& f) {
@@ -336,6 +647,24 @@ DestinoAgente RenderizarArquivoAgente(const ArquivoAgente& a, const FonteAgentes
                                       RecusaAgente* recusa) {
   RecusaAgente descartada;
   if (!recusa) recusa = &descartada;
+  if (ehModulo(a.Forma)) {
+    // Wholly this program's, like the modules themselves: written anew.
+    const std::string& d = a.Modulo < f.Descricoes.size() ? f.Descricoes[a.Modulo] : f.Projeto;
+    const std::string_view texto =
+        a.Modulo < f.Conteudos.size() ? std::string_view(f.Conteudos[a.Modulo]) : "";
+    std::string frente = "---\n";
+    if (a.Forma == FormaAgente::Skill)
+      frente += "name: " + NomeSkill(a.Modulo < f.Modulos.size() ? f.Modulos[a.Modulo] : "") + "\n";
+    if (a.Forma == FormaAgente::ModuloGatilho) frente += "trigger: model_decision\n";
+    frente += "description: " + AspasYAML(d) + "\n";
+    if (a.Forma == FormaAgente::ModuloCursor) frente += "alwaysApply: false\n";
+    if (a.Forma == FormaAgente::ModuloCopilot && a.Modulo < f.AplicarEm.size() &&
+        !f.AplicarEm[a.Modulo].empty())
+      frente += "applyTo: " + AspasYAML(f.AplicarEm[a.Modulo]) + "\n";
+    frente += "---\n";
+    *conteudo = arquivoDeModulo(std::move(frente), texto);
+    return DestinoAgente::Gravar;
+  }
   // An empty file holds nobody's text: it is written as if it were absent.
   bool novo = !existente || existente->empty() || *existente == kMarcaBOM;
   if (a.Forma == FormaAgente::ConfigAider) {
@@ -351,7 +680,8 @@ DestinoAgente RenderizarArquivoAgente(const ArquivoAgente& a, const FonteAgentes
   // A whole file this program wrote (a compile without --agents) holds
   // nobody's text either: kept, it would trail a stale copy below the block.
   novo = novo || comecaComAviso(*existente);
-  const std::string interior = interiorDoBloco(f.Corpo);
+  const std::string ponteiro = apontador(a, f);
+  const std::string interior = interiorDoBloco(ponteiro.empty() ? f.Corpo : ponteiro);
   if (!novo) {
     Bloco b;
     if (!acharBloco(*existente, &b, recusa)) return DestinoAgente::Recusar;
@@ -359,6 +689,8 @@ DestinoAgente RenderizarArquivoAgente(const ArquivoAgente& a, const FonteAgentes
   } else if (a.Forma == FormaAgente::Regra) {
     // A parser of front matter expects "---" as the very first bytes.
     *conteudo = frontMatter(f) + blocoMarcado(interior);
+  } else if (a.Forma == FormaAgente::RegraGatilho) {
+    *conteudo = "---\ntrigger: always_on\n---\n" + blocoMarcado(interior);
   } else {
     *conteudo = std::string(kMarcaBOM) + blocoMarcado(interior);
   }

@@ -23,6 +23,7 @@ struct ArquivoAgente {
   std::string Nome;       // relative to the output directory, "/"-separated
   std::string_view Alvo;  // the target's name
   FormaAgente Forma;
+  size_t Modulo = 0;  // the module forms: its index in FonteAgentes::Modulos
 };
 
 // What every file of the targets is made from.
@@ -30,6 +31,13 @@ struct FonteAgentes {
   std::string Corpo;                 // the entry file, with the block notice
   std::string Projeto;               // the project name as the entry's title shows it
   std::vector<std::string> Modulos;  // the module files written, in output order
+  std::vector<std::string> Conteudos;   // each module's text, as Modulos
+  std::vector<std::string> Descricoes;  // what each module covers and its main names
+  std::vector<std::string> AplicarEm;   // Copilot's applyTo for each module; empty: none
+  // agents-md is among the targets: CLAUDE.md imports AGENTS.md, and
+  // GEMINI.md and copilot-instructions.md point at it, instead of a copy.
+  bool Apontar = false;
+  bool ComSkills = false;  // skills is among the targets: the entry says so
 };
 
 // Every target name, in the order their files are written, for messages:
@@ -44,12 +52,33 @@ std::string NomesAlvosAgentes();
 bool LerAlvosAgentes(std::string_view lista, std::vector<std::string_view>* alvos,
                      std::string* err);
 
-// The files of `alvos` in table order; `base` names the cursor rule file.
+// The files of `alvos` in table order; `base` names the rule files of the
+// entry. Each target's files for one module each follow its entry, for every
+// name of `modulos` (the module files, "<base>-<block>.md").
 std::vector<ArquivoAgente> ArquivosDosAlvos(const std::vector<std::string_view>& alvos,
-                                            std::string_view base);
+                                            std::string_view base,
+                                            const std::vector<std::string>& modulos = {});
 
-// The source of every target's content for compiler `c` and its `modulos`.
-FonteAgentes NovaFonteAgentes(const Compilador& c, const std::vector<ArquivoGerado>& modulos);
+// The source of every target's content for compiler `c` and its `modulos`,
+// for the targets `alvos`.
+FonteAgentes NovaFonteAgentes(const Compilador& c, const std::vector<ArquivoGerado>& modulos,
+                              const std::vector<std::string_view>& alvos = {});
+
+// The skill name of the module file `modulo` ("<base>-<block>.md"): at most
+// 64 characters, lower-case ASCII letters, digits and single hyphens, never
+// at either end; the block's name is kept whole when the base is cut.
+std::string NomeSkill(std::string_view modulo);
+
+// The most a skill's description may hold, in characters.
+inline constexpr size_t kMaxDescricaoSkill = 1024;
+
+// Copilot's applyTo for a module, from the stack's words (the table of
+// docs/language.md); empty when the stack says nothing about where it lives.
+std::string AplicarEmCopilot(std::string_view modulo, const Stack* stack);
+
+// The warning for a file over what its agent reads, in the active language;
+// empty within the limit or for a target without one.
+std::string AvisoDeTamanho(const ArquivoAgente& a, std::string_view conteudo);
 
 // What Aider must be told to read: CONVENTIONS.md, then every module.
 std::vector<std::string> LeiturasAider(const FonteAgentes& f);

@@ -140,9 +140,11 @@ std::string_view alvoDoLink(const std::string& pasta, const ArquivoAgente& a,
 // Reads each target file that exists and renders them all before anything
 // is written, so that an unreadable or untrustworthy file stops the compile
 // with the output directory untouched.
+// Under --check nothing is written, so a file that may not be written is no
+// failure (`escrever` false).
 bool renderizarAgentes(const std::string& pasta, const std::vector<ArquivoAgente>& arquivos,
                        const FonteAgentes& fonte, std::vector<SaidaAgente>* saidas,
-                       std::string* err) {
+                       std::string* err, bool escrever = true) {
   for (const ArquivoAgente& a : arquivos) {
     const std::string caminho = naPasta(pasta, a.Nome);
     std::optional<std::string> existente;
@@ -182,7 +184,7 @@ bool renderizarAgentes(const std::string& pasta, const std::vector<ArquivoAgente
       *err = Fmt(M->ErrEntryFileRefused, caminho, recusa.Linha, recusa.Motivo);
       return false;
     }
-    if (s.destino == DestinoAgente::Gravar && !conferirPermissoes(pasta, {a.Nome}, err))
+    if (escrever && s.destino == DestinoAgente::Gravar && !conferirPermissoes(pasta, {a.Nome}, err))
       return false;
     saidas->push_back(std::move(s));
   }
@@ -312,8 +314,12 @@ Plano planejar(const Options& op, const std::string& pasta, const Compilador& co
   } else {
     plano.arquivos = comp.GerarTodos(std::move(extras));
   }
-  if (op.agentes) plano.arquivosAgentes = ArquivosDosAlvos(alvos, comp.baseNome);
   if (op.diagramas) acrescentarDiagrama(comp, &plano.arquivos);
+  if (op.agentes) {
+    std::vector<std::string> modulos;
+    for (const ArquivoGerado& a : plano.arquivos) modulos.push_back(a.Nome);
+    plano.arquivosAgentes = ArquivosDosAlvos(alvos, comp.baseNome, modulos);
+  }
   return plano;
 }
 
@@ -437,11 +443,12 @@ bool prepararMcp(const std::string& caminhoKovra, const std::vector<std::string_
 
 // Renders the targets' files (with --agents), then writes everything. False
 // with the failure line; an unreadable target file stops it before any write.
-bool gravar(const Compilador& comp, bool comAgentes, Plano* plano, std::string* err) {
+bool gravar(const Compilador& comp, bool comAgentes, const std::vector<std::string_view>& alvos,
+            Plano* plano, std::string* err) {
   std::string erro;
   bool ok = true;
   if (comAgentes) {
-    plano->fonte = NovaFonteAgentes(comp, plano->arquivos);
+    plano->fonte = NovaFonteAgentes(comp, plano->arquivos, alvos);
     ok = renderizarAgentes(plano->pasta, plano->arquivosAgentes, plano->fonte, &plano->saidas,
                            &erro);
   }
@@ -451,6 +458,76 @@ bool gravar(const Compilador& comp, bool comAgentes, Plano* plano, std::string* 
        GravarRegistroMcp(plano->pasta, plano->mcp, &erro);
   if (!ok) *err = TextoVisivel(erro);
   return ok;
+}
+
+// What --check finds of one file: as the compile would leave it, absent,
+// or different.
+enum class EstadoArquivo { EmDia, Faltando, Velho };
+
+// Compares `esperado` with the file `nome` under `pasta`. A file that cannot
+// be read as one (a directory, past the size limit) is as good as stale.
+EstadoArquivo compararComDisco(const std::string& pasta, std::string_view nome,
+                               std::string_view esperado) {
+  const std::string caminho = naPasta(pasta, nome);
+  struct stat st;
+  if (stat(caminho.c_str(), &st) != 0) return EstadoArquivo::Faltando;
+  if (!S_ISREG(st.st_mode) || static_cast<uintmax_t>(st.st_size) != esperado.size())
+    return EstadoArquivo::Velho;
+  std::string conteudo, e;
+  if (!LerArquivoInteiro(caminho, &conteudo, &e, kLimiteArquivoAgente)) return EstadoArquivo::Velho;
+  return conteudo == esperado ? EstadoArquivo::EmDia : EstadoArquivo::Velho;
+}
+
+// compile --check: everything the compile would write, rendered in memory
+// and compared with the disk. Merged files (the agents' entry files, the MCP
+// configurations) are rendered from what is on disk, so a person's text
+// around the managed block always matches and only that block can differ.
+// Writes nothing; 1 when any file is stale or missing.
+int conferirPlano(const Compilador& comp, bool comAgentes,
+                  const std::vector<std::string_view>& alvos, Plano* plano) {
+  std::string err;
+  if (comAgentes) {
+    plano->fonte = NovaFonteAgentes(comp, plano->arquivos, alvos);
+    if (!renderizarAgentes(plano->pasta, plano->arquivosAgentes, plano->fonte, &plano->saidas,
+                           &err, /*escrever=*/false)) {
+      ImprimirFalha(TextoVisivel(err));
+      return 1;
+    }
+  }
+  std::vector<std::pair<std::string, EstadoArquivo>> estados;
+  for (const ArquivoGerado& a : plano->arquivos) {
+    // An entry file a person wrote would be moved aside and replaced.
+    const bool daPessoa = !plano->entradaDaPessoa.empty() &&
+                          naPasta(plano->pasta, a.Nome) == plano->entradaDaPessoa;
+    estados.emplace_back(a.Nome, daPessoa ? EstadoArquivo::Velho
+                                          : compararComDisco(plano->pasta, a.Nome,
+                                                             std::string(kMarcaBOM) + a.Conteudo));
+  }
+  for (const SaidaAgente& s : plano->saidas)
+    estados.emplace_back(s.arquivo.Nome, s.destino == DestinoAgente::Gravar
+                                             ? compararComDisco(plano->pasta, s.arquivo.Nome, s.conteudo)
+                                             : EstadoArquivo::EmDia);
+  for (const RegistroMcp& r : plano->mcp)
+    estados.emplace_back(std::string(r.Alvo->Arquivo),
+                         compararComDisco(plano->pasta, r.Alvo->Arquivo, r.Conteudo));
+  std::string out = "\n";
+  size_t velhos = 0;
+  for (const auto& [nome, estado] : estados) {
+    if (estado == EstadoArquivo::EmDia) continue;
+    ++velhos;
+    out += "  ";
+    out += camarelo(Fmt(estado == EstadoArquivo::Faltando ? M->CheckFileMissing : M->CheckFileStale,
+                        TextoVisivel(naPasta(plano->pasta, nome))));
+    out += "\n";
+  }
+  if (velhos == 0) {
+    Escrever(out + "  " + cverde(Fmt(M->CheckUpToDate, estados.size(), TextoVisivel(plano->pasta))) +
+             "\n");
+    return 0;
+  }
+  Escrever(out + "\n");
+  ImprimirFalha(Fmt(M->CheckOutOfDate, velhos, estados.size(), TextoVisivel(plano->pasta)));
+  return 1;
 }
 
 // The success line and the counts.
@@ -480,10 +557,45 @@ void imprimirRevisao(const ResultadoValidacao& resultado) {
   imprimirDiagnosticos(resultado);
 }
 
-// With --agents: one line per target file, written or kept.
+// Where a per-module file lies, for the summary: its first two elements
+// (".cursor/rules", ".agents/skills").
+std::string_view pastaDosModulos(std::string_view nome) {
+  const size_t a = nome.find('/');
+  const size_t b = a == std::string_view::npos ? a : nome.find('/', a + 1);
+  return nome.substr(0, b);
+}
+
+bool ehArquivoDeModulo(const ArquivoAgente& a) {
+  return a.Forma == FormaAgente::ModuloCursor || a.Forma == FormaAgente::ModuloGatilho ||
+         a.Forma == FormaAgente::ModuloCopilot || a.Forma == FormaAgente::Skill;
+}
+
+// With --agents: one line per target file, written or kept; the files of
+// one module each counted on one line per folder; then a warning for each
+// file longer than its agent reads.
 std::string resumoAgentes(const Plano& plano) {
   std::string out = "\n";
-  for (const SaidaAgente& s : plano.saidas) {
+  std::string avisos;
+  for (size_t i = 0; i < plano.saidas.size(); ++i) {
+    const SaidaAgente& s = plano.saidas[i];
+    if (s.destino == DestinoAgente::Gravar) {
+      const std::string aviso = AvisoDeTamanho(s.arquivo, s.conteudo);
+      if (!aviso.empty()) avisos += "  " + camarelo(aviso) + "\n";
+    }
+    if (ehArquivoDeModulo(s.arquivo)) {
+      const std::string_view pasta = pastaDosModulos(s.arquivo.Nome);
+      if (i + 1 < plano.saidas.size() && ehArquivoDeModulo(plano.saidas[i + 1].arquivo) &&
+          plano.saidas[i + 1].arquivo.Alvo == s.arquivo.Alvo &&
+          pastaDosModulos(plano.saidas[i + 1].arquivo.Nome) == pasta)
+        continue;
+      size_t n = 1;
+      while (n <= i && ehArquivoDeModulo(plano.saidas[i - n].arquivo) &&
+             plano.saidas[i - n].arquivo.Alvo == s.arquivo.Alvo &&
+             pastaDosModulos(plano.saidas[i - n].arquivo.Nome) == pasta)
+        ++n;
+      out += "  " + Fmt(M->AgentsModuleFilesWritten, n, negrito(pasta), s.arquivo.Alvo) + "\n";
+      continue;
+    }
     out += "  ";
     if (s.destino == DestinoAgente::Gravar) {
       out += Fmt(M->AgentsFileWritten, negrito(s.arquivo.Nome), s.arquivo.Alvo);
@@ -499,6 +611,7 @@ std::string resumoAgentes(const Plano& plano) {
     }
     out += "\n";
   }
+  if (!avisos.empty()) out += "\n" + avisos;
   out += "\n";
   return out;
 }
@@ -561,13 +674,21 @@ int compilarFonte(const Options& op, const std::string& caminho, const std::stri
   }
   // The compiler analyses the skills once; the report shows its result.
   const Compilador comp = NovoCompilador(c.ast, resultado, op.semantic ? &relSem : nullptr);
+  Plano plano = planejar(op, pasta, comp, alvos, desde ? &*desde : nullptr);
+  if (op.conferir) {
+    // Only what the files say matters here; the source's findings were
+    // shown when it failed to validate.
+    if (!examinarEntrada(comp, op.agentes.has_value(), &plano, &err))
+      return falhar(TextoVisivel(err));
+    if (op.mcp && !prepararMcp(caminho, alvos, &plano, &err)) return falhar(TextoVisivel(err));
+    return conferirPlano(comp, op.agentes.has_value(), alvos, &plano);
+  }
   imprimirSkills(comp.skills);
 
-  Plano plano = planejar(op, pasta, comp, alvos, desde ? &*desde : nullptr);
   if (!conferirDestino(caminho, plano, &err)) return falhar(err);
   if (!examinarEntrada(comp, op.agentes.has_value(), &plano, &err)) return falhar(TextoVisivel(err));
   if (op.mcp && !prepararMcp(caminho, alvos, &plano, &err)) return falhar(TextoVisivel(err));
-  if (!gravar(comp, op.agentes.has_value(), &plano, &err)) return falhar(err);
+  if (!gravar(comp, op.agentes.has_value(), alvos, &plano, &err)) return falhar(err);
   if (!plano.copiaDaPessoa.empty())
     Escrever("\n  " + camarelo(Fmt(M->WarnEntryKept, TextoVisivel(plano.entradaDaPessoa),
                                     TextoVisivel(plano.copiaDaPessoa))) + "\n");

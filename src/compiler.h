@@ -77,6 +77,12 @@ enum class FormaAgente {
   Markdown,     // the marked block; a new file gets the byte-order mark
   Regra,        // YAML front matter, then the marked block; no byte-order mark
   ConfigAider,  // the read: list of the agent's configuration; no byte-order mark
+  RegraGatilho,  // front matter "trigger: always_on", then the marked block (Devin, Antigravity)
+  // One module each, wholly this program's; front matter, the notice, the module.
+  ModuloCursor,   // a rule loaded when relevant: alwaysApply false and a description
+  ModuloGatilho,  // a rule with "trigger: model_decision" and a description
+  ModuloCopilot,  // .instructions.md: a description, applyTo where the stack says the code lives
+  Skill,          // SKILL.md: name, description; no entry file of its own
 };
 
 // One coding agent the compiler writes for. A source's `agente:` picks one
@@ -102,6 +108,9 @@ inline constexpr AgenteConhecido kAgentes[] = {
     {"copilot", "copilot", "copilot-instructions.md", ".github", FormaAgente::Markdown, "", 4},
     {"", "gemini", "GEMINI.md", "", FormaAgente::Markdown, "", 0},
     {"aider", "aider", "CONVENTIONS.md", "", FormaAgente::Markdown, ".aider.conf.yml", 3},
+    {"", "devin", "rules", ".devin", FormaAgente::RegraGatilho, "", 0},
+    {"", "antigravity", "rules", ".agents", FormaAgente::RegraGatilho, "", 0},
+    {"", "skills", "", "", FormaAgente::Skill, "", 0},
     {"nenhum", "", "", "", FormaAgente::Markdown, "", 5},
 };
 

@@ -383,6 +383,28 @@ const Messages messagesEN = {
     .ErrGraphFormat = "unknown format '%s' for graph: use one of mermaid, dot, svg",
     .ErrGraphSvg = "Graphviz could not draw the graph: %s",
     .HelpOptDiagrams = "--diagrams            Add the Mermaid data diagram to the data module (compile)",
+    .HelpOptCheck = "--check               Compare with the files on disk and write nothing; exit 1 when one is stale or missing (compile)",
+    .CheckFileStale = "✗ stale:   %s",
+    .CheckFileMissing = "✗ missing: %s",
+    .CheckOutOfDate = "%d of %d file(s) under %s are out of date: run the same compile without --check",
+    .CheckUpToDate = "✅ %d file(s) under %s are up to date",
+    .AgentsModuleFilesWritten = "📄 Module files written: %d under %s  (target: %s)",
+    .WarnAgentFileTooLong = "⚠️  %s: %d %s, over what %s reads (%d): load the modules on demand with --agents skills, or serve them through the MCP server (--mcp)",
+    .UnitBytes = "bytes",
+    .UnitCharacters = "characters",
+    .UnitLines = "lines",
+    .HelpCompileTargets = "Targets of --agents (docs/language.md says what each agent reads):\n"
+                          "    agents-md    AGENTS.md; when listed, the one full text the others point at\n"
+                          "    claude       CLAUDE.md (with agents-md: @AGENTS.md and Claude Code's own)\n"
+                          "    cursor       .cursor/rules/: an always-applied index, one rule per module\n"
+                          "    copilot      .github/copilot-instructions.md, .github/instructions/ per module\n"
+                          "    gemini       GEMINI.md\n"
+                          "    aider        CONVENTIONS.md and .aider.conf.yml\n"
+                          "    devin        .devin/rules/: an always-on index, one rule per module\n"
+                          "    antigravity  .agents/rules/: the same layout\n"
+                          "    skills       each module as a skill (.agents/skills/, .claude/skills/)\n"
+                          "    all          every target but skills\n"
+                          "  --check compiles in memory and lists the stale or missing files (exit 1), for CI.",
 };
 
 const Messages messagesPT = {
@@ -766,6 +788,28 @@ const Messages messagesPT = {
     .ErrGraphFormat = "formato '%s' desconhecido para graph: use um de mermaid, dot, svg",
     .ErrGraphSvg = "o Graphviz não conseguiu desenhar o grafo: %s",
     .HelpOptDiagrams = "--diagrams            Acrescenta o diagrama Mermaid dos dados ao módulo de dados (compile)",
+    .HelpOptCheck = "--check               Compara com os arquivos em disco sem gravar nada; sai com 1 se algum estiver velho ou faltando (compile)",
+    .CheckFileStale = "✗ desatualizado: %s",
+    .CheckFileMissing = "✗ faltando:       %s",
+    .CheckOutOfDate = "%d de %d arquivo(s) em %s estão desatualizados: rode a mesma compilação sem --check",
+    .CheckUpToDate = "✅ %d arquivo(s) em %s estão em dia",
+    .AgentsModuleFilesWritten = "📄 Arquivos de módulo gravados: %d em %s  (alvo: %s)",
+    .WarnAgentFileTooLong = "⚠️  %s: %d %s, além do que %s lê (%d): carregue os módulos sob demanda com --agents skills, ou sirva-os pelo servidor MCP (--mcp)",
+    .UnitBytes = "bytes",
+    .UnitCharacters = "caracteres",
+    .UnitLines = "linhas",
+    .HelpCompileTargets = "Alvos de --agents (docs/language.md diz o que cada agente lê):\n"
+                          "    agents-md    AGENTS.md; quando listado, o texto completo para o qual os outros apontam\n"
+                          "    claude       CLAUDE.md (com agents-md: @AGENTS.md e o que é só do Claude Code)\n"
+                          "    cursor       .cursor/rules/: um índice sempre aplicado, uma regra por módulo\n"
+                          "    copilot      .github/copilot-instructions.md, .github/instructions/ por módulo\n"
+                          "    gemini       GEMINI.md\n"
+                          "    aider        CONVENTIONS.md e .aider.conf.yml\n"
+                          "    devin        .devin/rules/: um índice sempre ativo, uma regra por módulo\n"
+                          "    antigravity  .agents/rules/: o mesmo arranjo\n"
+                          "    skills       cada módulo como uma skill (.agents/skills/, .claude/skills/)\n"
+                          "    all          todos os alvos menos skills\n"
+                          "  --check compila em memória e lista os arquivos desatualizados ou faltando (saída 1), para CI.",
 };
 
 const char* const helpTextEN =

@@ -22,7 +22,8 @@ constexpr LinhaOpcao kTabela[] = {
     {.tipo = TipoLinha::Palavra, .nome = "compile", .apelidos = {"compilar"},
      .comandos = Bit(Comando::Compile), .ajuda = &Messages::HelpCmdCompile,
      .comando = Comando::Compile, .executar = &cmdCompile,
-     .semArquivo = &Messages::ErrCompileNoFile, .exemplo = &Messages::ExampleCompile},
+     .semArquivo = &Messages::ErrCompileNoFile, .exemplo = &Messages::ExampleCompile,
+     .notas = &Messages::HelpCompileTargets},
     {.tipo = TipoLinha::Palavra, .nome = "check", .apelidos = {"validar", "verificar"},
      .comandos = Bit(Comando::Check), .ajuda = &Messages::HelpCmdCheck,
      .comando = Comando::Check, .executar = &cmdCheck, .semArquivo = &Messages::ErrCheckNoFile,
@@ -93,6 +94,8 @@ constexpr LinhaOpcao kTabela[] = {
      .ajuda = &Messages::HelpOptView, .extensao = true, .opcional = &Options::vista},
     {.tipo = TipoLinha::Marca, .nome = "--diagrams", .comandos = Bit(Comando::Compile),
      .ajuda = &Messages::HelpOptDiagrams, .extensao = true, .marca = &Options::diagramas},
+    {.tipo = TipoLinha::Marca, .nome = "--check", .comandos = Bit(Comando::Compile),
+     .ajuda = &Messages::HelpOptCheck, .extensao = true, .marca = &Options::conferir},
 };
 
 bool grafada(const LinhaOpcao& l, std::string_view palavra) {
@@ -298,7 +301,8 @@ std::string AjudaDoComando(Comando c) {
   out += "\n    ";
   out += M->*(comando->exemplo);
   out += "\n\n";
-  // What the command offers beyond its options: the MCP server's tools.
+  // What the command offers beyond its options: the MCP server's tools,
+  // compile's agent targets.
   if (comando->notas) {
     out += "  ";
     out += M->*(comando->notas);

@@ -55,6 +55,7 @@ struct Options {
   std::optional<std::string> falharEm;  // --fail-on as typed; "" when it had no value
   std::optional<std::string> vista;     // graph --view as typed; "" when it had no value
   bool diagramas = false;               // compile --diagrams
+  bool conferir = false;                // compile --check: compare with the files on disk only
   // A word that begins with "-" and is no option, nor one spelt in another
   // case: the command line is refused. `sugestao` is the nearest spelling.
   std::string opcaoDesconhecida;

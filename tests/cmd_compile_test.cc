@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -517,16 +518,22 @@ TEST(CmdCompileAgents, AllTargetsOnTheClinicExampleMatchTheGoldenTree) {
   Execucao e = RodarBinario(args);
   ASSERT_EQ(e.codigo, 0) << e.saida;
   EXPECT_TRUE(e.saida.ends_with(
-      "  📋 14 file(s) generated  │  5 table(s)  │  3 rule(s)  │  4 endpoint(s)  │"
+      "  📋 44 file(s) generated  │  5 table(s)  │  3 rule(s)  │  4 endpoint(s)  │"
       "  3 screen(s)  │  2 service(s)\n"
       "\n"
       "  📄 Agent file written: AGENTS.md  (target: agents-md)\n"
       "  📄 Agent file written: CLAUDE.md  (target: claude)\n"
       "  📄 Agent file written: .cursor/rules/clinica-bem-estar.mdc  (target: cursor)\n"
+      "  📄 Module files written: 7 under .cursor/rules  (target: cursor)\n"
       "  📄 Agent file written: .github/copilot-instructions.md  (target: copilot)\n"
+      "  📄 Module files written: 7 under .github/instructions  (target: copilot)\n"
       "  📄 Agent file written: GEMINI.md  (target: gemini)\n"
       "  📄 Agent file written: CONVENTIONS.md  (target: aider)\n"
       "  📄 Agent file written: .aider.conf.yml  (target: aider)\n"
+      "  📄 Agent file written: .devin/rules/clinica-bem-estar.md  (target: devin)\n"
+      "  📄 Module files written: 7 under .devin/rules  (target: devin)\n"
+      "  📄 Agent file written: .agents/rules/clinica-bem-estar.md  (target: antigravity)\n"
+      "  📄 Module files written: 7 under .agents/rules  (target: antigravity)\n"
       "\n"))
       << e.saida;
   ConferirArvoreGolden(saida, "cmd_compile_agentes");
@@ -534,7 +541,9 @@ TEST(CmdCompileAgents, AllTargetsOnTheClinicExampleMatchTheGoldenTree) {
   // The files a YAML parser reads start with the YAML itself.
   const std::map<std::string, std::string> arvore = Arvore(saida);
   for (const auto& [nome, conteudo] : arvore) {
-    const bool yaml = nome.ends_with(".mdc") || nome.ends_with(".yml");
+    const bool yaml = nome.ends_with(".mdc") || nome.ends_with(".yml") ||
+                      nome.starts_with(".devin/") || nome.starts_with(".agents/") ||
+                      nome.starts_with(".github/instructions/");
     EXPECT_EQ(conteudo.starts_with("\xEF\xBB\xBF"), !yaml) << nome;
   }
   if (TemPythonYAML()) {
@@ -595,7 +604,9 @@ TEST(CmdCompileAgents, KeepsWhatAPersonWroteAndIsIdempotent) {
   // Marked: only the inside changes.
   const std::string copilot = LerArquivo(out + "/.github/copilot-instructions.md");
   EXPECT_TRUE(copilot.starts_with("Minha intro\n" + inicio)) << copilot;
-  EXPECT_TRUE(copilot.ends_with("declaradas\n<!-- zararudad:end -->\nMeu rodapé\n")) << copilot;
+  // With agents-md listed, a pointer to AGENTS.md instead of a copy.
+  EXPECT_TRUE(copilot.ends_with("- `agenda-telas.md`\n<!-- zararudad:end -->\nMeu rodapé\n"))
+      << copilot;
   EXPECT_FALSE(Contem(copilot, "velho"));
   // New: the byte-order mark, then the block.
   EXPECT_TRUE(LerArquivo(out + "/CONVENTIONS.md").starts_with("\xEF\xBB\xBF" + inicio));
@@ -607,7 +618,7 @@ TEST(CmdCompileAgents, KeepsWhatAPersonWroteAndIsIdempotent) {
                      "to its read: list CONVENTIONS.md, agenda-projeto.md, agenda-dados.md, "
                      "agenda-regras.md, agenda-endpoints.md, agenda-telas.md\n\n"))
       << e.saida;
-  EXPECT_TRUE(Contem(e.saida, "  📋 9 file(s) generated")) << e.saida;
+  EXPECT_TRUE(Contem(e.saida, "  📋 14 file(s) generated")) << e.saida;  // 5 Copilot instructions
 
   const std::map<std::string, std::string> antes = Arvore(out);
   ASSERT_EQ(RodarBinario(args, {.cwd = dir}).codigo, 0);
@@ -617,7 +628,7 @@ TEST(CmdCompileAgents, KeepsWhatAPersonWroteAndIsIdempotent) {
 TEST(CmdCompileAgents, BadListIsRefusedBeforeAnythingIsWritten) {
   const std::string lista =
       "❌ --agents needs a comma-separated list of targets: agents-md, claude, cursor, "
-      "copilot, gemini, aider, or all.\n";
+      "copilot, gemini, aider, devin, antigravity, skills, or all.\n";
   struct Case {
     std::vector<std::string> args;
     std::string saida;
@@ -627,14 +638,14 @@ TEST(CmdCompileAgents, BadListIsRefusedBeforeAnythingIsWritten) {
       {{"compile", "agenda.kovra", "--agents", "claude", "--agents", ""}, lista},  // the later one
       {{"compile", "agenda.kovra", "--agents", "claude,windsurf"},
        "❌ Unknown target 'windsurf' in --agents. Known targets: agents-md, claude, cursor, "
-       "copilot, gemini, aider, or all.\n"},
+       "copilot, gemini, aider, devin, antigravity, skills, or all.\n"},
       {{"--pt-br", "compilar", "agenda.kovra", "--agents", "x"},
        "❌ Alvo desconhecido em --agents: 'x'. Alvos conhecidos: agents-md, claude, cursor, "
-       "copilot, gemini, aider, ou all.\n"},
+       "copilot, gemini, aider, devin, antigravity, skills, ou all.\n"},
       {{"agenda.kovra", "--agents", "x"},
        "Hint: Hint: use 'zararudad compile agenda.kovra' to compile.\n"
        "❌ Unknown target 'x' in --agents. Known targets: agents-md, claude, cursor, "
-       "copilot, gemini, aider, or all.\n"},
+       "copilot, gemini, aider, devin, antigravity, skills, or all.\n"},
   };
   for (const auto& c : cases) {
     const std::string dir = ComFonte("agenda.kovra", Agenda());
@@ -653,13 +664,16 @@ TEST(CmdCompileAgents, TheListNotTheSourceAgentChoosesTheEntryFiles) {
     const char* linha;
     std::vector<std::string> args;
     std::vector<std::pair<std::string, std::string>> entradas;  // file and target, in order
+    // The files of one module each: "<folder>/<module>" + this ending.
+    std::pair<std::string, std::string> porModulo = {};
   } cases[] = {
       {"   agente: cursor\n", {"compile", "agenda.kovra", "--agents", "cursor"},
-       {{".cursor/rules/agenda.mdc", "cursor"}}},
+       {{".cursor/rules/agenda.mdc", "cursor"}}, {".cursor/rules", ".mdc"}},
       {"   agente: nenhum\n", {"compile", "agenda.kovra", "--agents", "claude"},
        {{"CLAUDE.md", "claude"}}},
       {"", {"agenda.kovra", "--agents", "gemini,copilot"},
-       {{".github/copilot-instructions.md", "copilot"}, {"GEMINI.md", "gemini"}}},
+       {{".github/copilot-instructions.md", "copilot"}, {"GEMINI.md", "gemini"}},
+       {".github/instructions", ".instructions.md"}},
       {"", {"compile", "--agents", "claude", "agenda.kovra", "--agents", "agents-md"},
        {{"AGENTS.md", "agents-md"}}},  // the later one replaces the earlier
   };
@@ -674,6 +688,10 @@ TEST(CmdCompileAgents, TheListNotTheSourceAgentChoosesTheEntryFiles) {
     for (const auto& [arquivo, alvo] : c.entradas) {
       esperado.push_back(arquivo);
       linhas += "  📄 Agent file written: " + arquivo + "  (target: " + alvo + ")\n";
+      const auto& [pasta, fim] = c.porModulo;
+      if (pasta.empty() || arquivo == "GEMINI.md") continue;
+      for (const std::string& m : modulos) esperado.push_back(pasta + "/" + m.substr(0, m.size() - 3) + fim);
+      linhas += "  📄 Module files written: 5 under " + pasta + "  (target: " + alvo + ")\n";
     }
     std::sort(esperado.begin(), esperado.end());
     EXPECT_EQ(Chaves(Arvore(dir + "/out")), esperado) << e.saida;
@@ -767,4 +785,173 @@ TEST(CmdCompile, McpRegistersTheServerWithTheCompilesAgents) {
       {"compile", "agenda.kovra", "-o", "o2", "--agents", "aider", "--mcp"}, {.cwd = dir});
   EXPECT_EQ(nenhum.codigo, 0);
   EXPECT_TRUE(Contem(nenhum.saida, "--mcp: none of this compile's agents reads MCP servers"));
+}
+
+// compile --check
+
+TEST(CmdCompileCheck, CleanStaleAndMissingAndWritesNothing) {
+  struct Caso {
+    const char* nome;
+    std::vector<std::string> opcoes;          // for both the compile and the check
+    std::function<void(const std::string&)> mexer;  // what happens to the output after the compile
+    int codigo;
+    std::vector<std::string> linhas;          // in the check's output
+  };
+  const std::string marcaFim = "<!-- zararudad:end -->";
+  auto trocar = [](const std::string& caminho, const std::string& de, const std::string& para) {
+    std::string s = LerArquivo(caminho);
+    ASSERT_NE(s.find(de), std::string::npos) << caminho;
+    s.replace(s.find(de), de.size(), para);
+    EscreverArquivo(caminho, s);
+  };
+  const std::vector<Caso> casos = {
+      {"fresh", {}, [](const std::string&) {}, 0, {"are up to date\n"}},
+      {"a module edited by hand", {},
+       [&](const std::string& out) { trocar(out + "/agenda-dados.md", "Consulta", "Reuniao"); },
+       1, {"  ✗ stale:   out/agenda-dados.md\n", "❌ 1 of "}},
+      {"the entry file removed", {},
+       [](const std::string& out) { fs::remove(out + "/CLAUDE.md"); },
+       1, {"  ✗ missing: out/CLAUDE.md\n"}},
+      {"a person's text around the block is theirs to change", {"--agents", "claude,cursor"},
+       [&](const std::string& out) {
+         trocar(out + "/CLAUDE.md", marcaFim + "\n", marcaFim + "\n\nMinhas notas.\n");
+         EscreverArquivo(out + "/AGENTS.md", "não é nosso\n");
+       },
+       0, {"are up to date\n"}},
+      {"the managed block edited", {"--agents", "claude,cursor"},
+       [&](const std::string& out) { trocar(out + "/CLAUDE.md", marcaFim, "extra\n" + marcaFim); },
+       1, {"  ✗ stale:   out/CLAUDE.md\n"}},
+      {"an MCP configuration removed", {"--agents", "claude", "--mcp"},
+       [](const std::string& out) { fs::remove(out + "/.mcp.json"); },
+       1, {"  ✗ missing: out/.mcp.json\n"}},
+      {"the change module of --since", {"--since", "antes.kovra"},
+       [](const std::string& out) { fs::remove(out + "/agenda-mudancas.md"); },
+       1, {"  ✗ missing: out/agenda-mudancas.md\n"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string dir = ComFonte("agenda.kovra", Agenda());
+    EscreverArquivo(dir + "/antes.kovra", Agenda());
+    std::vector<std::string> args = {"compile", "agenda.kovra", "-o", "out"};
+    args.insert(args.end(), c.opcoes.begin(), c.opcoes.end());
+    ASSERT_EQ(RodarBinario(args, {.cwd = dir}).codigo, 0);
+    c.mexer(dir + "/out");
+    const std::map<std::string, std::string> antes = Arvore(dir + "/out");
+    args.push_back("--check");
+    const Execucao e = RodarBinario(args, {.cwd = dir});
+    EXPECT_EQ(e.codigo, c.codigo) << e.saida;
+    for (const std::string& l : c.linhas) EXPECT_TRUE(Contem(e.saida, l)) << e.saida;
+    EXPECT_EQ(Arvore(dir + "/out"), antes);
+  }
+
+  // Nothing compiled yet: every file is missing, and no directory appears.
+  const std::string dir = ComFonte("agenda.kovra", Agenda());
+  const Execucao e = RodarBinario({"compile", "agenda.kovra", "--check", "--agents", "all"},
+                                  {.cwd = dir});
+  EXPECT_EQ(e.codigo, 1);
+  EXPECT_TRUE(Contem(e.saida, "  ✗ missing: agenda/AGENTS.md\n")) << e.saida;
+  EXPECT_TRUE(Contem(e.saida, "  ✗ missing: agenda/.aider.conf.yml\n")) << e.saida;
+  EXPECT_FALSE(Existe(dir + "/agenda"));
+}
+
+TEST(CmdCompileAgents, SkillsAndRulesPerModuleOnTheClinicExample) {
+  const std::string saida = DirTemp() + "/out";
+  const std::vector<std::string> args = {"compile", CaminhoFonte("examples/clinica.kovra"),
+                                         "--agents", "all,skills", "-o", saida};
+  const Execucao e = RodarBinario(args);
+  ASSERT_EQ(e.codigo, 0) << e.saida;
+  EXPECT_TRUE(Contem(e.saida,
+                     "  📄 Module files written: 7 under .cursor/rules  (target: cursor)\n"))
+      << e.saida;
+  EXPECT_TRUE(Contem(e.saida,
+                     "  📄 Module files written: 7 under .claude/skills  (target: skills)\n"))
+      << e.saida;
+  ConferirArvoreGolden(saida, "cmd_compile_agentes_skills");
+
+  // Every file with front matter, read by a YAML parser.
+  const std::map<std::string, std::string> arvore = Arvore(saida);
+  std::vector<std::string> nomes, caminhos;
+  for (const auto& [nome, conteudo] : arvore)
+    if (conteudo.starts_with("---\n")) {
+      nomes.push_back(nome);
+      caminhos.push_back(saida + "/" + nome);
+    }
+  ASSERT_TRUE(TemPythonYAML());
+  const std::vector<std::string> lidos = LerYAML(caminhos);
+  ASSERT_EQ(lidos.size(), nomes.size());
+  size_t skills = 0, modulosCursor = 0;
+  for (size_t i = 0; i < nomes.size(); ++i) {
+    SCOPED_TRACE(nomes[i]);
+    std::map<std::string, std::string> chave;
+    for (size_t p = 0; p < lidos[i].size();) {
+      const size_t nl = lidos[i].find('\n', p);
+      const std::string linha = lidos[i].substr(p, nl - p);
+      chave[linha.substr(0, linha.find('='))] = linha.substr(linha.find('=') + 1);
+      p = nl + 1;
+    }
+    const std::string& nome = nomes[i];
+    if (nome.ends_with("/SKILL.md")) {
+      ++skills;
+      const std::string n = chave["name"];
+      const std::string pasta = nome.substr(0, nome.size() - 9);
+      EXPECT_EQ(n, pasta.substr(pasta.rfind('/') + 1));
+      EXPECT_TRUE(!n.empty() && n.size() <= 64 && n.front() != '-' && n.back() != '-');
+      for (char c : n) EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-');
+      const std::string& d = chave["description"];
+      size_t caracteres = 0;
+      for (char c : d) caracteres += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      EXPECT_TRUE(caracteres > 0 && caracteres <= 1024) << d;
+    } else if (nome.ends_with(".mdc")) {
+      const bool indice = nome == ".cursor/rules/clinica-bem-estar.mdc";
+      modulosCursor += !indice;
+      EXPECT_EQ(chave["alwaysApply"], indice ? "true" : "false");
+      EXPECT_FALSE(chave["description"].empty());
+    } else if (nome.starts_with(".devin/") || nome.starts_with(".agents/rules/")) {
+      const bool indice = nome.ends_with("/clinica-bem-estar.md");
+      EXPECT_EQ(chave["trigger"], indice ? "always_on" : "model_decision");
+      EXPECT_EQ(chave["description"].empty(), indice);
+    }
+  }
+  EXPECT_EQ(skills, 14u);
+  EXPECT_EQ(modulosCursor, 7u);
+
+  // The stack names NestJS and Vue: Copilot applies the data module to
+  // entities and migrations, the screens module to components.
+  EXPECT_TRUE(Contem(arvore.at(".github/instructions/clinica-bem-estar-dados.instructions.md"),
+                     "\napplyTo: \"**/*.entity.ts,**/migrations/**\"\n"));
+  EXPECT_TRUE(Contem(arvore.at(".github/instructions/clinica-bem-estar-telas.instructions.md"),
+                     "\napplyTo: \"**/*.vue\"\n"));
+  EXPECT_FALSE(Contem(arvore.at(".github/instructions/clinica-bem-estar-regras.instructions.md"),
+                      "applyTo"));
+
+  // Unchanged source: the check finds nothing and a second compile changes no byte.
+  std::vector<std::string> conferir = args;
+  conferir.push_back("--check");
+  EXPECT_EQ(RodarBinario(conferir).codigo, 0);
+  ASSERT_EQ(RodarBinario(args).codigo, 0);
+  EXPECT_EQ(Arvore(saida), arvore);
+}
+
+// A module longer than Devin reads in a rule draws one warning, with the
+// file, its size, the limit and the remedy; the file is written all the same.
+TEST(CmdCompileAgents, FileOverItsAgentsLimitIsWrittenWithAWarning) {
+  std::string fonte = "1. Projeto\n   nome: Grande\n\n2. Banco de Dados\n\n";
+  for (int i = 0; i < 80; ++i)
+    fonte += "2." + std::to_string(i + 1) + ". Tabela Tabela" + std::to_string(i) +
+             "\n   id: uuid, chave-primaria\n   nome: texto, obrigatorio\n"
+             "   descricao_longa_do_registro: texto\n\n";
+  const std::string dir = ComFonte("grande.kovra", fonte);
+  const Execucao e = RodarBinario({"compile", "grande.kovra", "-o", "out", "--agents", "devin"},
+                                  {.cwd = dir});
+  ASSERT_EQ(e.codigo, 0) << e.saida;
+  const std::string regra = LerArquivo(dir + "/out/.devin/rules/grande-dados.md");
+  size_t caracteres = 0;
+  for (char c : regra) caracteres += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  ASSERT_GT(caracteres, 12000u);
+  EXPECT_TRUE(Contem(e.saida, "  ⚠️  .devin/rules/grande-dados.md: " + std::to_string(caracteres) +
+                                  " characters, over what Devin reads (12000): load the modules "
+                                  "on demand with --agents skills, or serve them through the MCP "
+                                  "server (--mcp)\n"))
+      << e.saida;
+  EXPECT_FALSE(Contem(e.saida, "grande.md: ")) << e.saida;  // the index is short
 }

@@ -607,14 +607,14 @@ TEST(CompilerEntrada, DescricaoPeloProprioFragmentoEAuditoriaNoFim) {
 // Entry files of --agents
 
 TEST(CompilerAgentes, ListaDeAlvos) {
-  const std::vector<std::string_view> todos = {"agents-md", "claude", "cursor",
-                                               "copilot",   "gemini", "aider"};
+  const std::vector<std::string_view> todos = {"agents-md", "claude", "cursor", "copilot",
+                                               "gemini",    "aider",  "devin",  "antigravity"};
   struct Caso {
     std::string lista;
     std::vector<std::string_view> alvos;  // empty: refused
     std::string erro;                     // the start of the refusal
   };
-  const std::string conhecidos = "agents-md, claude, cursor, copilot, gemini, aider, or all.";
+  const std::string conhecidos = "agents-md, claude, cursor, copilot, gemini, aider, devin, antigravity, skills, or all.";
   const Caso casos[] = {
       {"all", todos, ""},
       {"claude", {"claude"}, ""},
@@ -622,6 +622,9 @@ TEST(CompilerAgentes, ListaDeAlvos) {
       {"gemini,gemini", {"gemini"}, ""},
       {" Claude ,\tAIDER", {"claude", "aider"}, ""},
       {"copilot,all", todos, ""},
+      // all leaves skills out: they copy every module once more.
+      {"skills,all", {"agents-md", "claude", "cursor", "copilot", "gemini", "aider", "devin",
+                      "antigravity", "skills"}, ""},
       {"", {}, "❌ --agents needs a comma-separated list of targets: " + conhecidos},
       {"  ", {}, "❌ --agents needs"},
       {"claude,", {}, "❌ --agents needs"},
@@ -645,7 +648,7 @@ TEST(CompilerAgentes, ListaDeAlvos) {
   std::string erro;
   ASSERT_FALSE(LerAlvosAgentes("x", &alvos, &erro));
   EXPECT_EQ(erro, "❌ Alvo desconhecido em --agents: 'x'. Alvos conhecidos: agents-md, claude, "
-                  "cursor, copilot, gemini, aider, ou all.");
+                  "cursor, copilot, gemini, aider, devin, antigravity, skills, ou all.");
 }
 
 TEST(CompilerAgentes, ArquivosDeCadaAlvo) {
@@ -1268,3 +1271,99 @@ TEST(CompilerRelatorio, ConsoleEmTerminalColoreMarcadores) {
 }
 
 }  // namespace
+
+// Skills, per-module rules and the entry text shared through AGENTS.md.
+
+TEST(CompilerAgentes, NomeDeSkillValido) {
+  const struct {
+    std::string modulo;
+    const char* nome;  // null: only the rules
+  } casos[] = {
+      {"clinica-bem-estar-dados.md", "clinica-bem-estar-dados"},
+      {"área_x--y-telas.md", "rea-x-y-telas"},  // an accent left by the file name is dropped
+      {"-dados.md", "projeto-dados"},
+      {"Loja 2.0-mudancas.md", "loja-2-0-mudancas"},
+      {std::string(100, 'a') + "-seguranca.md", nullptr},
+  };
+  for (const auto& c : casos) {
+    const std::string nome = NomeSkill(c.modulo);
+    if (c.nome) {
+      EXPECT_EQ(nome, c.nome) << c.modulo;
+    }
+    EXPECT_LE(nome.size(), 64u) << c.modulo;
+    const std::string bloco = c.modulo.substr(c.modulo.rfind('-'), c.modulo.size() - 3 - c.modulo.rfind('-'));
+    EXPECT_TRUE(nome.ends_with(bloco)) << nome;
+    EXPECT_FALSE(nome.starts_with("-") || nome.ends_with("-") ||
+                 nome.find("--") != std::string::npos) << nome;
+    for (char ch : nome)
+      EXPECT_TRUE((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-') << nome;
+  }
+}
+
+TEST(CompilerAgentes, ApplyToDaStack) {
+  const struct {
+    const char* backend;
+    const char* frontend;
+    const char* modulo;
+    const char* aplicar;
+  } casos[] = {
+      {"Django 5", "", "x-dados.md", "**/models.py,**/migrations/**"},
+      {"Ruby on Rails", "", "x-endpoints.md", "config/routes.rb,app/controllers/**"},
+      {"Node.js com NestJS", "React", "x-telas.md", "**/*.tsx,**/*.jsx"},
+      {"Node.js com NestJS", "React", "x-endpoints.md", "**/*.controller.ts"},
+      {"Go", "Next.js", "x-endpoints.md", "app/api/**,pages/api/**"},
+      {"Go", "Preact", "x-telas.md", ""},  // a word, not part of one
+      {"Django", "", "x-regras.md", ""},    // rules live anywhere
+  };
+  for (const auto& c : casos) {
+    Stack s;
+    s.Backend = c.backend;
+    s.Frontend = c.frontend;
+    EXPECT_EQ(AplicarEmCopilot(c.modulo, &s), c.aplicar) << c.backend << " " << c.modulo;
+  }
+  EXPECT_EQ(AplicarEmCopilot("x-dados.md", nullptr), "");
+}
+
+TEST(CompilerAgentes, ArquivoAlemDoLimiteDoAgente) {
+  Idioma en(messagesEN);
+  const ArquivoAgente agents{"AGENTS.md", "agents-md", FormaAgente::Markdown};
+  const ArquivoAgente devin{".devin/rules/x-dados.md", "devin", FormaAgente::ModuloGatilho};
+  const ArquivoAgente gemini{"GEMINI.md", "gemini", FormaAgente::Markdown};
+  EXPECT_EQ(AvisoDeTamanho(agents, std::string(32 * 1024, 'a')), "");
+  EXPECT_EQ(AvisoDeTamanho(agents, std::string(32 * 1024 + 1, 'a')),
+            "⚠️  AGENTS.md: 32769 bytes, over what Codex reads (32768): load the modules on "
+            "demand with --agents skills, or serve them through the MCP server (--mcp)");
+  // Devin counts characters, not bytes.
+  std::string acentos;
+  for (int i = 0; i < 12000; ++i) acentos += "é";
+  EXPECT_EQ(AvisoDeTamanho(devin, acentos), "");
+  EXPECT_TRUE(AvisoDeTamanho(devin, acentos + "x").starts_with(
+      "⚠️  .devin/rules/x-dados.md: 12001 characters, over what Devin reads (12000)"));
+  EXPECT_EQ(AvisoDeTamanho(gemini, std::string(1 << 20, 'a')), "");  // no documented limit
+}
+
+TEST(CompilerAgentes, UmTextoEApontadores) {
+  const FonteAgentes so{kCorpo, "P", {"p-dados.md"}};
+  FonteAgentes com = so;
+  com.Apontar = true;
+  const ArquivoAgente claude{"CLAUDE.md", "claude", FormaAgente::Markdown};
+  const ArquivoAgente gemini{"GEMINI.md", "gemini", FormaAgente::Markdown};
+  const ArquivoAgente agents{"AGENTS.md", "agents-md", FormaAgente::Markdown};
+  auto render = [](const ArquivoAgente& a, const FonteAgentes& f, const std::string& existente) {
+    std::string out;
+    EXPECT_EQ(RenderizarArquivoAgente(a, f, &existente, &out), DestinoAgente::Gravar);
+    return out;
+  };
+  // Without agents-md every file keeps the full text.
+  EXPECT_EQ(render(claude, so, "# Meu\n"), "# Meu\n\n" + kBloco);
+  EXPECT_EQ(render(agents, com, "# Meu\n"), "# Meu\n\n" + kBloco);
+  // With it, CLAUDE.md imports AGENTS.md, and the person's text stays.
+  const std::string c = render(claude, com, "# Meu\n" + kVelho + "\nfim\n");
+  EXPECT_TRUE(c.starts_with("# Meu\n<!-- zararudad:begin -->\n" + kAviso + "\n\n@AGENTS.md\n"))
+      << c;
+  EXPECT_TRUE(c.ends_with("<!-- zararudad:end -->\nfim\n")) << c;
+  const std::string g = render(gemini, com, "");
+  EXPECT_NE(g.find("estão em `AGENTS.md`"), std::string::npos) << g;
+  EXPECT_NE(g.find("- `p-dados.md`\n"), std::string::npos) << g;
+  EXPECT_EQ(g.find("corpo"), std::string::npos) << g;
+}

@@ -25,9 +25,9 @@ cd "$tmp/w"
 falhas=0
 falhou() { printf 'FAIL: %s\n' "$*"; falhas=$((falhas + 1)); }
 
-todas='--agents,--diagrams,--fail-on,--format,--help,--install,--lint,--mcp,--output,--pt-br,--semantic,--since,--stdin-name,--strict,--version,--view,-h,-o,-v'
+todas='--agents,--check,--diagrams,--fail-on,--format,--help,--install,--lint,--mcp,--output,--pt-br,--semantic,--since,--stdin-name,--strict,--version,--view,-h,-o,-v'
 globais='--help,--pt-br,--version,-h,-v'
-de_compile='--agents,--diagrams,--help,--lint,--mcp,--output,--pt-br,--semantic,--since,--stdin-name,--version,-h,-o,-v'
+de_compile='--agents,--check,--diagrams,--help,--lint,--mcp,--output,--pt-br,--semantic,--since,--stdin-name,--version,-h,-o,-v'
 de_check='--format,--help,--lint,--pt-br,--stdin-name,--strict,--version,-h,-v'
 de_info='--format,--help,--pt-br,--stdin-name,--version,-h,-v'
 de_diff='--fail-on,--format,--help,--pt-br,--since,--stdin-name,--version,-h,-v'
@@ -62,7 +62,7 @@ casos=(
   "zararudad Verificar a.kovra --pt-br -|$de_check"
   "zararudad info a.kovra --v|--version"
   "zararudad compile -o|-o"
-  "zararudad compile a.kovra --agents |agents-md,aider,all,claude,copilot,cursor,gemini"
+  "zararudad compile a.kovra --agents |agents-md,aider,all,antigravity,claude,copilot,cursor,devin,gemini,skills"
   "zararudad compile a.kovra --agents c|claude,copilot,cursor"
   "zararudad --agents all compile |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
   "zararudad new x -|$globais"

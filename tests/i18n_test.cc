@@ -100,7 +100,9 @@ TEST(I18n, ExactlyTheLanguageNeutralKeysAreEqual) {
       "ExampleInfo", "ExampleLsp", "ExampleDiff", "ExampleMcp", "StdinName",
       // Parts of a description that both languages call by the same word.
       "DiffElemStack", "DiffElemSkill", "DiffElemEndpoint", "DiffElemWireframe", "DiffBlockEndpoints",
-      "DiffClassEditorial", "ExampleGraph"};
+      "DiffClassEditorial", "ExampleGraph",
+      // A unit both languages spell alike.
+      "UnitBytes"};
   for (const auto& c : kChaves) {
     bool igual = std::string_view(messagesEN.*c.campo) == messagesPT.*c.campo;
     EXPECT_EQ(igual, iguais.count(std::string(c.nome)) == 1) << c.nome;

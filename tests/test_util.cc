@@ -230,7 +230,7 @@ import sys, yaml
 saida = []
 for p in sys.argv[1:]:
     t = open(p, 'rb').read()
-    if p.endswith('.mdc'):
+    if p.endswith('.mdc') or p.endswith('.md'):
         # Only the front matter is YAML; the Markdown after it is not read.
         if not t.startswith(b'---\n'):
             sys.exit('the front matter does not open ' + p)

@@ -36,7 +36,7 @@ bool TemPythonYAML();
 
 // What python3's YAML parser reads back from each of `caminhos` (one run for
 // all, as starting python is slow): the front matter of a ".mdc" file (which
-// must open the file), any other file whole. For each file, one line
+// must open the file) or a ".md" file, any other file whole. For each file, one line
 // "key=value" per scalar and one per list item, in file order; booleans as
 // "true"/"false". When a file fails, every result is "FAILED: " and the
 // parser's message.
