@@ -13,6 +13,7 @@ _zararudad_commands=(
   "mcp;@kovra;Answer coding agents over stdin/stdout (MCP)"
   "help ajuda;@name;Show the help of one command"
   "diff;@kovra2;Show what changed between two descriptions"
+  "verify;@kovra;Compare the description with a database and an API document"
 )
 
 # Options, one a line: "COMMAND;SPELLINGS;VALUE;DESCRIPTION". COMMAND: the
@@ -41,6 +42,12 @@ _zararudad_options=(
   "compile;--since;@kovra;Compare with an older version (a git revision or path, or a file)"
   "diff;--since;@kovra;Compare with an older version (a git revision or path, or a file)"
   "mcp;--install;claude cursor vscode gemini codex all;Register the MCP server with these agents instead of serving"
+  "verify;--db;@name;Database address (postgresql, sqlite) or a .db file"
+  "verify;--openapi;@name;OpenAPI 3.0/3.1 document, JSON or YAML (may be repeated)"
+  "verify;--db-schema;@name;PostgreSQL schema to read"
+  "verify;--naming;exact lower snake;How names are matched"
+  "verify;--format;text json sarif github;Report format"
+  "verify;--strict;;Fail on warnings and notes too"
 )
 
 # The line of _zararudad_commands for a typed command word (any case). A

@@ -28,3 +28,8 @@ int cmdHelp(const Options& op);
 // reports what changed in --format; 1 also when --fail-on is reached or the
 // report could not be written whole.
 int cmdDiff(const Options& op);
+// Compares `op.arquivo` with the database of --db and the API documents of
+// --openapi and reports each difference in --format; 1 when one is an error
+// (with --strict, any), when a database or document cannot be read, or when
+// the report could not be written whole.
+int cmdVerify(const Options& op);

@@ -12,15 +12,16 @@
 
 #include "i18n.h"
 
-enum class Comando : uint8_t { New, Compile, Check, Info, Lsp, Help, Diff, Mcp };
+enum class Comando : uint8_t { New, Compile, Check, Info, Lsp, Help, Diff, Mcp, Verify };
 
 // A set of commands, one bit each.
-using Comandos = uint8_t;
+using Comandos = uint16_t;
 constexpr Comandos Bit(Comando c) { return static_cast<Comandos>(1u << static_cast<unsigned>(c)); }
 inline constexpr Comandos kTodosComandos = Bit(Comando::New) | Bit(Comando::Compile) |
                                            Bit(Comando::Check) | Bit(Comando::Info) |
                                            Bit(Comando::Lsp) | Bit(Comando::Help) |
-                                           Bit(Comando::Diff) | Bit(Comando::Mcp);
+                                           Bit(Comando::Diff) | Bit(Comando::Mcp) |
+                                           Bit(Comando::Verify);
 
 // Everything the command line asked for.
 struct Options {
@@ -52,6 +53,11 @@ struct Options {
   std::optional<std::string> instalar;
   std::optional<std::string> desde;     // --since as typed; "" when it had no value
   std::optional<std::string> falharEm;  // --fail-on as typed; "" when it had no value
+  // verify: what the description is compared with.
+  std::string banco;                  // --db: a database URL or path
+  std::vector<std::string> openapi;   // --openapi, each one given, in order
+  std::string esquemaBanco;           // --db-schema
+  std::string regraNomes;             // --naming as typed; empty: each rule in turn
   // A word that begins with "-" and is no option, nor one spelt in another
   // case: the command line is refused. `sugestao` is the nearest spelling.
   std::string opcaoDesconhecida;
@@ -66,6 +72,7 @@ enum class TipoLinha : uint8_t {
   Marca,         // a flag
   Valor,         // takes the next word; without one, the option is dropped
   ValorOuVazio,  // takes the next word; without one, it is kept with an empty value
+  Lista,         // takes the next word each time it is given
 };
 
 // One command word or one option. Unused member pointers are null.
@@ -87,6 +94,7 @@ struct LinhaOpcao {
   bool Options::*marca;
   std::string Options::*texto;
   std::optional<std::string> Options::*opcional;
+  std::vector<std::string> Options::*lista;
 };
 
 // Every command word and option, command words first.

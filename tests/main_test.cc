@@ -190,7 +190,7 @@ TEST(Main, HelpOfOneCommand) {
       {{"help", "nada"},
        1,
        {"\u274C No help for 'nada': it is no command. Commands: new, compile, check, info, lsp, "
-        "mcp, help, diff\n"},
+        "mcp, help, diff, verify\n"},
        {"Usage:"}},
   };
   for (const Caso& c : casos) {
