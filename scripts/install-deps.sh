@@ -9,6 +9,8 @@ pkgs=(cmake g++ make pkg-config libutf8proc-dev nlohmann-json3-dev
 pkgs+=(python3-jsonschema)  # the reports' JSON Schemas and the SARIF schema, in the tests
 pkgs+=(dpkg-dev file groff-base lintian mandoc zsh fish)  # packaging and install tests
 pkgs+=(neovim)  # a real LSP client for the language server test
+pkgs+=(libpq-dev libsqlite3-dev libyaml-cpp-dev)  # verify reads databases and OpenAPI documents
+pkgs+=(postgresql)  # verify's tests start a real server
 pkgs+=(git)  # diff --since and compile --since read revisions; their tests make repositories
 command -v npm >/dev/null 2>&1 || pkgs+=(nodejs npm)  # editor kit; a Node.js that bundles npm conflicts with Debian's npm
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "i18n.h"
 #include "parser.h"
 #include "test_util.h"
@@ -314,6 +316,29 @@ TEST(VerifySqlite, WhatCannotBeRead) {
   EXPECT_FALSE(LerEsquemaBanco(dir + "/junk.db", "", &e, &err));
   EXPECT_NE(err.find("not a database"), std::string::npos) << err;
   EXPECT_FALSE(LerEsquemaBanco("mysql://x/y", "", &e, &err));
+}
+
+// A database's names are outside text: control characters, quotes, bytes
+// that are not UTF-8 and very long names reach every report safely.
+TEST(VerifySqlite, HostileNamesReachTheReportsSafely) {
+  const std::string dir = DirTemp();
+  EscreverArquivo(dir + "/loja.kovra", kFonte);
+  const std::string longo(5000, 'n');
+  criarBanco(dir, "mau.db",
+             std::string(kSqlCerto) + "CREATE TABLE \"evil\x1b[2J\nname\" (\"a\"\"b\" TEXT, \"\xff\xfe\" BLOB);\n"
+             "CREATE TABLE " + longo + " (x);\n"
+             "CREATE TABLE ref (x INTEGER REFERENCES nowhere(y), \"\" TEXT);\n");
+  OpcoesExecucao op;
+  op.cwd = dir;
+  Execucao r = RodarBinario({"verify", "loja.kovra", "--db", "mau.db"}, op);
+  EXPECT_EQ(r.codigo, 0) << r.saida;
+  EXPECT_EQ(r.saida.find('\x1b'), std::string::npos) << r.saida;
+  EXPECT_NE(r.saida.find(longo), std::string::npos);
+  for (const char* formato : {"json", "sarif"}) {
+    r = RodarBinario({"verify", "loja.kovra", "--db", "mau.db", "--format", formato}, op);
+    EXPECT_EQ(r.codigo, 0);
+    EXPECT_FALSE(nlohmann::json::parse(r.saida, nullptr, false).is_discarded()) << r.saida;
+  }
 }
 
 // --- OpenAPI ------------------------------------------------------------------
