@@ -298,7 +298,8 @@ std::vector<std::string> nomesDe(const std::vector<ColunaBanco>& c) {
   return r;
 }
 
-Range linhaDe(const Pos& p) { return Range{p.Linha, 0, 0, 0, 0}; }
+// A field has no range of its own in the model: the finding points at its line.
+Range linhaDe(const Pos&) { return Range{}; }
 
 }  // namespace
 

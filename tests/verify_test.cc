@@ -500,6 +500,11 @@ TEST(VerifyCommand, ReportsAndExitCodes) {
 
   r = RodarBinario({"verify", "loja.kovra", "--db", "sqlite:torto.db", "--format", "json"}, op);
   EXPECT_EQ(r.codigo, 1);
+  // The document check writes, a database that cannot be read included.
+  const Execucao falha = RodarBinario({"verify", "loja.kovra", "--db", "falta.db", "--format", "json"}, op);
+  EXPECT_EQ(falha.codigo, 1);
+  EXPECT_NE(falha.saida.find("\"code\":\"ErrVerifyDb\""), std::string::npos) << falha.saida;
+  EXPECT_EQ(ErrosDeEsquema(CaminhoFonte("docs/check-report.schema.json"), {r.saida, falha.saida}), "");
   EXPECT_NE(r.saida.find("\"code\":\"VerNotNullMissing\""), std::string::npos) << r.saida;
   EXPECT_NE(r.saida.find("\"code\":\"VerTableExtra\""), std::string::npos) << r.saida;
 
