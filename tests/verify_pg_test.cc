@@ -119,6 +119,11 @@ class VerifyPostgres : public testing::Test {
       if (*c.de) s.replace(s.find(c.de), std::string(c.de).size(), c.para);
       sql += std::string("CREATE SCHEMA ") + c.esquema + "; SET search_path = " + c.esquema + ";\n" + s;
     }
+    // Names a server hands back as they were created: control characters,
+    // quotes, a backslash, 63 bytes.
+    sql += "CREATE SCHEMA hostil; SET search_path = hostil;\n" + kSql +
+           "CREATE TABLE \"evil\x1b[2J\n\"\"\\\" (\"\x07\" text);\n"
+           "CREATE TABLE " + std::string(63, 'n') + " (x int);\n";
     EscreverArquivo(dir_ + "/fixture.sql", sql);
     r = psql({"-f", dir_ + "/fixture.sql"});
     ASSERT_EQ(r.codigo, 0) << r.saida << r.erro;
@@ -194,6 +199,23 @@ TEST_F(VerifyPostgres, EachDifferenceGivesItsOneFinding) {
   // --db-schema wins over the address's parameter.
   const Execucao r = RodarBinario({"verify", "loja.kovra", "--db", url("tipo"), "--db-schema", "certo"}, op);
   EXPECT_EQ(r.codigo, 0) << r.saida;
+}
+
+// What the database calls its tables and columns is outside text: it reaches
+// the console made visible and the reports escaped.
+TEST_F(VerifyPostgres, HostileNamesReachTheReportsSafely) {
+  const std::string dir = DirTemp();
+  EscreverArquivo(dir + "/loja.kovra", kFonte);
+  OpcoesExecucao op;
+  op.cwd = dir;
+  Execucao r = RodarBinario({"verify", "loja.kovra", "--db", url("hostil")}, op);
+  EXPECT_EQ(r.codigo, 0) << r.saida << r.erro;
+  EXPECT_EQ(r.saida.find('\x1b'), std::string::npos) << r.saida;
+  EXPECT_EQ(r.saida.find('\x07'), std::string::npos) << r.saida;
+  EXPECT_NE(r.saida.find(std::string(63, 'n')), std::string::npos) << r.saida;
+  r = RodarBinario({"verify", "loja.kovra", "--db", url("hostil"), "--format", "json"}, op);
+  EXPECT_EQ(codigos(r.saida), (std::vector<std::string>{"VerTableExtra", "VerTableExtra"})) << r.saida;
+  EXPECT_NE(r.saida.find("\\u001b[2J\\n\\\"\\\\"), std::string::npos) << r.saida;
 }
 
 // The session reads in a read-only transaction: a write through it fails,
