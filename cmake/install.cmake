@@ -22,6 +22,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/languag
               ${PROJECT_SOURCE_DIR}/docs/diff.md
               ${PROJECT_SOURCE_DIR}/docs/diff.schema.json
               ${PROJECT_SOURCE_DIR}/docs/mcp.md
+              ${PROJECT_SOURCE_DIR}/docs/verify.md
               ${PROJECT_SOURCE_DIR}/docs/check-report.schema.json
               ${PROJECT_SOURCE_DIR}/docs/info-report.schema.json
               ${PROJECT_SOURCE_DIR}/packaging/copyright

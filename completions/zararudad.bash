@@ -14,6 +14,7 @@ _zararudad_commands=(
   "help ajuda;@name;Show the help of one command"
   "diff;@kovra2;Show what changed between two descriptions"
   "graph;@kovra;Draw the model (Mermaid, DOT, SVG)"
+  "verify;@kovra;Compare the description with a database and an API document"
 )
 
 # Options, one a line: "COMMAND;SPELLINGS;VALUE;DESCRIPTION". COMMAND: the
@@ -46,6 +47,12 @@ _zararudad_options=(
   "graph;--view;data usage;What to draw"
   "compile;--diagrams;;Add the Mermaid data diagram to the data module"
   "compile;--check;;Compare with the files on disk and write nothing, exit 1 when one is stale or missing"
+  "verify;--db;@name;Database address (postgresql, sqlite) or a .db file"
+  "verify;--openapi;@name;OpenAPI 3.0/3.1 document, JSON or YAML (may be repeated)"
+  "verify;--db-schema;@name;PostgreSQL schema to read"
+  "verify;--naming;exact lower snake;How names are matched"
+  "verify;--format;text json sarif github;Report format"
+  "verify;--strict;;Fail on warnings and notes too"
 )
 
 # The line of _zararudad_commands for a typed command word (any case). A

@@ -39,6 +39,7 @@ __zararudad_command mcp @kovra 'Answer coding agents over stdin/stdout (MCP)'
 __zararudad_command 'help ajuda' @name 'Show the help of one command'
 __zararudad_command diff @kovra2 'Show what changed between two descriptions'
 __zararudad_command graph @kovra 'Draw the model (Mermaid, DOT, SVG)'
+__zararudad_command verify @kovra 'Compare the description with a database and an API document'
 
 __zararudad_option '*' '-h --help' '' 'Show the help'
 __zararudad_option '*' '-v --version' '' 'Show the version'
@@ -65,6 +66,12 @@ __zararudad_option graph --format 'mermaid dot svg' 'Picture format'
 __zararudad_option graph --view 'data usage' 'What to draw'
 __zararudad_option compile --diagrams '' 'Add the Mermaid data diagram to the data module'
 __zararudad_option compile --check '' 'Compare with the files on disk and write nothing, exit 1 when one is stale or missing'
+__zararudad_option verify --db @name 'Database address (postgresql, sqlite) or a .db file'
+__zararudad_option verify --openapi @name 'OpenAPI 3.0/3.1 document, JSON or YAML (may be repeated)'
+__zararudad_option verify --db-schema @name 'PostgreSQL schema to read'
+__zararudad_option verify --naming 'exact lower snake' 'How names are matched'
+__zararudad_option verify --format 'text json sarif github' 'Report format'
+__zararudad_option verify --strict '' 'Fail on warnings and notes too'
 
 # What follows option $argv[2] under command $argv[1] ('*' when there is none
 # yet); fails when it takes no value. The program takes the next word as the

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
-alvos=(pipeline reports relatorio creds parser_pieces lsp lsp_header marcas mcp_config diff mcp)
+alvos=(pipeline reports relatorio creds parser_pieces lsp lsp_header marcas mcp_config diff mcp openapi)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZR_FUZZ=ON -DZR_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

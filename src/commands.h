@@ -31,3 +31,8 @@ int cmdDiff(const Options& op);
 
 // Draws the model of a source as Mermaid, DOT or SVG on standard output.
 int cmdGraph(const Options& op);
+// Compares `op.arquivo` with the database of --db and the API documents of
+// --openapi and reports each difference in --format; 1 when one is an error
+// (with --strict, any), when a database or document cannot be read, or when
+// the report could not be written whole.
+int cmdVerify(const Options& op);

@@ -405,6 +405,50 @@ const Messages messagesEN = {
                           "    skills       each module as a skill (.agents/skills/, .claude/skills/)\n"
                           "    all          every target but skills\n"
                           "  --check compiles in memory and lists the stale or missing files (exit 1), for CI.",
+    .HelpCmdVerify = "zararudad verify  <file.kovra> --db URL --openapi FILE   Compare the description with a live database and an API document",
+    .ExampleVerify = "zararudad verify loja.kovra --db postgresql://app@localhost/loja --openapi openapi.yaml",
+    .HelpVerifyNotes = "Databases: postgresql://... or postgres://... or libpq keywords (libpq: PGPASSWORD, ~/.pgpass),\n"
+                       "    sqlite:PATH or a path ending in .db, .sqlite, .sqlite3 (opened read-only).\n"
+                       "    Documents: OpenAPI 3.0 or 3.1, JSON or YAML; --openapi may be repeated.\n"
+                       "    Names: exact, then lower case, then snake_case, accents folded (--naming forces one).\n"
+                       "    Exit 1 on an error-level difference (--strict: on any); docs/verify.md has the type mapping.",
+    .HelpOptDb = "--db <url>            The database to compare with: postgresql://..., sqlite:PATH, FILE.db (verify)",
+    .HelpOptOpenapi = "--openapi <file>      An OpenAPI 3.0/3.1 document, JSON or YAML; may be repeated (verify)",
+    .HelpOptDbSchema = "--db-schema <name>    The PostgreSQL schema to read (default: the URL's ?schema=, else public) (verify)",
+    .HelpOptNaming = "--naming <rule>       How names are matched: exact, lower or snake (default: each in turn) (verify)",
+    .ErrVerifyNoFile = "❌ Provide the .kovra file to verify, then --db URL and/or --openapi FILE.",
+    .ErrVerifyNothing = "❌ verify needs something to compare with: --db URL and/or --openapi FILE.",
+    .ErrVerifyNaming = "❌ unknown naming rule '%s': use one of exact, lower, snake",
+    .ErrVerifyDb = "database %s: %s",
+    .ErrVerifyDbKind = "not a database address: %s (use postgresql://..., sqlite:PATH or a path ending in .db, .sqlite, .sqlite3)",
+    .ErrVerifyOpenapi = "API document %s: %s",
+    .ErrOpenapiParse = "does not parse: %s",
+    .ErrOpenapiNotV3 = "not an OpenAPI 3.0 or 3.1 document (no \"openapi: 3.x\" and \"paths\")",
+    .ErrOpenapiRef = "$ref '%s' does not resolve within the document",
+    .ErrOpenapiRefLoop = "$ref '%s' loops back on itself",
+    .ErrOpenapiTooBig = "too large or too deeply nested to read",
+    .VerifyHeading = "Verifying %s",
+    .VerifyAllMatch = "The description and %s match.",
+    .VerTableMissing = "Table '%s' has no table in %s",
+    .VerColumnMissing = "Field '%s.%s' has no column in table '%s'",
+    .VerTypeMismatch = "Field '%s.%s' (%s): column '%s' is %s, which the type does not accept (accepted: %s)",
+    .VerNotNullMissing = "Field '%s.%s' is required, but column '%s' accepts NULL",
+    .VerNullableMissing = "Field '%s.%s' is optional, but column '%s' is NOT NULL",
+    .VerUniqueMissing = "Field '%s.%s' is unique, but column '%s' has no unique constraint or index of its own",
+    .VerUniqueExtra = "Column '%s.%s' is unique, but field '%s' is not marked 'unico'",
+    .VerPrimaryKeyMismatch = "Primary key of '%s': the description says (%s), the database has (%s)",
+    .VerDefaultMismatch = "Field '%s.%s' defaults to %s, but column '%s' defaults to %s",
+    .VerForeignKeyMissing = "Relationship %s -> %s.%s of '%s' has no foreign key from column '%s' to %s.%s",
+    .VerTableExtra = "Table '%s' of the database is not in the description",
+    .VerColumnExtra = "Column '%s.%s' of the database is not in the description",
+    .VerNameAmbiguous = "'%s' matches several names of the database: %s",
+    .VerEndpointMissing = "Endpoint '%s' (%s %s) has no operation in %s",
+    .VerInputMissing = "Input field '%s' of endpoint '%s' is not in %s %s (%s)",
+    .VerInputTypeMismatch = "Input field '%s' of endpoint '%s' (%s) is '%s' in %s %s (%s)",
+    .VerInputRequiredMismatch = "Input field '%s' of endpoint '%s' is %s in the description but not in %s %s (%s)",
+    .VerResponseMissing = "Response %s of endpoint '%s' is not documented for %s %s (%s)",
+    .VerAuthMissing = "Endpoint '%s' requires authentication, but %s %s (%s) has no security requirement",
+    .VerOperationExtra = "Operation %s %s of %s is not in the description",
 };
 
 const Messages messagesPT = {
@@ -810,6 +854,50 @@ const Messages messagesPT = {
                           "    skills       cada módulo como uma skill (.agents/skills/, .claude/skills/)\n"
                           "    all          todos os alvos menos skills\n"
                           "  --check compila em memória e lista os arquivos desatualizados ou faltando (saída 1), para CI.",
+    .HelpCmdVerify = "zararudad verify  <arquivo.kovra> --db URL --openapi ARQUIVO   Compara a descrição com um banco vivo e um documento de API",
+    .ExampleVerify = "zararudad verify loja.kovra --db postgresql://app@localhost/loja --openapi openapi.yaml",
+    .HelpVerifyNotes = "Bancos: postgresql://... ou postgres://... ou palavras-chave da libpq (libpq: PGPASSWORD, ~/.pgpass),\n"
+                       "    sqlite:CAMINHO ou um caminho terminado em .db, .sqlite, .sqlite3 (aberto só para leitura).\n"
+                       "    Documentos: OpenAPI 3.0 ou 3.1, JSON ou YAML; --openapi pode se repetir.\n"
+                       "    Nomes: exato, depois minúsculas, depois snake_case, sem acentos (--naming força um).\n"
+                       "    Sai com 1 numa diferença de nível erro (--strict: em qualquer); docs/verify.md tem o mapa de tipos.",
+    .HelpOptDb = "--db <url>            O banco a comparar: postgresql://..., sqlite:CAMINHO, ARQUIVO.db (verify)",
+    .HelpOptOpenapi = "--openapi <arquivo>   Um documento OpenAPI 3.0/3.1, JSON ou YAML; pode se repetir (verify)",
+    .HelpOptDbSchema = "--db-schema <nome>    O schema do PostgreSQL a ler (padrão: o ?schema= da URL, senão public) (verify)",
+    .HelpOptNaming = "--naming <regra>      Como os nomes se casam: exact, lower ou snake (padrão: cada um por vez) (verify)",
+    .ErrVerifyNoFile = "❌ Informe o arquivo .kovra a verificar, depois --db URL e/ou --openapi ARQUIVO.",
+    .ErrVerifyNothing = "❌ verify precisa de algo com que comparar: --db URL e/ou --openapi ARQUIVO.",
+    .ErrVerifyNaming = "❌ regra de nomes '%s' desconhecida: use uma de exact, lower, snake",
+    .ErrVerifyDb = "banco %s: %s",
+    .ErrVerifyDbKind = "não é o endereço de um banco: %s (use postgresql://..., sqlite:CAMINHO ou um caminho terminado em .db, .sqlite, .sqlite3)",
+    .ErrVerifyOpenapi = "documento de API %s: %s",
+    .ErrOpenapiParse = "não pôde ser lido: %s",
+    .ErrOpenapiNotV3 = "não é um documento OpenAPI 3.0 ou 3.1 (sem \"openapi: 3.x\" e \"paths\")",
+    .ErrOpenapiRef = "o $ref '%s' não se resolve dentro do documento",
+    .ErrOpenapiRefLoop = "o $ref '%s' volta a si mesmo",
+    .ErrOpenapiTooBig = "grande ou aninhado demais para ler",
+    .VerifyHeading = "Verificando %s",
+    .VerifyAllMatch = "A descrição e %s conferem.",
+    .VerTableMissing = "A tabela '%s' não tem tabela em %s",
+    .VerColumnMissing = "O campo '%s.%s' não tem coluna na tabela '%s'",
+    .VerTypeMismatch = "Campo '%s.%s' (%s): a coluna '%s' é %s, que o tipo não aceita (aceitos: %s)",
+    .VerNotNullMissing = "O campo '%s.%s' é obrigatório, mas a coluna '%s' aceita NULL",
+    .VerNullableMissing = "O campo '%s.%s' é opcional, mas a coluna '%s' é NOT NULL",
+    .VerUniqueMissing = "O campo '%s.%s' é único, mas a coluna '%s' não tem restrição ou índice único só seu",
+    .VerUniqueExtra = "A coluna '%s.%s' é única, mas o campo '%s' não está marcado 'unico'",
+    .VerPrimaryKeyMismatch = "Chave primária de '%s': a descrição diz (%s), o banco tem (%s)",
+    .VerDefaultMismatch = "O campo '%s.%s' tem padrão %s, mas a coluna '%s' tem padrão %s",
+    .VerForeignKeyMissing = "O relacionamento %s -> %s.%s de '%s' não tem chave estrangeira da coluna '%s' para %s.%s",
+    .VerTableExtra = "A tabela '%s' do banco não está na descrição",
+    .VerColumnExtra = "A coluna '%s.%s' do banco não está na descrição",
+    .VerNameAmbiguous = "'%s' casa com vários nomes do banco: %s",
+    .VerEndpointMissing = "O endpoint '%s' (%s %s) não tem operação em %s",
+    .VerInputMissing = "O campo de entrada '%s' do endpoint '%s' não está em %s %s (%s)",
+    .VerInputTypeMismatch = "O campo de entrada '%s' do endpoint '%s' (%s) é '%s' em %s %s (%s)",
+    .VerInputRequiredMismatch = "O campo de entrada '%s' do endpoint '%s' é %s na descrição, mas não em %s %s (%s)",
+    .VerResponseMissing = "A resposta %s do endpoint '%s' não está documentada para %s %s (%s)",
+    .VerAuthMissing = "O endpoint '%s' exige autenticação, mas %s %s (%s) não tem requisito de segurança",
+    .VerOperationExtra = "A operação %s %s de %s não está na descrição",
 };
 
 const char* const helpTextEN =

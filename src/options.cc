@@ -67,9 +67,10 @@ constexpr LinhaOpcao kTabela[] = {
      .ajuda = &Messages::HelpOptAgents, .extensao = true, .opcional = &Options::agentes},
     // A trailing --format is an error that check and info report.
     {.tipo = TipoLinha::ValorOuVazio, .nome = "--format",
-     .comandos = kArquivo | Bit(Comando::Diff) | Bit(Comando::Graph),
+     .comandos = kArquivo | Bit(Comando::Diff) | Bit(Comando::Graph) | Bit(Comando::Verify),
      .ajuda = &Messages::HelpOptFormat, .extensao = true, .opcional = &Options::formato},
-    {.tipo = TipoLinha::Marca, .nome = "--strict", .comandos = Bit(Comando::Check),
+    {.tipo = TipoLinha::Marca, .nome = "--strict",
+     .comandos = Bit(Comando::Check) | Bit(Comando::Verify),
      .ajuda = &Messages::HelpOptStrict, .extensao = true, .marca = &Options::estrito},
     // An editor or a pipe names what it sends on standard input ("-").
     {.tipo = TipoLinha::Valor, .nome = "--stdin-name", .comandos = kFontes | Bit(Comando::Diff),
@@ -96,6 +97,19 @@ constexpr LinhaOpcao kTabela[] = {
      .ajuda = &Messages::HelpOptDiagrams, .extensao = true, .marca = &Options::diagramas},
     {.tipo = TipoLinha::Marca, .nome = "--check", .comandos = Bit(Comando::Compile),
      .ajuda = &Messages::HelpOptCheck, .extensao = true, .marca = &Options::conferir},
+    // After every older row, so that --help only gains lines at its end.
+    {.tipo = TipoLinha::Palavra, .nome = "verify",
+     .comandos = Bit(Comando::Verify), .ajuda = &Messages::HelpCmdVerify, .extensao = true,
+     .comando = Comando::Verify, .executar = &cmdVerify, .semArquivo = &Messages::ErrVerifyNoFile,
+     .exemplo = &Messages::ExampleVerify, .notas = &Messages::HelpVerifyNotes},
+    {.tipo = TipoLinha::Valor, .nome = "--db", .comandos = Bit(Comando::Verify),
+     .ajuda = &Messages::HelpOptDb, .extensao = true, .texto = &Options::banco},
+    {.tipo = TipoLinha::Lista, .nome = "--openapi", .comandos = Bit(Comando::Verify),
+     .ajuda = &Messages::HelpOptOpenapi, .extensao = true, .lista = &Options::openapi},
+    {.tipo = TipoLinha::Valor, .nome = "--db-schema", .comandos = Bit(Comando::Verify),
+     .ajuda = &Messages::HelpOptDbSchema, .extensao = true, .texto = &Options::esquemaBanco},
+    {.tipo = TipoLinha::Valor, .nome = "--naming", .comandos = Bit(Comando::Verify),
+     .ajuda = &Messages::HelpOptNaming, .extensao = true, .texto = &Options::regraNomes},
 };
 
 bool grafada(const LinhaOpcao& l, std::string_view palavra) {
@@ -166,7 +180,8 @@ bool opcaoDesconhecida(const std::string& palavra) {
 std::span<const LinhaOpcao> TabelaOpcoes() { return kTabela; }
 
 bool TomaValor(const LinhaOpcao& linha) {
-  return linha.tipo == TipoLinha::Valor || linha.tipo == TipoLinha::ValorOuVazio;
+  return linha.tipo == TipoLinha::Valor || linha.tipo == TipoLinha::ValorOuVazio ||
+         linha.tipo == TipoLinha::Lista;
 }
 
 const LinhaOpcao* AcharComando(std::string_view palavra) {
@@ -221,6 +236,9 @@ Options LerOpcoes(const std::vector<std::string>& args) {
         break;
       case TipoLinha::ValorOuVazio:
         op.*(l->opcional) = temValor ? args[++i] : std::string();
+        break;
+      case TipoLinha::Lista:
+        if (temValor) (op.*(l->lista)).push_back(args[++i]);
         break;
       case TipoLinha::Palavra:
       case TipoLinha::Idioma:

@@ -12,7 +12,7 @@
 
 #include "i18n.h"
 
-enum class Comando : uint8_t { New, Compile, Check, Info, Lsp, Help, Diff, Mcp, Graph };
+enum class Comando : uint8_t { New, Compile, Check, Info, Lsp, Help, Diff, Mcp, Graph, Verify };
 
 // A set of commands, one bit each.
 using Comandos = uint16_t;
@@ -21,7 +21,7 @@ inline constexpr Comandos kTodosComandos = Bit(Comando::New) | Bit(Comando::Comp
                                            Bit(Comando::Check) | Bit(Comando::Info) |
                                            Bit(Comando::Lsp) | Bit(Comando::Help) |
                                            Bit(Comando::Diff) | Bit(Comando::Mcp) |
-                                           Bit(Comando::Graph);
+                                           Bit(Comando::Graph) | Bit(Comando::Verify);
 
 // Everything the command line asked for.
 struct Options {
@@ -56,6 +56,11 @@ struct Options {
   std::optional<std::string> vista;     // graph --view as typed; "" when it had no value
   bool diagramas = false;               // compile --diagrams
   bool conferir = false;                // compile --check: compare with the files on disk only
+  // verify: what the description is compared with.
+  std::string banco;                  // --db: a database URL or path
+  std::vector<std::string> openapi;   // --openapi, each one given, in order
+  std::string esquemaBanco;           // --db-schema
+  std::string regraNomes;             // --naming as typed; empty: each rule in turn
   // A word that begins with "-" and is no option, nor one spelt in another
   // case: the command line is refused. `sugestao` is the nearest spelling.
   std::string opcaoDesconhecida;
@@ -70,6 +75,7 @@ enum class TipoLinha : uint8_t {
   Marca,         // a flag
   Valor,         // takes the next word; without one, the option is dropped
   ValorOuVazio,  // takes the next word; without one, it is kept with an empty value
+  Lista,         // takes the next word each time it is given
 };
 
 // One command word or one option. Unused member pointers are null.
@@ -91,6 +97,7 @@ struct LinhaOpcao {
   bool Options::*marca;
   std::string Options::*texto;
   std::optional<std::string> Options::*opcional;
+  std::vector<std::string> Options::*lista;
 };
 
 // Every command word and option, command words first.

@@ -446,7 +446,9 @@ std::string UriDeAjuda(std::string_view codigo) {
 
 std::vector<RegraRelatorio> CodigosDeFalha() {
   return {{NomeDaChave(&Messages::ErrFileNotFound), NivelErro, messagesEN.ErrFileNotFound, {}},
-          {NomeDaChave(&Messages::ErrReadFile), NivelErro, messagesEN.ErrReadFile, {}}};
+          {NomeDaChave(&Messages::ErrReadFile), NivelErro, messagesEN.ErrReadFile, {}},
+          {NomeDaChave(&Messages::ErrVerifyDb), NivelErro, messagesEN.ErrVerifyDb, {}},
+          {NomeDaChave(&Messages::ErrVerifyOpenapi), NivelErro, messagesEN.ErrVerifyOpenapi, {}}};
 }
 
 std::string UriDoCaminho(std::string_view caminho) {

@@ -25,7 +25,7 @@ cd "$tmp/w"
 falhas=0
 falhou() { printf 'FAIL: %s\n' "$*"; falhas=$((falhas + 1)); }
 
-todas='--agents,--check,--diagrams,--fail-on,--format,--help,--install,--lint,--mcp,--output,--pt-br,--semantic,--since,--stdin-name,--strict,--version,--view,-h,-o,-v'
+todas='--agents,--check,--db,--db-schema,--diagrams,--fail-on,--format,--help,--install,--lint,--mcp,--naming,--openapi,--output,--pt-br,--semantic,--since,--stdin-name,--strict,--version,--view,-h,-o,-v'
 globais='--help,--pt-br,--version,-h,-v'
 de_compile='--agents,--check,--diagrams,--help,--lint,--mcp,--output,--pt-br,--semantic,--since,--stdin-name,--version,-h,-o,-v'
 de_check='--format,--help,--lint,--pt-br,--stdin-name,--strict,--version,-h,-v'
@@ -33,13 +33,14 @@ de_info='--format,--help,--pt-br,--stdin-name,--version,-h,-v'
 de_diff='--fail-on,--format,--help,--pt-br,--since,--stdin-name,--version,-h,-v'
 de_mcp='--help,--install,--pt-br,--version,-h,-v'
 de_graph='--format,--help,--pt-br,--version,--view,-h,-v'
-palavras='ajuda,check,compilar,compile,criar,diff,graph,help,info,lsp,mcp,new,novo,validar,verificar'
+de_verify='--db,--db-schema,--format,--help,--naming,--openapi,--pt-br,--strict,--version,-h,-v'
+palavras='ajuda,check,compilar,compile,criar,diff,graph,help,info,lsp,mcp,new,novo,validar,verificar,verify'
 # The command line (its last word, maybe empty, is the one completed) | what
 # is offered, comma-separated. Directories are listed without their "/".
 casos=(
   "zararudad |Loja.KOVRA,a.kovra,$palavras,my notes.kovra,old.kovra,sub"
   "zararudad co|compilar,compile"
-  "zararudad ver|verificar"
+  "zararudad ver|verificar,verify"
   "zararudad -|$todas"
   "zararudad --p|--pt-br"
   "zararudad --pt-br che|check"
@@ -81,6 +82,11 @@ casos=(
   "zararudad mcp sub -|$de_mcp"
   "zararudad mcp --install |all,claude,codex,cursor,gemini,vscode"
   "zararudad mcp --install all |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
+  "zararudad verify |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
+  "zararudad verify a.kovra -|$de_verify"
+  "zararudad verify a.kovra --naming |exact,lower,snake"
+  "zararudad verify a.kovra --format |github,json,sarif,text"
+  "zararudad verify a.kovra --db |"
   "zararudad aj|ajuda"
   "zararudad help |"
   "zararudad check - --stdin-name |"

@@ -97,7 +97,7 @@ TEST(I18n, ExactlyTheLanguageNeutralKeysAreEqual) {
       "LevelInfo",  "LevelOK",  "InfoMultitenancy", "InfoEndpoints", "InfoStack",
       "NewStep2",   "NewStep3", "SkillsHeader",     "TplSection4",
       // Command lines and a name, the same in both languages.
-      "ExampleInfo", "ExampleLsp", "ExampleDiff", "ExampleMcp", "StdinName",
+      "ExampleInfo", "ExampleLsp", "ExampleDiff", "ExampleMcp", "StdinName", "ExampleVerify",
       // Parts of a description that both languages call by the same word.
       "DiffElemStack", "DiffElemSkill", "DiffElemEndpoint", "DiffElemWireframe", "DiffBlockEndpoints",
       "DiffClassEditorial", "ExampleGraph",

@@ -232,7 +232,8 @@ TEST(Opcoes, TableIsConsistent) {
       EXPECT_EQ(l.comandos, Bit(l.comando));
     } else {
       EXPECT_EQ(l.nome.substr(0, 2), "--");
-      const int destinos = (l.marca != nullptr) + (l.texto != nullptr) + (l.opcional != nullptr);
+      const int destinos = (l.marca != nullptr) + (l.texto != nullptr) + (l.opcional != nullptr) +
+                           (l.lista != nullptr);
       EXPECT_EQ(destinos, 1);
       EXPECT_EQ(TomaValor(l), l.marca == nullptr);
     }

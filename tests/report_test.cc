@@ -208,9 +208,10 @@ TEST(ReportCodes, FindingsCarryTheirRulesCodeAndLevel) {
       vistos.insert(it->Codigo);
     }
   }
-  // Every rule but the lexer's is met by some source above.
+  // Every rule but the lexer's is met by some source above; verify's, which
+  // need a database or a document, by verify_test.
   for (const RegraRelatorio& g : regras) {
-    if (g.Codigo == kCodigoProblemaLexico) continue;
+    if (g.Codigo == kCodigoProblemaLexico || g.Codigo.starts_with("Ver")) continue;
     EXPECT_TRUE(vistos.count(g.Codigo)) << g.Codigo;
   }
   std::set<std::string_view> unicos;
