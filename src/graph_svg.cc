@@ -24,6 +24,14 @@ int juntarErro(char* msg) {
 
 }  // namespace
 
+// One context for the life of the process: Graphviz 2.42's text layout
+// keeps font names cached across contexts, and a second context reads the
+// ones the first freed.
+GVC_t* contexto() {
+  static GVC_t* gvc = gvContext();
+  return gvc;
+}
+
 bool DesenharSvg(std::string_view dot, std::string* svg, std::string* err) {
   std::lock_guard<std::mutex> trava(gTrava);
   std::string erros;
@@ -33,7 +41,7 @@ bool DesenharSvg(std::string_view dot, std::string* svg, std::string* err) {
   const std::string texto(dot);
   // The layout and renderer plugins are found through the configuration
   // that Graphviz's package writes when it is installed.
-  GVC_t* gvc = gvContext();
+  GVC_t* gvc = contexto();
   bool ok = false;
   if (gvc) {
     Agraph_t* g = agmemread(texto.c_str());
@@ -50,7 +58,6 @@ bool DesenharSvg(std::string_view dot, std::string* svg, std::string* err) {
       }
       agclose(g);
     }
-    gvFreeContext(gvc);
   }
   gErros = nullptr;
   agseterrf(nullptr);
