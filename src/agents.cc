@@ -553,15 +553,24 @@ std::vector<ArquivoAgente> ArquivosDosAlvos(const std::vector<std::string_view>&
   return out;
 }
 
+bool NomeiaAlvo(std::string_view lista, std::string_view alvo) {
+  for (size_t i = 0; i <= lista.size();) {
+    const size_t virgula = std::min(lista.find(',', i), lista.size());
+    if (IgualSemCaixaASCII(ApararEspacosETabs(lista.substr(i, virgula - i)), alvo)) return true;
+    i = virgula + 1;
+  }
+  return false;
+}
+
 FonteAgentes NovaFonteAgentes(const Compilador& c, const std::vector<ArquivoGerado>& modulos,
-                              const std::vector<std::string_view>& alvos) {
+                              const std::vector<std::string_view>& alvos, bool apontar) {
   FonteAgentes f;
   f.Corpo = c.gerarEntrada(modulos, /*emBloco=*/true);
   f.Projeto = c.nomeProjeto();
-  for (std::string_view a : alvos) {
-    f.Apontar = f.Apontar || a == "agents-md";
-    f.ComSkills = f.ComSkills || a == kAlvoSkills;
-  }
+  // `all` keeps every entry file whole, as it always wrote them; naming
+  // agents-md asks for the one text with pointers.
+  f.Apontar = apontar;
+  for (std::string_view a : alvos) f.ComSkills = f.ComSkills || a == kAlvoSkills;
   if (f.ComSkills)
     f.Corpo += "\n## Módulos como skills\n\nCada módulo acima também é uma skill em "
                "`.agents/skills/<nome>/SKILL.md` (e em `.claude/skills/`), com uma descrição do "

@@ -34,7 +34,7 @@ struct FonteAgentes {
   std::vector<std::string> Conteudos;   // each module's text, as Modulos
   std::vector<std::string> Descricoes;  // what each module covers and its main names
   std::vector<std::string> AplicarEm;   // Copilot's applyTo for each module; empty: none
-  // agents-md is among the targets: CLAUDE.md imports AGENTS.md, and
+  // agents-md is named among the targets: CLAUDE.md imports AGENTS.md, and
   // GEMINI.md and copilot-instructions.md point at it, instead of a copy.
   bool Apontar = false;
   bool ComSkills = false;  // skills is among the targets: the entry says so
@@ -60,9 +60,14 @@ std::vector<ArquivoAgente> ArquivosDosAlvos(const std::vector<std::string_view>&
                                             const std::vector<std::string>& modulos = {});
 
 // The source of every target's content for compiler `c` and its `modulos`,
-// for the targets `alvos`.
+// for the targets `alvos`; `apontar`: the list named agents-md itself (not
+// through `all`), so the other entry files point at AGENTS.md.
 FonteAgentes NovaFonteAgentes(const Compilador& c, const std::vector<ArquivoGerado>& modulos,
-                              const std::vector<std::string_view>& alvos = {});
+                              const std::vector<std::string_view>& alvos = {},
+                              bool apontar = false);
+
+// True when the --agents list `lista` names `alvo` itself, in any case.
+bool NomeiaAlvo(std::string_view lista, std::string_view alvo);
 
 // The skill name of the module file `modulo` ("<base>-<block>.md"): at most
 // 64 characters, lower-case ASCII letters, digits and single hyphens, never

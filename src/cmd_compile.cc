@@ -259,6 +259,7 @@ struct Plano {
   std::string entradaDaPessoa;  // without --agents: an entry file a person wrote, kept aside
   std::string copiaDaPessoa;    // where it was kept
   std::vector<RegistroMcp> mcp;  // with --mcp: the agents' MCP configuration files, merged
+  bool apontar = false;          // --agents names agents-md: the others point at it
 };
 
 // Reads and parses the source. Lexical problems are warnings only: shown as
@@ -315,6 +316,7 @@ Plano planejar(const Options& op, const std::string& pasta, const Compilador& co
     plano.arquivos = comp.GerarTodos(std::move(extras));
   }
   if (op.diagramas) acrescentarDiagrama(comp, &plano.arquivos);
+  plano.apontar = op.agentes && NomeiaAlvo(*op.agentes, "agents-md");
   if (op.agentes) {
     std::vector<std::string> modulos;
     for (const ArquivoGerado& a : plano.arquivos) modulos.push_back(a.Nome);
@@ -448,7 +450,7 @@ bool gravar(const Compilador& comp, bool comAgentes, const std::vector<std::stri
   std::string erro;
   bool ok = true;
   if (comAgentes) {
-    plano->fonte = NovaFonteAgentes(comp, plano->arquivos, alvos);
+    plano->fonte = NovaFonteAgentes(comp, plano->arquivos, alvos, plano->apontar);
     ok = renderizarAgentes(plano->pasta, plano->arquivosAgentes, plano->fonte, &plano->saidas,
                            &erro);
   }
@@ -487,7 +489,7 @@ int conferirPlano(const Compilador& comp, bool comAgentes,
                   const std::vector<std::string_view>& alvos, Plano* plano) {
   std::string err;
   if (comAgentes) {
-    plano->fonte = NovaFonteAgentes(comp, plano->arquivos, alvos);
+    plano->fonte = NovaFonteAgentes(comp, plano->arquivos, alvos, plano->apontar);
     if (!renderizarAgentes(plano->pasta, plano->arquivosAgentes, plano->fonte, &plano->saidas,
                            &err, /*escrever=*/false)) {
       ImprimirFalha(TextoVisivel(err));

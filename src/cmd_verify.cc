@@ -23,7 +23,7 @@ int falhar(FormatoSaida formato, const std::string& arquivo, const FalhaVerify& 
   if (formato == FormatoSaida::Texto) {
     ImprimirFalha(TextoVisivel(f.texto));
   } else {
-    auto escritor = NovoEscritorCheck(formato, arquivo);
+    auto escritor = NovoEscritorCheck(formato, arquivo, /*comVerify=*/true);
     Escrever(escritor->Falha({NomeDaChave(f.chave), f.texto}));
   }
   return 1;
@@ -73,7 +73,7 @@ int cmdVerify(const Options& op) {
   contagem.Estrito = op.estrito;
   contagem.Lint = op.estrito;
   if (formato != FormatoSaida::Texto) {
-    auto escritor = NovoEscritorCheck(formato, nome);
+    auto escritor = NovoEscritorCheck(formato, nome, /*comVerify=*/true);
     for (const Finding& a : achados) {
       contagem.Contar(a);
       Escrever(escritor->Achado(a));

@@ -82,11 +82,11 @@ const Messages messagesEN = {
     .HelpOptOutput = "--output <dir/>       Output directory (default: ./<project-name>/)",
     .HelpOptSemantic = "--semantic            Run semantic audit via Claude API",
     .HelpOptAgents = "--agents <list>       Entry files for these agents: agents-md, claude, cursor, copilot, gemini, aider, all (compile)",
-    .HelpOptFormat = "--format <format>     Report format: text, json, sarif, github (check); text, json (info); text, json, sarif, github, md (diff); mermaid, dot, svg (graph)",
+    .HelpOptFormat = "--format <format>     Report format: text, json, sarif, github (check); text, json (info)",
     .HelpOptStrict = "--strict              Fail on warnings and unrecognised lines too (check)",
     .HelpOptPtBr = "--pt-br               Show messages in Portuguese",
     .HelpCmdHelp = "zararudad help    [command]           Help on one command, with an example",
-    .HelpOptStdinName = "--stdin-name <name>   The name of standard input ('-') in messages (check, info, compile, diff)",
+    .HelpOptStdinName = "--stdin-name <name>   The name of standard input ('-') in messages (check, info, compile)",
     .StdinName = "<stdin>",
     .ErrStdinNeedsOutput = "❌ Compiling standard input ('-') needs --output <dir>.",
     .HelpMoreHeader = "More commands and options:",
@@ -276,7 +276,7 @@ const Messages messagesEN = {
     .LspErrTooManyValues = "the message holds more than %d values: skipped",
     .LspErrNoMemory = "not enough memory to read the message: skipped",
     .LspErrNoMemoryFor = "not enough memory to handle %s",
-    .HelpCmdDiff = "zararudad diff    <old> <new>         What changed between two descriptions (file, -, REV:PATH)",
+    .HelpCmdDiff = "zararudad diff    <old> <new>         What changed between two descriptions (file, -, REV:PATH); --format text, json, sarif, github, md",
     .ExampleDiff = "zararudad diff HEAD~1:loja.kovra loja.kovra --fail-on breaking",
     .ErrDiffNoFiles = "❌ Provide the two .kovra files to compare: the older, then the newer.",
     .HelpOptSince = "--since <ref>         Compare with an older version: REV:PATH, a git revision or a file (diff; compile writes <name>-mudancas.md)",
@@ -375,7 +375,7 @@ const Messages messagesEN = {
                     "    kovra_check       The findings, as check --format json reports them\n"
                     "    kovra_module      One module, byte for byte as compile writes it\n"
                     "    kovra_diff        What changed in a source since a git revision (commit, branch, tag)",
-    .HelpCmdGraph = "zararudad graph   <file.kovra>        Draws the model: tables, or what uses them (Mermaid, DOT, SVG)",
+    .HelpCmdGraph = "zararudad graph   <file.kovra>        Draws the model: tables, or what uses them; --format mermaid, dot, svg",
     .ExampleGraph = "zararudad graph loja.kovra --view data --format mermaid",
     .ErrGraphNoFile = "❌ Provide the .kovra file to draw.",
     .HelpOptView = "--view <view>         What graph draws: data (the default: tables and relationships) or usage",
@@ -394,7 +394,7 @@ const Messages messagesEN = {
     .UnitCharacters = "characters",
     .UnitLines = "lines",
     .HelpCompileTargets = "Targets of --agents (docs/language.md says what each agent reads):\n"
-                          "    agents-md    AGENTS.md; when listed, the one full text the others point at\n"
+                          "    agents-md    AGENTS.md; when named, the one full text the others point at\n"
                           "    claude       CLAUDE.md (with agents-md: @AGENTS.md and Claude Code's own)\n"
                           "    cursor       .cursor/rules/: an always-applied index, one rule per module\n"
                           "    copilot      .github/copilot-instructions.md, .github/instructions/ per module\n"
@@ -531,11 +531,11 @@ const Messages messagesPT = {
     .HelpOptOutput = "--output <pasta/>     Pasta de saída (padrão: ./<nome-do-projeto>/)",
     .HelpOptSemantic = "--semantic            Executa auditoria semântica via API do Claude",
     .HelpOptAgents = "--agents <lista>      Arquivos de entrada destes agentes: agents-md, claude, cursor, copilot, gemini, aider, all (compile)",
-    .HelpOptFormat = "--format <formato>    Formato do relatório: text, json, sarif, github (check); text, json (info); text, json, sarif, github, md (diff); mermaid, dot, svg (graph)",
+    .HelpOptFormat = "--format <formato>    Formato do relatório: text, json, sarif, github (check); text, json (info)",
     .HelpOptStrict = "--strict              Falha também com avisos e linhas não reconhecidas (check)",
     .HelpOptPtBr = "--pt-br               Exibe mensagens em português",
     .HelpCmdHelp = "zararudad help    [comando]          Ajuda sobre um comando, com um exemplo",
-    .HelpOptStdinName = "--stdin-name <nome>   O nome da entrada padrão ('-') nas mensagens (check, info, compile, diff)",
+    .HelpOptStdinName = "--stdin-name <nome>   O nome da entrada padrão ('-') nas mensagens (check, info, compile)",
     .StdinName = "<stdin>",
     .ErrStdinNeedsOutput = "❌ Compilar a entrada padrão ('-') exige --output <pasta>.",
     .HelpMoreHeader = "Mais comandos e opções:",
@@ -725,7 +725,7 @@ const Messages messagesPT = {
     .LspErrTooManyValues = "a mensagem tem mais de %d valores: ignorada",
     .LspErrNoMemory = "memória insuficiente para ler a mensagem: ignorada",
     .LspErrNoMemoryFor = "memória insuficiente para tratar %s",
-    .HelpCmdDiff = "zararudad diff    <antigo> <novo>    O que mudou entre duas descrições (arquivo, -, REV:CAMINHO)",
+    .HelpCmdDiff = "zararudad diff    <antigo> <novo>    O que mudou entre duas descrições (arquivo, -, REV:CAMINHO); --format text, json, sarif, github, md",
     .ExampleDiff = "zararudad diff HEAD~1:loja.kovra loja.kovra --fail-on breaking",
     .ErrDiffNoFiles = "❌ Informe os dois arquivos .kovra a comparar: o antigo, depois o novo.",
     .HelpOptSince = "--since <ref>         Compara com uma versão anterior: REV:CAMINHO, uma revisão do git ou um arquivo (diff; compile escreve <nome>-mudancas.md)",
@@ -824,7 +824,7 @@ const Messages messagesPT = {
                     "    kovra_check       Os achados, como check --format json os relata\n"
                     "    kovra_module      Um módulo, byte a byte como compile o grava\n"
                     "    kovra_diff        O que mudou numa fonte desde uma revisão do git (commit, branch, tag)",
-    .HelpCmdGraph = "zararudad graph   <arquivo.kovra>    Desenha o modelo: tabelas, ou o que as usa (Mermaid, DOT, SVG)",
+    .HelpCmdGraph = "zararudad graph   <arquivo.kovra>    Desenha o modelo: tabelas, ou o que as usa; --format mermaid, dot, svg",
     .ExampleGraph = "zararudad graph loja.kovra --view data --format mermaid",
     .ErrGraphNoFile = "❌ Informe o arquivo .kovra a desenhar.",
     .HelpOptView = "--view <visão>        O que o graph desenha: data (o padrão: tabelas e relacionamentos) ou usage",
@@ -843,7 +843,7 @@ const Messages messagesPT = {
     .UnitCharacters = "caracteres",
     .UnitLines = "linhas",
     .HelpCompileTargets = "Alvos de --agents (docs/language.md diz o que cada agente lê):\n"
-                          "    agents-md    AGENTS.md; quando listado, o texto completo para o qual os outros apontam\n"
+                          "    agents-md    AGENTS.md; quando nomeado, o texto completo para o qual os outros apontam\n"
                           "    claude       CLAUDE.md (com agents-md: @AGENTS.md e o que é só do Claude Code)\n"
                           "    cursor       .cursor/rules/: um índice sempre aplicado, uma regra por módulo\n"
                           "    copilot      .github/copilot-instructions.md, .github/instructions/ por módulo\n"

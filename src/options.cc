@@ -43,13 +43,6 @@ constexpr LinhaOpcao kTabela[] = {
     {.tipo = TipoLinha::Palavra, .nome = "help", .apelidos = {"ajuda"},
      .comandos = Bit(Comando::Help), .ajuda = &Messages::HelpCmdHelp, .extensao = true,
      .comando = Comando::Help, .executar = &cmdHelp, .exemplo = &Messages::ExampleHelp},
-    {.tipo = TipoLinha::Palavra, .nome = "diff",
-     .comandos = Bit(Comando::Diff), .ajuda = &Messages::HelpCmdDiff, .extensao = true,
-     .comando = Comando::Diff, .executar = &cmdDiff, .exemplo = &Messages::ExampleDiff},
-    {.tipo = TipoLinha::Palavra, .nome = "graph", .comandos = Bit(Comando::Graph),
-     .ajuda = &Messages::HelpCmdGraph, .extensao = true, .comando = Comando::Graph,
-     .executar = &cmdGraph, .semArquivo = &Messages::ErrGraphNoFile,
-     .exemplo = &Messages::ExampleGraph},
 
     {.tipo = TipoLinha::Encerra, .nome = "--version", .apelidos = {"-v"},
      .comandos = kTodosComandos, .ajuda = &Messages::HelpOptVersion,
@@ -80,6 +73,15 @@ constexpr LinhaOpcao kTabela[] = {
     {.tipo = TipoLinha::Marca, .nome = "--lint",
      .comandos = Bit(Comando::Check) | Bit(Comando::Compile), .ajuda = &Messages::HelpOptLint,
      .extensao = true, .marca = &Options::lint},
+    // Later commands after every older row, so that --help only gains lines
+    // at its end.
+    {.tipo = TipoLinha::Palavra, .nome = "diff",
+     .comandos = Bit(Comando::Diff), .ajuda = &Messages::HelpCmdDiff, .extensao = true,
+     .comando = Comando::Diff, .executar = &cmdDiff, .exemplo = &Messages::ExampleDiff},
+    {.tipo = TipoLinha::Palavra, .nome = "graph", .comandos = Bit(Comando::Graph),
+     .ajuda = &Messages::HelpCmdGraph, .extensao = true, .comando = Comando::Graph,
+     .executar = &cmdGraph, .semArquivo = &Messages::ErrGraphNoFile,
+     .exemplo = &Messages::ExampleGraph},
     {.tipo = TipoLinha::Marca, .nome = "--mcp", .comandos = Bit(Comando::Compile),
      .ajuda = &Messages::HelpOptMcp, .extensao = true, .marca = &Options::mcp},
     // Trailing, they are errors that their commands report.

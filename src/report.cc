@@ -153,8 +153,13 @@ std::string_view nivelSARIF(NivelDiag n) {
   }
 }
 
-// The log up to the run's results: the tool with every rule, the language.
-std::string aberturaSARIF() {
+// verify's findings are the table's last rows: check's log names the rules
+// before them, so that what check writes does not grow with verify.
+constexpr size_t kRegrasDoCheck = static_cast<size_t>(CodigoAchado::VerTableMissing);
+
+// The log up to the run's results: the tool with every rule the command can
+// report (`comVerify`: verify's too), the language.
+std::string aberturaSARIF(bool comVerify) {
   std::string out = "{\n";
   out += "  \"$schema\": " + textoJSON(kEsquemaSARIF) + ",\n";
   out += "  \"version\": \"2.1.0\",\n";
@@ -164,7 +169,8 @@ std::string aberturaSARIF() {
   out += "          \"version\": " + textoJSON(kVersao) + ",\n";
   out += "          \"rules\": [";
   const auto& r = regras();
-  for (size_t i = 0; i < r.size(); ++i) {
+  const size_t n = comVerify ? r.size() : std::min(r.size(), kRegrasDoCheck);
+  for (size_t i = 0; i < n; ++i) {
     // Code scanning wants a full description and help for every rule.
     JSON regra;
     regra["id"] = std::string(r[i].Codigo);
@@ -213,7 +219,8 @@ std::string invocacaoSARIF(const std::vector<FalhaGuardada>& falhas) {
 
 class EscritorSARIF : public EscritorRelatorioCheck {
  public:
-  explicit EscritorSARIF(std::string_view arquivo) : uri_(UriDoCaminho(arquivo)) {}
+  EscritorSARIF(std::string_view arquivo, bool comVerify)
+      : uri_(UriDoCaminho(arquivo)), comVerify_(comVerify) {}
 
   std::string Achado(const Finding& a) override {
     // The "all is well" note is no result: it names no problem.
@@ -261,11 +268,12 @@ class EscritorSARIF : public EscritorRelatorioCheck {
   std::string abrir() {
     if (aberto_) return {};
     aberto_ = true;
-    return aberturaSARIF() + "      \"results\": [";
+    return aberturaSARIF(comVerify_) + "      \"results\": [";
   }
   std::string fecharResultados() const { return n_ > 0 ? "\n      ],\n" : "],\n"; }
 
   std::string uri_;
+  bool comVerify_;
   std::vector<FalhaGuardada> falhas_;
   bool aberto_ = false;
   size_t n_ = 0;
@@ -394,9 +402,10 @@ std::string TextoResumoCheck(const ContagemCheck& c, NivelDiag* nivel) {
 }
 
 std::unique_ptr<EscritorRelatorioCheck> NovoEscritorCheck(FormatoSaida formato,
-                                                          std::string_view arquivo) {
+                                                          std::string_view arquivo,
+                                                          bool comVerify) {
   switch (formato) {
-    case FormatoSaida::SARIF: return std::make_unique<EscritorSARIF>(arquivo);
+    case FormatoSaida::SARIF: return std::make_unique<EscritorSARIF>(arquivo, comVerify);
     case FormatoSaida::GitHub: return std::make_unique<EscritorGitHub>(arquivo);
     default: return std::make_unique<EscritorJSON>(arquivo);
   }

@@ -91,9 +91,10 @@ class EscritorRelatorioCheck {
 };
 
 // The writer of `formato` (JSON, SARIF or GitHub) for the source `arquivo`,
-// the path as typed.
+// the path as typed; `comVerify`: the SARIF log names verify's rules too.
 std::unique_ptr<EscritorRelatorioCheck> NovoEscritorCheck(FormatoSaida formato,
-                                                          std::string_view arquivo);
+                                                          std::string_view arquivo,
+                                                          bool comVerify = false);
 
 // The opening of the JSON document over several sources, up to the "files"
 // array that holds each source's own document.

@@ -854,6 +854,21 @@ TEST(CmdCompileCheck, CleanStaleAndMissingAndWritesNothing) {
   EXPECT_FALSE(Existe(dir + "/agenda"));
 }
 
+// The one text with pointers is asked for by naming agents-md; `all` keeps
+// every entry file whole, as it always wrote them.
+TEST(CmdCompileAgents, NamingAgentsMdMakesTheOthersPointAtIt) {
+  for (const std::string lista : {"agents-md,claude,gemini", "all", "ALL,Agents-MD"}) {
+    const std::string saida = DirTemp() + "/out";
+    const Execucao e = RodarBinario(
+        {"compile", CaminhoFonte("examples/clinica.kovra"), "--agents", lista, "-o", saida});
+    ASSERT_EQ(e.codigo, 0) << e.saida;
+    const bool aponta = lista != "all";
+    EXPECT_EQ(Contem(LerArquivo(saida + "/CLAUDE.md"), "\n@AGENTS.md\n"), aponta) << lista;
+    EXPECT_EQ(Contem(LerArquivo(saida + "/GEMINI.md"), "## Arquivos deste projeto"), !aponta)
+        << lista;
+  }
+}
+
 TEST(CmdCompileAgents, SkillsAndRulesPerModuleOnTheClinicExample) {
   const std::string saida = DirTemp() + "/out";
   const std::vector<std::string> args = {"compile", CaminhoFonte("examples/clinica.kovra"),
