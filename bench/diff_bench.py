@@ -22,7 +22,7 @@ import sys
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, AQUI)
-from run import ROUNDS, pico, rodar  # noqa: E402
+from run import ROUNDS, encerrar, pico, rodar  # noqa: E402
 
 
 def mudar(texto):
@@ -101,10 +101,7 @@ def main():
                 falhas.append(f"{mb:g} MB: {nome} time / check both {t:.2f} > 2")
             if m > 2.5:
                 falhas.append(f"{mb:g} MB: {nome} memory / check {m:.2f} > 2.5")
-    if falhas:
-        print("\nTargets missed:\n  " + "\n  ".join(falhas))
-        sys.exit(1)
-    print("\nAll targets hold.")
+    encerrar(falhas)
 
 
 if __name__ == "__main__":

@@ -137,6 +137,11 @@ def main():
             print(f"\n  {nome}: 100 MB / 10 MB = {r:.2f}  (target <= 12)")
             if r > 12:
                 falhas.append(f"{nome} scaling {r:.2f} > 12")
+    encerrar(falhas)
+
+
+def encerrar(falhas):
+    """Prints the targets missed and exits 1, or says that all hold."""
     if falhas:
         print("\nTargets missed:\n  " + "\n  ".join(falhas))
         sys.exit(1)

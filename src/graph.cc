@@ -1,5 +1,6 @@
 #include "graph.h"
 
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -17,21 +18,27 @@ std::string limpo(std::string_view s) {
   return out;
 }
 
-// Mermaid labels: its entity codes keep quotes and angle brackets out of its
-// syntax; "#" itself is coded so that a name never reads as a code.
-std::string rotuloMermaid(std::string_view s) {
+// A name with some characters written as codes, the rest as they are.
+struct Codigo {
+  char c;
+  std::string_view como;
+};
+std::string codificar(std::string_view s, std::span<const Codigo> codigos) {
   std::string out;
   for (char c : limpo(s)) {
-    switch (c) {
-      case '"': out += "#quot;"; break;
-      case '#': out += "#35;"; break;
-      case '<': out += "#lt;"; break;
-      case '>': out += "#gt;"; break;
-      default: out += c;
-    }
+    std::string_view como;
+    for (const Codigo& k : codigos)
+      if (k.c == c) como = k.como;
+    if (como.empty()) out += c;
+    else out += como;
   }
   return out;
 }
+
+// Mermaid labels: its entity codes keep quotes and angle brackets out of its
+// syntax; "#" itself is coded so that a name never reads as a code.
+constexpr Codigo kCodigosMermaid[] = {{'"', "#quot;"}, {'#', "#35;"}, {'<', "#lt;"}, {'>', "#gt;"}};
+std::string rotuloMermaid(std::string_view s) { return codificar(s, kCodigosMermaid); }
 
 // An erDiagram's comments and aliases take no entity codes: a double quote
 // becomes a single one there.
@@ -61,19 +68,8 @@ std::string identificadorER(std::string_view s, std::string_view reserva) {
 }
 
 // HTML-like labels of DOT: no backslash escapes to mind, four characters to code.
-std::string html(std::string_view s) {
-  std::string out;
-  for (char c : limpo(s)) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+constexpr Codigo kCodigosHtml[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}};
+std::string html(std::string_view s) { return codificar(s, kCodigosHtml); }
 
 // The type's leading word: "decimal" of "decimal(10,2)", "enum" of "enum(A, B)".
 std::string_view tipoBase(std::string_view tipo) {

@@ -689,12 +689,7 @@ ServidorLsp::~ServidorLsp() = default;
 std::vector<std::string> ServidorLsp::Tratar(std::string corpo) {
   std::vector<std::string> saida;
   json msg;
-  // Whatever happens, the tree is taken apart without allocating: the
-  // library's destructor allocates, and throwing from it ends the process.
-  struct Desmontar {
-    json* j;
-    ~Desmontar() { DesmontarJson(j); }
-  } desmontar{&msg};
+  const DesmontarAoSair desmontar{&msg};
   const LeituraJson lido = LerJsonLimitado(corpo, &msg);
   // What is kept of the body is in the tree now.
   std::string().swap(corpo);

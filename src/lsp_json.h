@@ -41,6 +41,14 @@ LeituraJson LerJsonLimitado(std::string_view texto, nlohmann::json* j);
 // as shallow.
 void DesmontarJson(nlohmann::json* j) noexcept;
 
+// Takes `*j` apart with DesmontarJson when it leaves scope, however the
+// scope is left: the library's own destructor allocates, and throwing from
+// it ends the process.
+struct DesmontarAoSair {
+  nlohmann::json* j;
+  ~DesmontarAoSair() { DesmontarJson(j); }
+};
+
 // Writes one JSON text straight into a string. The caller opens and closes
 // containers in order (at most 64 deep) and names each member before its
 // value; the commas are the writer's. Text that is not valid UTF-8 is

@@ -643,12 +643,7 @@ ServidorMcp::~ServidorMcp() = default;
 std::vector<std::string> ServidorMcp::Tratar(std::string corpo) {
   std::vector<std::string> saida;
   json msg;
-  // Whatever happens, the tree is taken apart without allocating: the
-  // library's destructor allocates, and throwing from it ends the process.
-  struct Desmontar {
-    json* j;
-    ~Desmontar() { DesmontarJson(j); }
-  } desmontar{&msg};
+  const DesmontarAoSair desmontar{&msg};
   // Bounded in depth and in values before any tree is built.
   const LeituraJson lido = LerJsonLimitado(corpo, &msg);
   std::string().swap(corpo);
