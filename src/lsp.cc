@@ -31,11 +31,6 @@ using json = nlohmann::json;
 
 namespace {
 
-constexpr int kErroParse = -32700;
-constexpr int kErroRequisicao = -32600;
-constexpr int kErroMetodo = -32601;
-constexpr int kErroParametros = -32602;
-constexpr int kErroInterno = -32603;
 constexpr int kErroNaoInicializado = -32002;
 
 constexpr const char* kFonte = "zararudad";

@@ -21,6 +21,13 @@ inline constexpr int kProfundidadeMaxLsp = 64;
 // MB, where the byte limit alone would allow gigabytes.
 inline constexpr size_t kValoresMaxLsp = 1'000'000;
 
+// JSON-RPC 2.0's own error codes, which both servers answer with.
+inline constexpr int kErroParse = -32700;
+inline constexpr int kErroRequisicao = -32600;
+inline constexpr int kErroMetodo = -32601;
+inline constexpr int kErroParametros = -32602;
+inline constexpr int kErroInterno = -32603;
+
 enum class LeituraJson {
   Ok,
   Invalido,    // not one JSON text

@@ -34,24 +34,24 @@ bool lerTamanho(std::string_view v, uint64_t* n) {
 
 }  // namespace
 
-void LeitorMensagens::compactar() {
-  if (pos_ == 0) return;
-  if (pos_ >= buf_.size()) {
-    // A large body leaves its room behind; give it back once it is read.
-    if (buf_.capacity() > (size_t{1} << 20)) {
-      std::string().swap(buf_);
+void CompactarEntrada(std::string* buf, size_t* pos) {
+  if (*pos == 0) return;
+  if (*pos >= buf->size()) {
+    // A large message leaves its room behind; give it back once it is read.
+    if (buf->capacity() > (size_t{1} << 20)) {
+      std::string().swap(*buf);
     } else {
-      buf_.clear();
+      buf->clear();
     }
-    pos_ = 0;
-  } else if (pos_ > (size_t{1} << 16) && pos_ * 2 > buf_.size()) {
-    buf_.erase(0, pos_);
-    pos_ = 0;
+    *pos = 0;
+  } else if (*pos > (size_t{1} << 16) && *pos * 2 > buf->size()) {
+    buf->erase(0, *pos);
+    *pos = 0;
   }
 }
 
 void LeitorMensagens::Alimentar(std::string_view bytes) {
-  compactar();
+  CompactarEntrada(&buf_, &pos_);
   if (estado_ == Estado::Descartar) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes.size(), tamanho_));
     tamanho_ -= n;

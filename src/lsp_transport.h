@@ -19,6 +19,11 @@
 // or wait for, far more than any client sends.
 inline constexpr size_t kLimiteMensagemLsp = size_t{64} << 20;
 
+// Drops the `*pos` bytes of `*buf` already taken, when that pays: all of them
+// once everything is read (giving back a large buffer's room), or the front
+// half once it is over 64 KiB. Both readers keep their input this way.
+void CompactarEntrada(std::string* buf, size_t* pos);
+
 // Cuts a byte stream into message bodies, and frames bodies for sending.
 // Never fails: bytes it cannot frame become events that say so, and it finds
 // the next message.
@@ -74,7 +79,6 @@ class LeitorMensagens final : public Enquadramento {
   // Reports a header block it cannot read (`tipo`, with `tamanho` when it
   // is too large) and looks for the next one.
   bool invalido(Evento* ev, Evento::Tipo tipo = Evento::CabecalhoInvalido, uint64_t tamanho = 0);
-  void compactar();
 
   size_t limite_;
   std::string buf_;

@@ -17,11 +17,6 @@ using json = nlohmann::json;
 
 namespace {
 
-constexpr int kErroParse = -32700;
-constexpr int kErroRequisicao = -32600;
-constexpr int kErroMetodo = -32601;
-constexpr int kErroParametros = -32602;
-constexpr int kErroInterno = -32603;
 // The protocol's own code for a resource that does not exist.
 constexpr int kErroRecurso = -32002;
 

@@ -10,22 +10,6 @@ constexpr size_t kLinhaGrande = size_t{1} << 20;
 
 }  // namespace
 
-void LeitorLinhas::compactar() {
-  if (pos_ == 0) return;
-  if (pos_ >= buf_.size()) {
-    // A long line leaves its room behind; give it back once it is read.
-    if (buf_.capacity() > (size_t{1} << 20)) {
-      std::string().swap(buf_);
-    } else {
-      buf_.clear();
-    }
-    pos_ = 0;
-  } else if (pos_ > (size_t{1} << 16) && pos_ * 2 > buf_.size()) {
-    buf_.erase(0, pos_);
-    pos_ = 0;
-  }
-}
-
 void LeitorLinhas::descartar() {
   descartando_ = true;
   descartados_ = buf_.size() - pos_;
@@ -35,7 +19,7 @@ void LeitorLinhas::descartar() {
 }
 
 void LeitorLinhas::Alimentar(std::string_view bytes) {
-  compactar();
+  CompactarEntrada(&buf_, &pos_);
   if (descartando_) {
     const size_t lf = bytes.find('\n');
     if (lf == std::string_view::npos) {

@@ -32,7 +32,6 @@ class LeitorLinhas final : public Enquadramento {
   void Moldura(size_t tamanho, std::string* antes, std::string* depois) const override;
 
  private:
-  void compactar();
   // Gives up the line being read and counts the rest of it out.
   void descartar();
 
