@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "file_io.h"
 #include "i18n.h"
 #include "term.h"
 #include "utf8.h"
@@ -161,34 +162,18 @@ bool acharBloco(std::string_view texto, Bloco* b, RecusaAgente* r) {
   return true;
 }
 
-// A file whose first line ends in CR LF gets CR LF in the block too.
-bool usaCRLF(std::string_view texto) {
-  const size_t nl = texto.find('\n');
-  return nl != npos && nl > 0 && texto[nl - 1] == '\r';
-}
-
-void anexarComFinais(std::string* out, std::string_view s, bool crlf) {
-  if (!crlf) {
-    out->append(s);
-    return;
-  }
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) *out += '\r';
-    *out += s[i];
-  }
-}
 
 // `existente` with the inside of its block replaced by `interior`; or, with
 // no block, kept entire and followed by one empty line and the block.
 std::string mesclar(std::string_view existente, std::string_view interior, const Bloco& b) {
   // A single line ending in CR becomes a CR LF line once the block follows.
-  const bool crlf = usaCRLF(existente) ||
+  const bool crlf = UsaCRLF(existente) ||
                     (existente.find('\n') == npos && existente.ends_with('\r'));
   std::string out;
   if (b.Achado()) {
     out.reserve(existente.size() - (b.fim - b.ini) + interior.size() + interior.size() / 16);
     out.append(existente.substr(0, b.ini));
-    anexarComFinais(&out, interior, crlf);
+    AnexarComFinais(&out, interior, crlf);
     out.append(existente.substr(b.fim));
     return out;
   }
@@ -202,7 +187,7 @@ std::string mesclar(std::string_view existente, std::string_view interior, const
       out += nl;
     out += nl;
   }
-  anexarComFinais(&out, blocoMarcado(interior), crlf);
+  AnexarComFinais(&out, blocoMarcado(interior), crlf);
   return out;
 }
 

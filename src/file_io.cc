@@ -319,3 +319,20 @@ void InstalarLimpezaDeTemporarios() {
     sigaction(sinal, &sa, nullptr);
   }
 }
+
+bool UsaCRLF(std::string_view texto) {
+  const size_t nl = texto.find('\n');
+  return nl != std::string_view::npos && nl > 0 && texto[nl - 1] == '\r';
+}
+
+void AnexarComFinais(std::string* out, std::string_view s, bool crlf) {
+  if (!crlf) {
+    out->append(s);
+    return;
+  }
+  out->reserve(out->size() + s.size() + s.size() / 16);
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) *out += '\r';
+    *out += s[i];
+  }
+}

@@ -127,6 +127,14 @@ bool GravarArquivo(const std::string& pasta, std::string_view relativo, std::str
                    std::string_view conteudo, std::string* err, EtapaGravacao* etapa = nullptr,
                    std::string* dirFalho = nullptr);
 
+// Whether a text's first line ends in CR LF: what merges into a file a person
+// keeps follow, so that the lines they add match the lines already there.
+bool UsaCRLF(std::string_view texto);
+
+// Appends `s` to `*out`, each line feed not already after a CR as CR LF when
+// `crlf` holds, as it is otherwise.
+void AnexarComFinais(std::string* out, std::string_view s, bool crlf);
+
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary file GravarArquivo is
 // writing, if any, before the signal ends the process as usual. Signals that
 // are ignored when it is called stay ignored.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "file_io.h"
 #include "i18n.h"
 #include "term.h"
 #include "utf8.h"
@@ -556,22 +557,6 @@ bool mesclarToml(std::string_view t, const ComandoMcp& c, std::string_view nome,
   return true;
 }
 
-bool usaCRLF(std::string_view t) {
-  const size_t nl = t.find('\n');
-  return nl != npos && nl > 0 && t[nl - 1] == '\r';
-}
-
-// `novo` with each line break that `antigo` did not have written as CR LF.
-std::string comCRLF(std::string_view novo) {
-  std::string out;
-  out.reserve(novo.size() + novo.size() / 16);
-  for (size_t i = 0; i < novo.size(); ++i) {
-    if (novo[i] == '\n' && (i == 0 || novo[i - 1] != '\r')) out += '\r';
-    out += novo[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 const AlvoMcp* AlvoMcpDoAgente(std::string_view alvoAgente) {
@@ -640,7 +625,9 @@ bool MesclarConfigMcp(const AlvoMcp& alvo, const std::string* existente, const C
   } else if (!mesclarJson(alvo, t, cmd, nome, &novo, err)) {
     return false;
   }
-  if (usaCRLF(t)) novo = comCRLF(novo);
-  *conteudo = bom ? std::string(kMarcaBOM) + novo : std::move(novo);
+  // Configuration files are small: one more copy costs nothing worth a branch.
+  std::string saida(bom ? std::string_view(kMarcaBOM) : std::string_view());
+  AnexarComFinais(&saida, novo, UsaCRLF(t));
+  *conteudo = std::move(saida);
   return true;
 }
