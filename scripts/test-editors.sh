@@ -20,6 +20,8 @@ echo "test-editors: node $(node --version)"
   cd editors/vscode
   # No install script is needed, and the only one in the tree would download.
   npm ci --ignore-scripts --no-audit --no-fund
+  # The bundle first: a test loads it as VS Code would.
+  npm run build
   npm test
 )
 if [ "${EDITORS_PACKAGE:-1}" != 0 ]; then

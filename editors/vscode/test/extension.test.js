@@ -354,3 +354,30 @@ test('the restart command stops the server and starts a new one', async () => {
   assert.ok(calls.clients[1].started);
   await ext.deactivate();
 });
+
+test('the bundle needs nothing but vscode and Node.js\'s own modules', (t) => {
+  const bundle = path.join(root, 'dist', 'extension.js');
+  if (!fs.existsSync(bundle)) {
+    t.skip('no bundle: npm run build makes it');
+    return;
+  }
+  // A vscode whose every member is a harmless function, enough for the
+  // library's load-time class definitions.
+  const fake = new Proxy(function () {}, { get: (_, k) => (k === '__esModule' ? false : fake), construct: () => ({}), apply: () => fake });
+  const asked = [];
+  const load = Module._load;
+  Module._load = function (request, parent, isMain) {
+    if (request === 'vscode') return fake;
+    if (request !== bundle && !Module.isBuiltin(request)) asked.push(request);
+    return load.call(this, request, parent, isMain);
+  };
+  delete require.cache[bundle];
+  try {
+    const ext = require(bundle);
+    assert.equal(typeof ext.activate, 'function');
+    assert.equal(typeof ext.deactivate, 'function');
+  } finally {
+    Module._load = load;
+  }
+  assert.deepEqual(asked, []);
+});
