@@ -14,6 +14,7 @@ pkgs+=(postgresql)  # verify's tests start a real server
 pkgs+=(git)  # diff --since and compile --since read revisions; their tests make repositories
 pkgs+=(libgraphviz-dev graphviz)  # graph --format svg draws with libgvc; the tests read the DOT with dot
 pkgs+=(pre-commit)  # the hooks of .pre-commit-hooks.yaml, run for real by a test
+pkgs+=(chromium)  # graph's Mermaid text drawn for real by the mermaid package, headless
 command -v npm >/dev/null 2>&1 || pkgs+=(nodejs npm)  # editor kit; a Node.js that bundles npm conflicts with Debian's npm
 
 missing=()

@@ -3,7 +3,8 @@
 # with a dead rule reference and a junk line; checks the diagnostics Neovim
 # received (severity, lines, byte columns converted from UTF-16), a
 # go-to-definition to a rule and to a table, the document symbols, and that
-# the server exits with 0 after the client's shutdown. Skipped (exit 77, a
+# the server exits with 0 after the client's shutdown. Then runs the init.lua
+# snippets of editors/README.md as they are written. Skipped (exit 77, a
 # notice) when nvim is not installed.
 #   bash tests/lsp_nvim_test.sh [PROGRAM]   (default: build/zararudad)
 set -euo pipefail
@@ -129,3 +130,60 @@ if falhas:
     sys.exit(1)
 print("lsp_nvim: Neovim received the diagnostics, definitions and symbols")
 PY
+
+# The snippets that editors/README.md gives for init.lua, run as they are
+# written: `zararudad` is the program under test through PATH, the file type
+# comes from editors/vim. The Neovim 0.7 one must start the server and bring
+# the diagnostics on any Neovim; the 0.8 one needs APIs that 0.7 lacks, so
+# there it is only compiled, and it runs on 0.8 and later.
+mkdir -p "$tmp/bin" "$tmp/trechos"
+ln -s "$prog" "$tmp/bin/zararudad"
+python3 - "$raiz/editors/README.md" "$tmp/trechos" <<'PY'
+import sys
+texto = open(sys.argv[1], encoding="utf-8").read()
+blocos = [b.split("\n```", 1)[0] for b in texto.split("```lua\n")[1:]]
+achados = {}
+for b in blocos:
+    if "nvim_create_autocmd" not in b:
+        continue
+    if "vim.lsp.start_client(" in b:
+        achados["0.7"] = b
+    elif "vim.lsp.start(" in b:
+        achados["0.8"] = b
+for v in ("0.7", "0.8"):
+    if v not in achados:
+        print(f"FAIL: editors/README.md has no Neovim {v} snippet"); sys.exit(1)
+    open(f"{sys.argv[2]}/nvim-{v}.lua", "w", encoding="utf-8").write(achados[v] + "\n")
+PY
+nvim_08=$(nvim --headless --clean -c 'lua io.stdout:write(vim.lsp.start and "sim" or "nao")' -c 'qall!' 2>/dev/null || true)
+for versao in 0.7 0.8; do
+  if [ "$versao" = 0.8 ] && [ "$nvim_08" != sim ]; then continue; fi
+  rm -f "$tmp/trecho.json"
+  PATH=$tmp/bin:$PATH ZR_TRECHO=$tmp/trechos/nvim-$versao.lua ZR_FONTE=$tmp/banco.kovra \
+    ZR_COMPILAR=$tmp/trechos/nvim-0.7.lua:$tmp/trechos/nvim-0.8.lua ZR_SAIDA=$tmp/trecho.json \
+    timeout 60 nvim --headless --clean -n -i NONE --cmd "set runtimepath^=$raiz/editors/vim" \
+      -c "luafile $raiz/tests/lsp_nvim_readme.lua" </dev/null >"$tmp/nvim-trecho.log" 2>&1 || true
+  python3 - "$tmp/trecho.json" "$versao" <<'PY' || { cat "$tmp/nvim-trecho.log"; exit 1; }
+import json, sys
+try:
+    r = json.load(open(sys.argv[1]))
+except (OSError, ValueError) as e:
+    print(f"FAIL: the Neovim {sys.argv[2]} snippet: Neovim wrote no results ({e})"); sys.exit(1)
+falhas = [f"{c['arquivo']} does not compile: {c['erro']}" for c in r.get("compilados", []) if c.get("erro")]
+if len(r.get("compilados", [])) != 2:
+    falhas.append(f"both snippets compiled: {r.get('compilados')}")
+if r.get("erro"):
+    falhas.append(r["erro"])
+else:
+    if r.get("filetype") != "kovra": falhas.append(f"file type: {r.get('filetype')}")
+    if r.get("codigos") != ["LexUnrecognizedLine", "ValErrEpDeadRule"]: falhas.append(f"diagnostics: {r.get('codigos')}")
+    if r.get("clientes") != ["zararudad"]: falhas.append(f"clients: {r.get('clientes')}")
+for f in falhas:
+    print(f"FAIL: the Neovim {sys.argv[2]} snippet: {f}")
+if falhas: sys.exit(1)
+print(f"lsp_nvim: the Neovim {sys.argv[2]} snippet of editors/README.md started the server and got its diagnostics")
+PY
+done
+if [ "$nvim_08" != sim ]; then
+  echo "lsp_nvim: this Neovim is older than 0.8: the 0.8 snippet was compiled, not run"
+fi

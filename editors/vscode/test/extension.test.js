@@ -8,6 +8,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const Module = require('node:module');
+const os = require('node:os');
+const childProcess = require('node:child_process');
 
 const root = path.join(__dirname, '..');
 const manifest = JSON.parse(fs.readFileSync(path.join(root, 'package.json'), 'utf8'));
@@ -33,7 +35,11 @@ test('the manifest contributes the kovra language and its grammar', () => {
 
 test('the manifest activates on kovra files, names an existing entry point and pins its versions', () => {
   assert.ok(manifest.activationEvents.includes('onLanguage:kovra'));
-  assert.ok(fs.existsSync(path.join(root, manifest.main)));
+  // The package runs the bundle that esbuild makes of extension.js.
+  assert.equal(manifest.main, './dist/extension.js');
+  assert.match(manifest.scripts.build, /^esbuild extension\.js --bundle --outfile=dist\/extension\.js .*--external:vscode/);
+  assert.equal(manifest.scripts['vscode:prepublish'], 'npm run build');
+  assert.ok(fs.existsSync(path.join(root, 'extension.js')));
   const props = manifest.contributes.configuration.properties;
   assert.equal(props['kovra.server.path'].default, 'zararudad');
   // The program to run is the user's choice, never a workspace's.
@@ -51,9 +57,10 @@ test('the manifest activates on kovra files, names an existing entry point and p
 });
 
 // Loads extension.js with fakes; `config` holds the kovra.* settings of the
-// user, `workspace` those a workspace sets over them.
-function loadExtension(config, workspace = {}) {
-  const calls = { clients: [], errors: [], configListeners: [] };
+// user, `workspace` those a workspace sets over them, `editor` the active
+// text editor.
+function loadExtension(config, workspace = {}, editor = undefined) {
+  const calls = { clients: [], errors: [], configListeners: [], commands: {}, output: [], shown: 0 };
   class FakeClient {
     constructor(id, name, serverOptions, clientOptions) {
       Object.assign(this, { id, name, serverOptions, clientOptions, started: false, stopped: false });
@@ -89,7 +96,22 @@ function loadExtension(config, workspace = {}) {
         return { dispose() {} };
       },
     },
-    window: { showErrorMessage: (msg) => calls.errors.push(msg) },
+    window: {
+      showErrorMessage: (msg) => calls.errors.push(msg),
+      createOutputChannel: (name) => ({
+        name,
+        append: (s) => calls.output.push(s),
+        appendLine: (s) => calls.output.push(`${s}\n`),
+        show: () => calls.shown++,
+      }),
+      activeTextEditor: editor,
+    },
+    commands: {
+      registerCommand: (id, fn) => {
+        calls.commands[id] = fn;
+        return { dispose() {} };
+      },
+    },
   };
   const client = { LanguageClient: FakeClient, TransportKind: { stdio: 0, ipc: 1 } };
 
@@ -118,7 +140,9 @@ test('activation starts `zararudad lsp` over stdio for kovra documents', async (
   assert.deepEqual(c.serverOptions.run, { command: 'zararudad', args: ['lsp'], transport: 0 });
   assert.deepEqual(c.clientOptions.documentSelector, [{ language: 'kovra' }]);
   assert.equal(c.clientOptions.synchronize.fileEvents.glob, '**/*.kovra');
-  assert.equal(context.subscriptions.length, 1);
+  assert.equal(c.clientOptions.outputChannel.name, 'KOVRA');
+  // The settings listener and the three commands.
+  assert.equal(context.subscriptions.length, 4);
   await ext.deactivate();
   assert.ok(c.stopped);
 });
@@ -162,4 +186,198 @@ test('a server that cannot start is reported, and the editor carries on', async 
   assert.match(calls.errors[0], /nao-existe lsp/);
   assert.match(calls.errors[0], /kovra\.server\.path/);
   await ext.deactivate();
+});
+
+test('the package names its repository, licence and icon, and ships only the bundle', () => {
+  assert.equal(manifest.license, 'MIT');
+  assert.equal(manifest.repository.type, 'git');
+  assert.match(manifest.repository.url, /^https:\/\//);
+  const licence = fs.readFileSync(path.join(root, 'LICENSE'), 'utf8');
+  assert.match(licence, /^MIT License\n\nCopyright \(c\) 2026 The zararudad developers\n/);
+  const top = path.join(root, '..', '..', 'LICENSE');
+  if (fs.existsSync(top)) assert.equal(licence, fs.readFileSync(top, 'utf8'), 'the copy matches the repository\'s licence');
+  // A 128x128 PNG: the signature, then the IHDR chunk's width and height.
+  const icon = fs.readFileSync(path.join(root, manifest.icon));
+  assert.deepEqual([...icon.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  assert.deepEqual([icon.readUInt32BE(16), icon.readUInt32BE(20)], [128, 128]);
+  const ignored = fs.readFileSync(path.join(root, '.vscodeignore'), 'utf8').split('\n');
+  for (const line of ['node_modules/**', 'extension.js', 'server.js', 'test/**']) assert.ok(ignored.includes(line), line);
+  assert.ok(!/--allow-missing-repository|--skip-license/.test(manifest.scripts.package));
+});
+
+test('the manifest declares the commands, snippets, folding and format on save', () => {
+  const c = manifest.contributes;
+  assert.deepEqual(
+    c.commands.map((x) => [x.command, x.title]),
+    [
+      ['kovra.restartServer', 'Restart language server'],
+      ['kovra.checkFile', 'Check this file'],
+      ['kovra.compileFile', 'Compile this file'],
+    ],
+  );
+  assert.deepEqual(c.configurationDefaults['[kovra]'], { 'editor.formatOnSave': true });
+  assert.deepEqual(c.snippets, [{ language: 'kovra', path: './snippets/kovra.json' }]);
+
+  const conf = readJson(c.languages[0].configuration);
+  assert.equal(conf.folding.offSide, true);
+  const start = new RegExp(conf.folding.markers.start);
+  const end = new RegExp(conf.folding.markers.end);
+  const enter = new RegExp(conf.onEnterRules[0].beforeText);
+  // [line, opens a region, closes a region, Enter indents after it]
+  for (const [line, s, e, indents] of [
+    ['// region Tabelas', true, false, false],
+    ['  //#region', true, false, false],
+    ['// endregion', false, true, false],
+    ['// #endregion Tabelas', false, true, false],
+    ['2.1. Tabela Clientes', false, false, true],
+    ['4.1.2. Respostas', false, false, true],
+    ['   nome: texto', false, false, false],
+    ['// regional', false, false, false],
+    ['2.1 Tabela', false, false, false],
+  ]) {
+    assert.equal(start.test(line), s, `start: ${line}`);
+    assert.equal(end.test(line), e, `end: ${line}`);
+    assert.equal(enter.test(line), indents, `enter: ${line}`);
+  }
+});
+
+// A snippet's text as inserted when every placeholder keeps its default.
+function expand(body) {
+  return body
+    .join('\n')
+    .replace(/\$\{\d+:([^}]*)\}/g, '$1')
+    .replace(/\$\{\d+\|([^,|]*)[^}]*\}/g, '$1')
+    .replace(/\$\d+/g, '');
+}
+
+test('there is a snippet for each block, and together they are a description the compiler reads whole', (t) => {
+  const snippets = readJson('snippets/kovra.json');
+  const byPrefix = {};
+  for (const s of Object.values(snippets)) for (const p of [].concat(s.prefix)) byPrefix[p] = expand(s.body);
+  // Records need their block's heading above them; the snippets write the
+  // record alone, for a block that already has one.
+  const parts = [
+    ['projeto', ''],
+    ['configuracao', ''],
+    ['tabela', ''],
+    ['relacionamentos', ''],
+    ['regra', '3. Regras de Negócio\n'],
+    ['endpoint', '4. Endpoints\n'],
+    ['tela', '5. Telas\n'],
+    ['seguranca', ''],
+    ['servico', '7. Serviços\n'],
+  ];
+  for (const [prefix] of parts) assert.ok(byPrefix[prefix], `snippet ${prefix}`);
+  for (const english of ['project', 'table', 'rule', 'endpoint', 'screen', 'service', 'security']) assert.ok(byPrefix[english], english);
+  const text = parts.map(([prefix, block]) => block + byPrefix[prefix]).join('\n');
+
+  const program = process.env.ZARARUDAD;
+  if (!program || !fs.existsSync(program)) {
+    t.skip('ZARARUDAD names no compiler to read them');
+    return;
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kovra-snippets-'));
+  const file = path.join(dir, 'todos.kovra');
+  fs.writeFileSync(file, text);
+  const r = childProcess.spawnSync(program, ['check', file, '--format', 'json'], { encoding: 'utf8' });
+  fs.rmSync(dir, { recursive: true, force: true });
+  const report = JSON.parse(r.stdout);
+  assert.equal(report.counts.errors, 0, r.stdout);
+  assert.equal(report.counts.lexicalProblems, 0, r.stdout);
+  // Every line has its place: nothing ignored, no key unknown. The one
+  // warning left is the relationship's placeholder table.
+  assert.deepEqual(report.findings.filter((f) => f.level === 'note'), [], r.stdout);
+});
+
+// A stand-in for zararudad that prints its arguments one a line.
+function echoProgram() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kovra-ext-'));
+  const prog = path.join(dir, 'zararudad');
+  fs.writeFileSync(prog, '#!/bin/sh\nfor a in "$@"; do printf "<%s>\\n" "$a"; done\necho err >&2\nexit 3\n', { mode: 0o755 });
+  return { dir, prog };
+}
+
+test('check and compile run the user\'s program on the saved file with an argument vector', async () => {
+  const { dir, prog } = echoProgram();
+  try {
+    const file = path.join(dir, 'a b "c" $(touch x); d.kovra');
+    let saved = 0;
+    const doc = { languageId: 'kovra', uri: { scheme: 'file', fsPath: file }, isDirty: true, save: async () => ++saved > 0 };
+    for (const [id, verb, user, args] of [
+      ['kovra.checkFile', 'check', { 'server.path': prog }, []],
+      ['kovra.compileFile', 'compile', { 'server.path': prog, 'server.portuguese': true }, ['--pt-br']],
+    ]) {
+      const { ext, calls } = loadExtension(user, { 'server.path': '/bin/false' }, { document: doc });
+      await ext.activate({ subscriptions: [] });
+      const code = await calls.commands[id]();
+      assert.equal(code, 3);
+      const out = calls.output.join('');
+      assert.ok(out.includes([verb, file, ...args].map((a) => `<${a}>\n`).join('')), out);
+      assert.match(out, /err\n/);
+      assert.match(out, /\[exit 3\]/);
+      assert.ok(calls.shown > 0);
+      await ext.deactivate();
+    }
+    assert.equal(saved, 2, 'a changed file is saved before it runs');
+    assert.ok(!fs.existsSync(path.join(dir, 'x')), 'no shell read the name');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('the file commands refuse what is not a saved kovra file, and report a missing program', async () => {
+  const kovra = { languageId: 'kovra', uri: { scheme: 'file', fsPath: '/tmp/nao-existe.kovra' }, isDirty: false };
+  for (const [editor, user, expect] of [
+    [undefined, {}, /open a saved \.kovra file/],
+    [{ document: { ...kovra, languageId: 'markdown' } }, {}, /open a saved \.kovra file/],
+    [{ document: { ...kovra, uri: { scheme: 'untitled', fsPath: 'Untitled-1' } } }, {}, /open a saved \.kovra file/],
+  ]) {
+    const { ext, calls } = loadExtension(user, {}, editor);
+    await ext.activate({ subscriptions: [] });
+    assert.equal(await calls.commands['kovra.checkFile'](), undefined);
+    assert.match(calls.errors.join('\n'), expect);
+    await ext.deactivate();
+  }
+  const { ext, calls } = loadExtension({ 'server.path': '/nao/existe/zararudad' }, {}, { document: kovra });
+  await ext.activate({ subscriptions: [] });
+  assert.equal(await calls.commands['kovra.compileFile'](), undefined);
+  assert.match(calls.output.join(''), /could not run "\/nao\/existe\/zararudad".*kovra\.server\.path/);
+  await ext.deactivate();
+});
+
+test('the restart command stops the server and starts a new one', async () => {
+  const { ext, calls } = loadExtension({});
+  await ext.activate({ subscriptions: [] });
+  await calls.commands['kovra.restartServer']();
+  assert.equal(calls.clients.length, 2);
+  assert.ok(calls.clients[0].stopped);
+  assert.ok(calls.clients[1].started);
+  await ext.deactivate();
+});
+
+test('the bundle needs nothing but vscode and Node.js\'s own modules', (t) => {
+  const bundle = path.join(root, 'dist', 'extension.js');
+  if (!fs.existsSync(bundle)) {
+    t.skip('no bundle: npm run build makes it');
+    return;
+  }
+  // A vscode whose every member is a harmless function, enough for the
+  // library's load-time class definitions.
+  const fake = new Proxy(function () {}, { get: (_, k) => (k === '__esModule' ? false : fake), construct: () => ({}), apply: () => fake });
+  const asked = [];
+  const load = Module._load;
+  Module._load = function (request, parent, isMain) {
+    if (request === 'vscode') return fake;
+    if (request !== bundle && !Module.isBuiltin(request)) asked.push(request);
+    return load.call(this, request, parent, isMain);
+  };
+  delete require.cache[bundle];
+  try {
+    const ext = require(bundle);
+    assert.equal(typeof ext.activate, 'function');
+    assert.equal(typeof ext.deactivate, 'function');
+  } finally {
+    Module._load = load;
+  }
+  assert.deepEqual(asked, []);
 });
