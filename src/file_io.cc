@@ -30,6 +30,16 @@ bool LeitorArquivo::Abrir(const std::string& caminho, bool soRegular, std::strin
   do {
     fd_ = open(caminho.c_str(), flags);
   } while (fd_ < 0 && errno == EINTR);
+  return medir(soRegular, err);
+}
+
+bool LeitorArquivo::AbrirEntradaPadrao(std::string* err) {
+  // A copy, so that closing the reader leaves descriptor 0 to the process.
+  fd_ = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  return medir(/*soRegular=*/false, err);
+}
+
+bool LeitorArquivo::medir(bool soRegular, std::string* err) {
   if (fd_ < 0) {
     *err = std::strerror(errno);
     return false;

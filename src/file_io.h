@@ -25,6 +25,10 @@ class LeitorArquivo {
   // open. False with the system's message in `*err`.
   bool Abrir(const std::string& caminho, bool soRegular, std::string* err);
 
+  // Reads the process's standard input, whatever it is: opening /dev/stdin
+  // fails on a socket, which is what some parents hand a child.
+  bool AbrirEntradaPadrao(std::string* err);
+
   // The size the file had when opened; 0 for anything but a regular file.
   size_t Tamanho() const { return tamanho_; }
 
@@ -45,6 +49,8 @@ class LeitorArquivo {
   bool LerTudo(std::string* conteudo, std::string* err);
 
  private:
+  // Takes the size of the file just opened (or the failure to open it).
+  bool medir(bool soRegular, std::string* err);
   // Reads more bytes after the `usado` kept at the front of the buffer,
   // growing it when full. Sets `*n` (0 at the end); false on failure.
   bool ler(size_t usado, size_t* n, std::string* err);

@@ -66,7 +66,8 @@ bool carregarEParsear(const std::string& caminho, Carregado* out, std::string* e
   LeitorArquivo leitor;
   leitor.Limitar(kLimiteFonte);
   std::string erro;
-  if (!leitor.Abrir(entrada ? "/dev/stdin" : caminhoKovra, /*soRegular=*/false, &erro))
+  if (!(entrada ? leitor.AbrirEntradaPadrao(&erro)
+                : leitor.Abrir(caminhoKovra, /*soRegular=*/false, &erro)))
     return falhar(&Messages::ErrReadFile, erro);
   // The lines of each block are parsed as it arrives, so the source is never
   // held in memory at once.

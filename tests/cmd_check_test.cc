@@ -602,6 +602,7 @@ TEST(CmdCheck, SeveralSourcesAndStandardInput) {
     int codigo;
     std::vector<std::string> emOrdem;  // found in the output, in this order
     std::vector<std::string> ausentes;
+    bool socket = false;  // standard input a socket, as Node's spawn gives it
   };
   const Caso casos[] = {
       {{"check", "ok.kovra", "bad.kovra"}, "", 1, {"Validating: ok.kovra", "Validating: bad.kovra"}, {}},
@@ -612,6 +613,7 @@ TEST(CmdCheck, SeveralSourcesAndStandardInput) {
       {{"check", "-", "--stdin-name", "editor.kovra"}, kComErros, 1,
        {"Validating: editor.kovra", "editor.kovra:5"}, {"<stdin>"}},
       {{"check", "-"}, kComAvisos, 0, {"Validating: <stdin>"}, {}},
+      {{"check", "-"}, kComErros, 1, {"Validating: <stdin>", "<stdin>:5"}, {}, true},
       {{"info", "ok.kovra", "-"}, kComErros, 0, {"ok.kovra"}, {}},
       {{"info", "Dois.KOVRA", "ok.kovra"}, "", 0, {"Dois.KOVRA", "ok.kovra"}, {}},
       {{"compile", "-"}, kComAvisos, 1, {"standard input ('-') needs --output"}, {}},
@@ -622,7 +624,7 @@ TEST(CmdCheck, SeveralSourcesAndStandardInput) {
     std::string linha;
     for (const auto& a : c.args) linha += a + " ";
     SCOPED_TRACE(linha);
-    auto r = RodarBinario(c.args, {.cwd = dir, .entrada = c.entrada});
+    auto r = RodarBinario(c.args, {.cwd = dir, .entrada = c.entrada, .entradaSocket = c.socket});
     EXPECT_EQ(r.codigo, c.codigo) << r.saida;
     size_t desde = 0;
     for (const std::string& t : c.emOrdem) {

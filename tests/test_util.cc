@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -117,7 +118,8 @@ Execucao RodarPrograma(const std::string& programa, const std::vector<std::strin
     return ex;
   }
   int in[2], out[2], err[2];
-  if (pipe(in) || pipe(out) || pipe(err)) return ex;
+  const bool aberto = op.entradaSocket ? socketpair(AF_UNIX, SOCK_STREAM, 0, in) == 0 : pipe(in) == 0;
+  if (!aberto || pipe(out) || pipe(err)) return ex;
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);

@@ -18,6 +18,7 @@ struct OpcoesExecucao {
   std::string cwd;                                  // empty: current directory
   std::map<std::string, std::optional<std::string>> env;  // nullopt unsets
   std::string entrada;                              // written to stdin, then closed
+  bool entradaSocket = false;  // stdin a socket (as some parents give), not a pipe
   bool pty = false;  // stdout (and stdin) on a pseudo-terminal; erro stays empty
   int timeoutSegundos = 60;
   size_t limiteMemoria = 0;  // the child's address space (RLIMIT_AS), bytes; 0: none
