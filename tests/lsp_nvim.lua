@@ -98,7 +98,9 @@ local ok2, err2 = pcall(function()
   vim.lsp.util.apply_workspace_edit(feito.result, 'utf-16')
   rr.linhas = vim.api.nvim_buf_get_lines(buf, 0, -1, false)
   local recusado = renomear('Transferencias')
-  rr.recusa = recusado and recusado.err and recusado.err.message
+  -- 0.7 hands the error back as `error`, later versions as `err`.
+  local e = recusado and (recusado.error or recusado.err)
+  rr.recusa = e and e.message
   vim.lsp.stop_client(id)
   assert(vim.wait(10000, function() return saiu ~= nil end, 20), 'the server did not exit')
 end)
