@@ -1975,3 +1975,46 @@ TEST(LspEditar, WorkspaceSymbolsOverEveryKovraFileOfTheFolders) {
   std::filesystem::remove_all(raiz);
   std::filesystem::remove_all(fora);
 }
+
+TEST(LspEditar, AnyBytesGetWellFormedAnswers) {
+  // Pieces of sources and of junk (JSON carries only valid UTF-8), glued at
+  // random: every new request at
+  // many positions answers, and the tokens stay in order without overlap.
+  const std::vector<std::string> pecas = {
+      "1. Projeto\n", "2. Banco de Dados\n", "2.1. Tabela A\n", "   id: uuid, chave-primaria\n",
+      "2.1.1. Relacionamentos\n", "   a_id -> A.id\n", "   b -> B.x\n", "3. Regras\n",
+      "3.1. Regra R\xF0\x9F\x98\x80\n", "   regras: R\xF0\x9F\x98\x80\n", "4. Endpoints\n",
+      "4.1. Endpoint E\n", "// c\n", "\r", "\r\n", "\xEF\xBB\xBF", "\t", "\xC3\xA7", "   :\n",
+      "2.2. Tabela\n", "   x: enum(a, b), padrao: a\n", "\n", "7.1. Serviço S\n", "   -> .\n",
+  };
+  std::mt19937 gerador(30);
+  for (int rodada = 0; rodada < 40; ++rodada) {
+    std::string fonte;
+    const int n = static_cast<int>(gerador() % 30);
+    for (int i = 0; i < n; ++i) fonte += pecas[gerador() % pecas.size()];
+    SCOPED_TRACE(json(fonte).dump(-1, ' ', false, json::error_handler_t::replace));
+    Sessao s;
+    s.Abrir(fonte);
+    const json td = {{"uri", kUri}};
+    const json t = s.Resultado("textDocument/semanticTokens/full", {{"textDocument", td}});
+    ASSERT_EQ(t["data"].size() % 5, 0u);
+    for (size_t i = 5; i < t["data"].size(); i += 5) {
+      // Each starts past the end of the one before on its line.
+      if (t["data"][i] == 0) EXPECT_GE(t["data"][i + 1].get<int64_t>(), t["data"][i - 3].get<int64_t>());
+    }
+    for (const json& d : s.Resultado("textDocument/foldingRange", {{"textDocument", td}}))
+      EXPECT_LT(d["startLine"].get<int64_t>(), d["endLine"].get<int64_t>());
+    for (int64_t l = 0; l < 40; l += 3) {
+      for (int64_t c : {0, 4, 12, 1 << 20}) {
+        EXPECT_TRUE(s.Resultado("textDocument/documentHighlight", s.Em(l, c)).is_array());
+        s.Resultado("textDocument/prepareRename", s.Em(l, c));
+        const json r = renomearEm(s, l, c, "novo_1");
+        EXPECT_TRUE(r.contains("result") || r["error"]["code"] == -32803) << r.dump();
+      }
+    }
+    s.Resultado("textDocument/codeAction",
+                {{"textDocument", td},
+                 {"range", {{"start", posicao(0, 0)}, {"end", posicao(0, 0)}}},
+                 {"context", {{"diagnostics", s.Abrir(fonte, 2)["diagnostics"]}}}});
+  }
+}
