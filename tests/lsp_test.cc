@@ -1978,8 +1978,8 @@ TEST(LspEditar, WorkspaceSymbolsOverEveryKovraFileOfTheFolders) {
 
 TEST(LspEditar, AnyBytesGetWellFormedAnswers) {
   // Pieces of sources and of junk (JSON carries only valid UTF-8), glued at
-  // random: every new request at
-  // many positions answers, and the tokens stay in order without overlap.
+  // random: every new request answers at many positions, and the tokens
+  // stay in order without overlap.
   const std::vector<std::string> pecas = {
       "1. Projeto\n", "2. Banco de Dados\n", "2.1. Tabela A\n", "   id: uuid, chave-primaria\n",
       "2.1.1. Relacionamentos\n", "   a_id -> A.id\n", "   b -> B.x\n", "3. Regras\n",
@@ -2000,7 +2000,9 @@ TEST(LspEditar, AnyBytesGetWellFormedAnswers) {
     ASSERT_EQ(t["data"].size() % 5, 0u);
     for (size_t i = 5; i < t["data"].size(); i += 5) {
       // Each starts past the end of the one before on its line.
-      if (t["data"][i] == 0) EXPECT_GE(t["data"][i + 1].get<int64_t>(), t["data"][i - 3].get<int64_t>());
+      if (t["data"][i] == 0) {
+        EXPECT_GE(t["data"][i + 1].get<int64_t>(), t["data"][i - 3].get<int64_t>());
+      }
     }
     for (const json& d : s.Resultado("textDocument/foldingRange", {{"textDocument", td}}))
       EXPECT_LT(d["startLine"].get<int64_t>(), d["endLine"].get<int64_t>());
