@@ -449,6 +449,14 @@ const Messages messagesEN = {
     .VerResponseMissing = "Response %s of endpoint '%s' is not documented for %s %s (%s)",
     .VerAuthMissing = "Endpoint '%s' requires authentication, but %s %s (%s) has no security requirement",
     .VerOperationExtra = "Operation %s %s of %s is not in the description",
+    .LspRenameNothing = "Nothing to rename here: put the cursor on the name of a table, a field, a rule, an endpoint, a screen or a service",
+    .LspRenameBadTable = "'%s' is not a valid table name: use ASCII letters, digits and '_' (relationships name tables that way)",
+    .LspRenameBadField = "'%s' is not a valid field name: use lower-case ASCII letters, digits and '_', and no key the table reads as an attribute",
+    .LspRenameBadName = "'%s' is not a valid name: one line, without quotes or white space at its ends",
+    .LspRenameClash = "'%s' is already the name of another declaration of the same kind",
+    .LspFixDeclareRule = "Declare the rule '%s'",
+    .LspFixDeclareTable = "Declare the table '%s'",
+    .LspFixAddKey = "Add '%s:'",
 };
 
 const Messages messagesPT = {
@@ -898,6 +906,14 @@ const Messages messagesPT = {
     .VerResponseMissing = "A resposta %s do endpoint '%s' não está documentada para %s %s (%s)",
     .VerAuthMissing = "O endpoint '%s' exige autenticação, mas %s %s (%s) não tem requisito de segurança",
     .VerOperationExtra = "A operação %s %s de %s não está na descrição",
+    .LspRenameNothing = "Nada a renomear aqui: ponha o cursor no nome de uma tabela, um campo, uma regra, um endpoint, uma tela ou um serviço",
+    .LspRenameBadTable = "'%s' não é um nome de tabela válido: use letras ASCII, dígitos e '_' (é assim que os relacionamentos nomeiam tabelas)",
+    .LspRenameBadField = "'%s' não é um nome de campo válido: use letras ASCII minúsculas, dígitos e '_', e nenhuma chave que a tabela leia como atributo",
+    .LspRenameBadName = "'%s' não é um nome válido: uma só linha, sem aspas nem espaços nas pontas",
+    .LspRenameClash = "'%s' já é o nome de outra declaração do mesmo tipo",
+    .LspFixDeclareRule = "Declarar a regra '%s'",
+    .LspFixDeclareTable = "Declarar a tabela '%s'",
+    .LspFixAddKey = "Acrescentar '%s:'",
 };
 
 const char* const helpTextEN =

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <new>
@@ -13,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "ast.h"
+#include "file_io.h"
+#include "findings.h"
 #include "i18n.h"
 #include "lexer.h"
 #include "lsp_document.h"
@@ -32,6 +35,7 @@ using json = nlohmann::json;
 namespace {
 
 constexpr int kErroNaoInicializado = -32002;
+constexpr int kErroFalhou = -32803;  // RequestFailed: a valid request the server refuses
 
 constexpr const char* kFonte = "zararudad";
 
@@ -101,6 +105,64 @@ void escreverIntervalo(EscritorJson& w, const IntervaloLsp& r) {
   w.Fechar();
 }
 
+// The local path of a "file:" URI, percent-decoded; empty for any other
+// URI, a host other than localhost, or an escape that decodes to NUL.
+std::string CaminhoDeUri(std::string_view uri) {
+  if (!uri.starts_with("file://")) return {};
+  uri.remove_prefix(7);
+  if (uri.starts_with("localhost/")) uri.remove_prefix(9);
+  if (!uri.starts_with('/')) return {};
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (size_t i = 0; i < uri.size(); ++i) {
+    if (uri[i] == '?' || uri[i] == '#') break;
+    if (uri[i] == '%' && i + 2 < uri.size() && hex(uri[i + 1]) >= 0 && hex(uri[i + 2]) >= 0) {
+      const char c = static_cast<char>(hex(uri[i + 1]) * 16 + hex(uri[i + 2]));
+      if (c == '\0') return {};
+      out += c;
+      i += 2;
+    } else {
+      out += uri[i];
+    }
+  }
+  return out;
+}
+
+// The "file:" URI of an absolute path: every byte but the unreserved
+// characters and "/" percent-encoded.
+std::string UriDeCaminho(std::string_view caminho) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (char c : caminho) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        std::string_view("-._~/").find(c) != std::string_view::npos) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  }
+  return out;
+}
+
+// Whether `nome` matches a workspace-symbol query: its characters in order,
+// not necessarily together, ignoring case, as editors filter.
+bool casaConsulta(std::string_view nome, std::string_view consultaMinuscula) {
+  if (consultaMinuscula.empty()) return true;
+  const std::string n = Minusculas(nome);
+  size_t j = 0;
+  for (size_t i = 0; i < n.size() && j < consultaMinuscula.size(); ++i)
+    if (n[i] == consultaMinuscula[j]) ++j;
+  return j == consultaMinuscula.size();
+}
+
 // One open document: its text and what was worked out from it, kept until
 // the text changes.
 struct Documento {
@@ -108,6 +170,9 @@ struct Documento {
   std::optional<int64_t> versao;
   std::unique_ptr<ArquivoKovra> modelo;
   std::unique_ptr<Esboco> esboco;  // views into `texto`
+  // The last semantic tokens sent, for a delta against them.
+  std::string idTokens;
+  std::vector<uint32_t> tokens;
 };
 
 }  // namespace
@@ -123,6 +188,9 @@ struct ServidorLsp::Impl {
   // if memory runs out half way, its text and index may disagree, and it is
   // dropped.
   std::optional<Documentos::iterator> editando;
+  // The workspace folders initialize named, as local paths.
+  std::vector<std::string> pastas;
+  uint64_t ultimoIdTokens = 0;
 
   // What a request handler gives back: a result, written straight after
   // the response's other members, or an error (and nothing written).
@@ -148,6 +216,16 @@ struct ServidorLsp::Impl {
   void dica(const json& params, Resposta* r);
   void completar(const json& params, Resposta* r);
   void acoesDeCodigo(const json& params, Resposta* r);
+  void consertos(const std::string& uri, const json& diagnostico, EscritorJson& w);
+  void prepararRenomear(const json& params, Resposta* r);
+  void renomear(const json& params, Resposta* r);
+  void destacar(const json& params, Resposta* r);
+  void dobras(const json& params, Resposta* r);
+  void tokensCompletos(const json& params, Resposta* r);
+  void tokensDelta(const json& params, Resposta* r);
+  void simbolosDoEspaco(const json& params, Resposta* r);
+  // The semantic tokens of `d` in the protocol's relative encoding.
+  std::vector<uint32_t> tokens(Documento& d);
   // Notifications.
   void aoAbrir(json& params, std::vector<std::string>* saida);
   void aoMudar(json& params, std::vector<std::string>* saida);
@@ -196,6 +274,13 @@ constexpr MetodoRequisicao kRequisicoes[] = {
     {"textDocument/hover", &ServidorLsp::Impl::dica},
     {"textDocument/completion", &ServidorLsp::Impl::completar},
     {"textDocument/codeAction", &ServidorLsp::Impl::acoesDeCodigo},
+    {"textDocument/prepareRename", &ServidorLsp::Impl::prepararRenomear},
+    {"textDocument/rename", &ServidorLsp::Impl::renomear},
+    {"textDocument/documentHighlight", &ServidorLsp::Impl::destacar},
+    {"textDocument/foldingRange", &ServidorLsp::Impl::dobras},
+    {"textDocument/semanticTokens/full", &ServidorLsp::Impl::tokensCompletos},
+    {"textDocument/semanticTokens/full/delta", &ServidorLsp::Impl::tokensDelta},
+    {"workspace/symbol", &ServidorLsp::Impl::simbolosDoEspaco},
 };
 
 constexpr MetodoNotificacao kNotificacoes[] = {
@@ -273,13 +358,27 @@ void ServidorLsp::Impl::tratar(json& msg, std::vector<std::string>* saida) {
   responder(erro(idResposta, kErroMetodo, Fmt(M->LspErrMethodNotFound, nome)));
 }
 
-void ServidorLsp::Impl::inicializar(const json&, Resposta* r) {
+void ServidorLsp::Impl::inicializar(const json& params, Resposta* r) {
   if (inicializado) {
     r->codigo = kErroRequisicao;
     r->mensagem = M->LspErrAlreadyInitialized;
     return;
   }
   inicializado = true;
+  // The folders, else the root: what a client sends that is no local path
+  // is passed over.
+  if (const json* fs = membro(params, "workspaceFolders"); fs && fs->is_array()) {
+    for (const json& f : *fs)
+      if (const std::string* u = textoEm(f, "uri"))
+        if (std::string c = CaminhoDeUri(*u); !c.empty()) pastas.push_back(std::move(c));
+  }
+  if (pastas.empty()) {
+    if (const std::string* u = textoEm(params, "rootUri")) {
+      if (std::string c = CaminhoDeUri(*u); !c.empty()) pastas.push_back(std::move(c));
+    } else if (const std::string* c = textoEm(params, "rootPath"); c && c->starts_with('/')) {
+      pastas.push_back(*c);
+    }
+  }
   EscritorJson& w = r->json;
   w.Objeto().Chave("capabilities").Objeto();
   w.Chave("positionEncoding").Texto("utf-16");
@@ -294,6 +393,16 @@ void ServidorLsp::Impl::inicializar(const json&, Resposta* r) {
   for (const char* c : {" ", ">", ".", ","}) w.Texto(c);
   w.Fechar().Fechar();
   w.Chave("codeActionProvider").Objeto().Chave("codeActionKinds").Lista().Texto("quickfix").Fechar().Fechar();
+  w.Chave("renameProvider").Objeto().Chave("prepareProvider").Logico(true).Fechar();
+  w.Chave("documentHighlightProvider").Logico(true);
+  w.Chave("foldingRangeProvider").Logico(true);
+  w.Chave("semanticTokensProvider").Objeto().Chave("legend").Objeto().Chave("tokenTypes").Lista();
+  for (std::string_view t : kLegendaTipos) w.Texto(t);
+  w.Fechar().Chave("tokenModifiers").Lista();
+  for (std::string_view m : kLegendaModificadores) w.Texto(m);
+  w.Fechar().Fechar();
+  w.Chave("full").Objeto().Chave("delta").Logico(true).Fechar().Fechar();
+  w.Chave("workspaceSymbolProvider").Logico(true);
   w.Fechar();
   w.Chave("serverInfo").Objeto().Chave("name").Texto(kFonte).Chave("version").Texto(kVersao).Fechar();
   w.Fechar();
@@ -637,13 +746,14 @@ void ServidorLsp::Impl::acoesDeCodigo(const json& params, Resposta* r) {
   const std::string* uri = doc ? textoEm(*doc, "uri") : nullptr;
   const json* contexto = membro(params, "context");
   const json* diagnosticos = contexto ? membro(*contexto, "diagnostics") : nullptr;
+  const json semSugestoes = json::array();
   if (uri && diagnosticos && diagnosticos->is_array()) {
     for (const json& dg : *diagnosticos) {
       const json* faixa = membro(dg, "range");
       const json* dados = membro(dg, "data");
       const json* sugestoes = dados ? membro(*dados, "suggestions") : nullptr;
-      if (!faixa || !faixa->is_object() || !sugestoes || !sugestoes->is_array()) continue;
-      for (const json& sug : *sugestoes) {
+      const bool sugere = faixa && faixa->is_object() && sugestoes && sugestoes->is_array();
+      for (const json& sug : *(sugere ? sugestoes : &semSugestoes)) {
         if (!sug.is_string()) continue;
         w.Objeto().Chave("title").Texto(Fmt(M->LspFixReplace, sug.get_ref<const std::string&>()));
         w.Chave("kind").Texto("quickfix");
@@ -654,8 +764,77 @@ void ServidorLsp::Impl::acoesDeCodigo(const json& params, Resposta* r) {
         w.Fechar().Fechar().Fechar();
         w.Fechar();
       }
+      consertos(*uri, dg, w);
     }
   }
+  w.Fechar();
+}
+
+namespace {
+
+// The findings about a missing attribute, with the key a fix adds and a
+// value to start from.
+struct ChaveFaltando {
+  CodigoAchado codigo;
+  std::string_view chave;
+  std::string_view valor;
+};
+constexpr ChaveFaltando kChavesFaltando[] = {
+    {CodigoAchado::ValWarnNoName, "nome", "a definir"},
+    {CodigoAchado::ValWarnRuleNoCtx, "contexto", "a definir"},
+    {CodigoAchado::ValWarnRuleNoCond, "condicao", "a definir"},
+    {CodigoAchado::ValWarnRuleNoAction, "acao", "a definir"},
+    {CodigoAchado::ValWarnEpNoRoute, "rota", "GET /"},
+    {CodigoAchado::ValInfoScreenNoRoute, "rota", "/"},
+    {CodigoAchado::ValWarnSvcNoFreq, "periodicidade", "a definir"},
+};
+
+}  // namespace
+
+// The fixes that write more than a word: a skeleton for the rule or table a
+// finding says is missing, the line of a missing key. Worked out from the
+// open text, so a stale diagnostic gets none.
+void ServidorLsp::Impl::consertos(const std::string& uri, const json& dg, EscritorJson& w) {
+  const std::string* codigo = textoEm(dg, "code");
+  IntervaloLsp faixa;
+  if (!codigo || !lerIntervalo(membro(dg, "range"), &faixa)) return;
+  auto it = documentos.find(uri);
+  if (it == documentos.end()) return;
+  Documento& d = it->second;
+  const Esboco& e = esboco(d);
+  const std::string_view texto = d.texto.Texto();
+  const size_t de = d.texto.Byte(faixa.inicio), ate = std::max(de, d.texto.Byte(faixa.fim));
+  const std::string_view nome = texto.substr(de, ate - de);
+  std::string titulo;
+  EdicaoTexto edicao;
+  const bool regra = *codigo == NomeDoCodigo(CodigoAchado::ValErrEpDeadRule) ||
+                     *codigo == NomeDoCodigo(CodigoAchado::ValWarnSvcDeadRule);
+  if (regra || *codigo == NomeDoCodigo(CodigoAchado::ValWarnBadRel)) {
+    const Nomeavel n = NomeavelEm(e, texto, de);
+    // Only the name the finding underlines, and only while it is undeclared.
+    if (n.trecho != Trecho{de, ate} ||
+        (regra ? n.tipo != Nomeavel::Regra : n.tipo != Nomeavel::Tabela))
+      return;
+    for (const DeclaracaoEsboco& x : regra ? e.regras : e.tabelas)
+      if (x.nome == nome) return;
+    titulo = Fmt(regra ? M->LspFixDeclareRule : M->LspFixDeclareTable, std::string(nome));
+    edicao = DeclararEsqueleto(e, texto, regra ? Bloco::Regra : Bloco::Tabela, nome);
+  } else {
+    const ChaveFaltando* c = nullptr;
+    for (const ChaveFaltando& k : kChavesFaltando)
+      if (*codigo == NomeDoCodigo(k.codigo)) c = &k;
+    if (!c) return;
+    titulo = Fmt(M->LspFixAddKey, c->chave);
+    edicao = AcrescentarChave(e, texto, de, c->chave, c->valor);
+    if (edicao.novo.empty()) return;
+  }
+  w.Objeto().Chave("title").Texto(titulo).Chave("kind").Texto("quickfix");
+  w.Chave("diagnostics").Lista().Valor(dg).Fechar();
+  w.Chave("edit").Objeto().Chave("changes").Objeto().Chave(uri).Lista();
+  w.Objeto().Chave("range");
+  intervalo(w, d, edicao.trecho);
+  w.Chave("newText").Texto(edicao.novo).Fechar();
+  w.Fechar().Fechar().Fechar();
   w.Fechar();
 }
 
@@ -663,19 +842,246 @@ void ServidorLsp::Impl::completar(const json& params, Resposta* r) {
   PosicaoLsp p;
   Documento* d = documentoDe(params, r, &p);
   if (!d) return;
-  const Completacao c = Completar(esboco(*d), d->texto.Texto(), d->texto.Byte(p));
+  Completacao c = Completar(esboco(*d), d->texto.Texto(), d->texto.Byte(p));
+  DocumentarItens(esboco(*d), modelo(*d), &c);
   const IntervaloLsp faixa{d->texto.Posicao(c.palavra.ini), d->texto.Posicao(c.palavra.fim)};
   EscritorJson& w = r->json;
   w.Objeto().Chave("isIncomplete").Logico(false).Chave("items").Lista();
   for (const ItemCompletar& i : c.itens) {
     w.Objeto().Chave("label").Texto(i.rotulo).Chave("kind").Inteiro(static_cast<int>(i.tipo));
     if (!i.detalhe.empty()) w.Chave("detail").Texto(i.detalhe);
+    if (!i.documentacao.empty())
+      w.Chave("documentation").Objeto().Chave("kind").Texto("markdown").Chave("value").Texto(i.documentacao).Fechar();
     w.Chave("textEdit").Objeto().Chave("range");
     escreverIntervalo(w, faixa);
     w.Chave("newText").Texto(i.inserir).Fechar();
     w.Fechar();
   }
   w.Fechar().Fechar();
+}
+
+void ServidorLsp::Impl::prepararRenomear(const json& params, Resposta* r) {
+  PosicaoLsp p;
+  Documento* d = documentoDe(params, r, &p);
+  if (!d) return;
+  const Esboco& e = esboco(*d);
+  const Nomeavel n = NomeavelEm(e, d->texto.Texto(), d->texto.Byte(p));
+  if (n.tipo == Nomeavel::Nenhum) {
+    r->json.Nulo();
+    return;
+  }
+  r->json.Objeto().Chave("range");
+  intervalo(r->json, *d, n.trecho);
+  r->json.Chave("placeholder").Texto(std::string_view(d->texto.Texto()).substr(n.trecho.ini, n.trecho.fim - n.trecho.ini));
+  r->json.Fechar();
+}
+
+void ServidorLsp::Impl::renomear(const json& params, Resposta* r) {
+  PosicaoLsp p;
+  std::string uri;
+  const std::string* novo = textoEm(params, "newName");
+  if (!novo) {
+    r->codigo = kErroParametros;
+    r->mensagem = Fmt(M->LspErrInvalidParams, metodo);
+    return;
+  }
+  Documento* d = documentoDe(params, r, &p, &uri);
+  if (!d) return;
+  const Esboco& e = esboco(*d);
+  const Nomeavel n = NomeavelEm(e, d->texto.Texto(), d->texto.Byte(p));
+  auto recusar = [&](std::string mensagem) {
+    r->codigo = kErroFalhou;
+    r->mensagem = std::move(mensagem);
+  };
+  switch (n.tipo == Nomeavel::Nenhum ? RecusaNome::Invalido : RecusaDeNome(e, n, *novo)) {
+    case RecusaNome::Nenhuma: break;
+    case RecusaNome::Conflito: return recusar(Fmt(M->LspRenameClash, *novo));
+    case RecusaNome::Invalido:
+      if (n.tipo == Nomeavel::Nenhum) return recusar(M->LspRenameNothing);
+      return recusar(Fmt(n.tipo == Nomeavel::Tabela  ? M->LspRenameBadTable
+                         : n.tipo == Nomeavel::Campo ? M->LspRenameBadField
+                                                     : M->LspRenameBadName,
+                         *novo));
+  }
+  EscritorJson& w = r->json;
+  w.Objeto().Chave("changes").Objeto().Chave(uri).Lista();
+  for (const Trecho& t : Ocorrencias(e, n)) {
+    w.Objeto().Chave("range");
+    intervalo(w, *d, t);
+    w.Chave("newText").Texto(*novo).Fechar();
+  }
+  w.Fechar().Fechar().Fechar();
+}
+
+void ServidorLsp::Impl::destacar(const json& params, Resposta* r) {
+  PosicaoLsp p;
+  Documento* d = documentoDe(params, r, &p);
+  if (!d) return;
+  const Esboco& e = esboco(*d);
+  const Nomeavel n = NomeavelEm(e, d->texto.Texto(), d->texto.Byte(p));
+  r->json.Lista();
+  for (const Trecho& t : Ocorrencias(e, n)) {
+    r->json.Objeto().Chave("range");
+    intervalo(r->json, *d, t);
+    r->json.Chave("kind").Inteiro(1).Fechar();
+  }
+  r->json.Fechar();
+}
+
+void ServidorLsp::Impl::dobras(const json& params, Resposta* r) {
+  Documento* d = documentoDe(params, r);
+  if (!d) return;
+  EscritorJson& w = r->json;
+  w.Lista();
+  for (const Dobra& b : Dobras(esboco(*d), d->texto.Texto())) {
+    const size_t ini = d->texto.LinhaDaLinhaLexica(b.ini), fim = d->texto.LinhaDaLinhaLexica(b.fim);
+    if (fim <= ini) continue;
+    w.Objeto().Chave("startLine").Inteiro(static_cast<int64_t>(ini));
+    w.Chave("endLine").Inteiro(static_cast<int64_t>(fim));
+    w.Chave("kind").Texto(b.comentario ? "comment" : "region").Fechar();
+  }
+  w.Fechar();
+}
+
+std::vector<uint32_t> ServidorLsp::Impl::tokens(Documento& d) {
+  const DocumentoTexto& t = d.texto;
+  const std::string_view texto = t.Texto();
+  std::vector<uint32_t> out;
+  PosicaoLsp antes;
+  for (const TokenSemantico& k : TokensSemanticos(esboco(d), texto)) {
+    const PosicaoLsp p = t.Posicao(k.trecho.ini);
+    // A token never runs past its protocol line (a lone CR splits one).
+    const size_t fim = std::min(k.trecho.fim, t.FimLinha(static_cast<size_t>(p.linha)));
+    if (fim <= k.trecho.ini) continue;
+    const int64_t dl = p.linha - antes.linha;
+    const int64_t dc = dl == 0 ? p.caractere - antes.caractere : p.caractere;
+    for (int64_t v : {dl, dc, UnidadesUTF16(texto.substr(k.trecho.ini, fim - k.trecho.ini)),
+                      static_cast<int64_t>(k.tipo), static_cast<int64_t>(k.mods)})
+      out.push_back(static_cast<uint32_t>(std::min<int64_t>(v, std::numeric_limits<uint32_t>::max())));
+    antes = p;
+  }
+  return out;
+}
+
+void ServidorLsp::Impl::tokensCompletos(const json& params, Resposta* r) {
+  Documento* d = documentoDe(params, r);
+  if (!d) return;
+  d->tokens = tokens(*d);
+  d->idTokens = std::to_string(++ultimoIdTokens);
+  r->json.Objeto().Chave("resultId").Texto(d->idTokens).Chave("data").Lista();
+  for (uint32_t v : d->tokens) r->json.Inteiro(v);
+  r->json.Fechar().Fechar();
+}
+
+// One edit replaces what changed between the previous tokens and these: the
+// run between their common start and their common end.
+void ServidorLsp::Impl::tokensDelta(const json& params, Resposta* r) {
+  Documento* d = documentoDe(params, r);
+  if (!d) return;
+  const std::string* anterior = textoEm(params, "previousResultId");
+  std::vector<uint32_t> novos = tokens(*d);
+  EscritorJson& w = r->json;
+  const bool temBase = anterior && !d->idTokens.empty() && *anterior == d->idTokens;
+  d->idTokens = std::to_string(++ultimoIdTokens);
+  w.Objeto().Chave("resultId").Texto(d->idTokens);
+  if (!temBase) {
+    w.Chave("data").Lista();
+    for (uint32_t v : novos) w.Inteiro(v);
+    w.Fechar().Fechar();
+    d->tokens = std::move(novos);
+    return;
+  }
+  const std::vector<uint32_t>& velhos = d->tokens;
+  size_t ini = 0;
+  while (ini < velhos.size() && ini < novos.size() && velhos[ini] == novos[ini]) ++ini;
+  size_t fim = 0;
+  while (fim < velhos.size() - ini && fim < novos.size() - ini &&
+         velhos[velhos.size() - 1 - fim] == novos[novos.size() - 1 - fim])
+    ++fim;
+  w.Chave("edits").Lista();
+  if (ini + fim != velhos.size() || ini + fim != novos.size()) {
+    w.Objeto().Chave("start").Inteiro(static_cast<int64_t>(ini));
+    w.Chave("deleteCount").Inteiro(static_cast<int64_t>(velhos.size() - ini - fim));
+    w.Chave("data").Lista();
+    for (size_t i = ini; i < novos.size() - fim; ++i) w.Inteiro(novos[i]);
+    w.Fechar().Fechar();
+  }
+  w.Fechar().Fechar();
+  d->tokens = std::move(novos);
+}
+
+namespace {
+
+// How far a workspace-symbol search goes: the entries of each folder's tree
+// it looks at, the depth it descends to, the size of a file it reads and
+// the symbols it answers with. A home directory opened as a folder costs a
+// bounded moment, not a walk of the disk.
+constexpr size_t kMaxEntradasEspaco = 20000;
+constexpr int kMaxProfundidadeEspaco = 16;
+constexpr size_t kMaxArquivoEspaco = 16u << 20;
+constexpr size_t kMaxSimbolosEspaco = 2000;
+
+}  // namespace
+
+void ServidorLsp::Impl::simbolosDoEspaco(const json& params, Resposta* r) {
+  const std::string* consulta = textoEm(params, "query");
+  if (!consulta) {
+    r->codigo = kErroParametros;
+    r->mensagem = Fmt(M->LspErrInvalidParams, metodo);
+    return;
+  }
+  const std::string q = Minusculas(*consulta);
+  EscritorJson& w = r->json;
+  size_t escritos = 0;
+  auto listar = [&](const std::string& uri, const DocumentoTexto& t) {
+    const Esboco e = Esbocar(t.Texto());
+    for (const TituloEsboco& h : e.titulos) {
+      if (escritos == kMaxSimbolosEspaco) return;
+      if (!casaConsulta(h.rotulo, q)) continue;
+      ++escritos;
+      w.Objeto().Chave("name").Texto(h.rotulo).Chave("kind").Inteiro(static_cast<int>(h.tipo));
+      w.Chave("location").Objeto().Chave("uri").Texto(uri).Chave("range");
+      escreverIntervalo(w, IntervaloLsp{t.Posicao(h.nome.ini), t.Posicao(h.nome.fim)});
+      w.Fechar();
+      if (!h.palavra.empty()) w.Chave("containerName").Texto(h.palavra);
+      w.Fechar();
+    }
+  };
+  w.Lista();
+  // Open documents first: their text, not the disk's, is what the user sees.
+  std::vector<std::string> abertos;
+  for (auto& [uri, d] : documentos) {
+    listar(uri, d.texto);
+    if (std::string c = CaminhoDeUri(uri); !c.empty()) abertos.push_back(std::move(c));
+  }
+  std::sort(abertos.begin(), abertos.end());
+  namespace fs = std::filesystem;
+  for (const std::string& pasta : pastas) {
+    std::error_code ec;
+    size_t entradas = 0;
+    // Links are not followed: they could lead out of the folder, or round.
+    fs::recursive_directory_iterator it(pasta, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (++entradas > kMaxEntradasEspaco || escritos == kMaxSimbolosEspaco) break;
+      const fs::directory_entry& ent = *it;
+      std::error_code e2;
+      if (ent.is_symlink(e2)) continue;
+      const std::string nome = ent.path().filename().string();
+      if (ent.is_directory(e2)) {
+        // Version control, dependencies and build trees hold no sources of the user's.
+        if (nome.starts_with('.') || nome == "node_modules" || it.depth() >= kMaxProfundidadeEspaco)
+          it.disable_recursion_pending();
+        continue;
+      }
+      if (!nome.ends_with(".kovra") || !ent.is_regular_file(e2)) continue;
+      const std::string caminho = ent.path().string();
+      if (std::binary_search(abertos.begin(), abertos.end(), caminho)) continue;
+      std::string conteudo, erro;
+      if (!LerArquivoInteiro(caminho, &conteudo, &erro, kMaxArquivoEspaco)) continue;
+      listar(UriDeCaminho(caminho), DocumentoTexto(std::move(conteudo)));
+    }
+  }
+  w.Fechar();
 }
 
 ServidorLsp::ServidorLsp() : impl_(std::make_unique<Impl>()) {}

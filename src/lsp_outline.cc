@@ -123,6 +123,9 @@ struct Esbocador {
         if (ctx.aberto == Bloco::Tabela || ctx.aberto == Bloco::Regra) {
           auto& lista = ctx.aberto == Bloco::Tabela ? e.tabelas : e.regras;
           lista.push_back(DeclaracaoEsboco{t2.nome, t.nome, e.titulos.size(), it.Linha});
+        } else if (ctx.aberto != Bloco::Nenhum && !t2.nome.empty()) {
+          e.registros.push_back(
+              DeclaracaoEsboco{t2.nome, t.nome, e.titulos.size(), it.Linha, ctx.aberto});
         }
         break;
       }
@@ -161,8 +164,9 @@ struct Esbocador {
     const size_t ponto = it.Valor.find('.');
     const std::string_view tabela = it.Valor.substr(0, ponto);
     const std::string_view campo = it.Valor.substr(ponto + 1);
-    e.refsTabela.push_back(
-        RefTabela{tabela, trechoDe(texto, tabela), campo, trechoDe(texto, campo)});
+    e.refsTabela.push_back(RefTabela{tabela, trechoDe(texto, tabela), campo, trechoDe(texto, campo),
+                                     it.Chave, trechoDe(texto, it.Chave),
+                                     static_cast<int64_t>(e.tabelas.size()) - 1});
   }
 };
 
@@ -456,9 +460,10 @@ Completacao Completar(const Esboco& e, std::string_view texto, size_t b) {
         itens.palavra(std::string(d.nome), {}, ItemEstrutura);
     } else if (resto.find('.') == resto.size() - 1) {
       const std::string_view tabela = resto.substr(0, resto.size() - 1);
+      // The detail is the declaration: type, modifiers, default.
       for (const CampoEsboco& c : e.campos)
         if (c.tabela >= 0 && e.tabelas[static_cast<size_t>(c.tabela)].nome == tabela)
-          itens.palavra(std::string(texto.substr(c.nome.ini, c.nome.fim - c.nome.ini)), {},
+          itens.palavra(std::string(texto.substr(c.nome.ini, c.nome.fim - c.nome.ini)), c.valor,
                         ItemCampo);
     }
     return out;
@@ -494,4 +499,398 @@ Completacao Completar(const Esboco& e, std::string_view texto, size_t b) {
     for (const DeclaracaoEsboco& d : e.regras) itens.palavra(std::string(d.nome), {}, ItemFuncao);
   }
   return out;
+}
+
+namespace {
+
+const Entidade* entidadeDe(const Esboco& e, const ArquivoKovra& modelo, std::string_view nome) {
+  for (const DeclaracaoEsboco& d : e.tabelas) {
+    if (d.nome != nome) continue;
+    for (const Entidade& t : modelo.Entidades)
+      if (t.Pos.Linha == d.linha) return &t;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+const Regra* regraDe(const Esboco& e, const ArquivoKovra& modelo, std::string_view nome) {
+  for (const DeclaracaoEsboco& d : e.regras) {
+    if (d.nome != nome) continue;
+    for (const Regra& r : modelo.Regras)
+      if (r.Pos.Linha == d.linha) return &r;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+bool ehPalavraAsciiToda(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), ehPalavraAscii);
+}
+
+// A record's name as a heading and a `regras:` line read it back: one line,
+// trimmed, without the quotes a value may carry, no control characters.
+bool nomeDeRegistroValido(std::string_view s) {
+  if (s.empty() || ehEspaco(s.front()) || ehEspaco(s.back()) || s.front() == '"' ||
+      s.back() == '"')
+    return false;
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  // Unicode white space at either end would be trimmed too.
+  return Aparar(s).size() == s.size();
+}
+
+const std::vector<DeclaracaoEsboco>& listaDe(const Esboco& e, const Nomeavel& n) {
+  return n.tipo == Nomeavel::Tabela ? e.tabelas : n.tipo == Nomeavel::Regra ? e.regras : e.registros;
+}
+
+std::string_view nomeDaTabela(const Esboco& e, int64_t i) {
+  return i >= 0 ? e.tabelas[static_cast<size_t>(i)].nome : std::string_view();
+}
+
+}  // namespace
+
+void DocumentarItens(const Esboco& e, const ArquivoKovra& modelo, Completacao* c) {
+  for (ItemCompletar& i : c->itens) {
+    if (i.tipo == ItemEstrutura) {
+      const Entidade* t = entidadeDe(e, modelo, i.rotulo);
+      if (!t) continue;
+      std::string campos;
+      for (const Campo& f : t->Campos) {
+        if (!campos.empty()) campos += ", ";
+        campos += f.Nome;
+      }
+      i.detalhe = std::move(campos);
+      i.documentacao = dicaTabela(*t);
+    } else if (i.tipo == ItemFuncao) {
+      const Regra* r = regraDe(e, modelo, i.rotulo);
+      if (!r) continue;
+      i.detalhe = std::string(r->Condicao);
+      i.documentacao = dicaRegra(*r);
+    }
+  }
+}
+
+Nomeavel NomeavelEm(const Esboco& e, std::string_view, size_t b) {
+  for (const RefTabela& r : e.refsTabela) {
+    if (cobre(r.trechoTabela, b)) return Nomeavel{Nomeavel::Tabela, {}, r.tabela, {}, r.trechoTabela};
+    if (cobre(r.trechoCampo, b))
+      return Nomeavel{Nomeavel::Campo, {}, r.tabela, std::string(r.campo), r.trechoCampo};
+    if (r.dona >= 0 && cobre(r.trechoOrigem, b))
+      return Nomeavel{Nomeavel::Campo, {}, nomeDaTabela(e, r.dona), std::string(r.origem),
+                      r.trechoOrigem};
+  }
+  for (const RefRegra& r : e.refsRegra)
+    if (cobre(r.trecho, b)) return Nomeavel{Nomeavel::Regra, {}, r.nome, {}, r.trecho};
+  for (const DeclaracaoEsboco& d : e.tabelas)
+    if (!d.nome.empty() && cobre(d.trecho, b)) return Nomeavel{Nomeavel::Tabela, {}, d.nome, {}, d.trecho};
+  for (const DeclaracaoEsboco& d : e.regras)
+    if (!d.nome.empty() && cobre(d.trecho, b)) return Nomeavel{Nomeavel::Regra, {}, d.nome, {}, d.trecho};
+  for (const DeclaracaoEsboco& d : e.registros)
+    if (cobre(d.trecho, b)) return Nomeavel{Nomeavel::Registro, d.bloco, d.nome, {}, d.trecho};
+  for (const CampoEsboco& c : e.campos)
+    if (c.tabela >= 0 && !nomeDaTabela(e, c.tabela).empty() && cobre(c.nome, b))
+      return Nomeavel{Nomeavel::Campo, {}, nomeDaTabela(e, c.tabela), c.chave, c.nome};
+  return Nomeavel{};
+}
+
+std::vector<Trecho> Ocorrencias(const Esboco& e, const Nomeavel& n) {
+  std::vector<Trecho> out;
+  switch (n.tipo) {
+    case Nomeavel::Nenhum: return out;
+    case Nomeavel::Tabela:
+    case Nomeavel::Regra:
+    case Nomeavel::Registro:
+      for (const DeclaracaoEsboco& d : listaDe(e, n))
+        if (d.nome == n.nome && d.bloco == n.bloco) out.push_back(d.trecho);
+      if (n.tipo == Nomeavel::Tabela) {
+        for (const RefTabela& r : e.refsTabela)
+          if (r.tabela == n.nome) out.push_back(r.trechoTabela);
+      } else if (n.tipo == Nomeavel::Regra) {
+        for (const RefRegra& r : e.refsRegra)
+          if (r.nome == n.nome) out.push_back(r.trecho);
+      }
+      break;
+    case Nomeavel::Campo:
+      // The checks match a relationship's fields to the keys exactly, and
+      // the keys are stored lower-cased.
+      for (const CampoEsboco& c : e.campos)
+        if (c.tabela >= 0 && nomeDaTabela(e, c.tabela) == n.nome && c.chave == n.campo)
+          out.push_back(c.nome);
+      for (const RefTabela& r : e.refsTabela) {
+        if (r.tabela == n.nome && r.campo == n.campo) out.push_back(r.trechoCampo);
+        if (r.dona >= 0 && nomeDaTabela(e, r.dona) == n.nome && r.origem == n.campo)
+          out.push_back(r.trechoOrigem);
+      }
+      break;
+  }
+  std::sort(out.begin(), out.end(), [](const Trecho& x, const Trecho& y) { return x.ini < y.ini; });
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+RecusaNome RecusaDeNome(const Esboco& e, const Nomeavel& n, std::string_view novo) {
+  switch (n.tipo) {
+    case Nomeavel::Nenhum: return RecusaNome::Invalido;
+    case Nomeavel::Tabela:
+      // A relationship names its table with ASCII word characters only.
+      if (!ehPalavraAsciiToda(novo)) return RecusaNome::Invalido;
+      break;
+    case Nomeavel::Regra:
+    case Nomeavel::Registro:
+      if (!nomeDeRegistroValido(novo)) return RecusaNome::Invalido;
+      break;
+    case Nomeavel::Campo: {
+      // Lower case, or the relationships that name it would no longer match
+      // the key the model stores; and no key the table reads as an attribute.
+      if (!ehPalavraAsciiToda(novo) ||
+          std::any_of(novo.begin(), novo.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+        return RecusaNome::Invalido;
+      for (const DeclaracaoEsboco& d : e.tabelas)
+        if (d.nome == n.nome &&
+            !DeclaraCampo(e.titulos[d.titulo].contexto, canonicoDeMinusculo(novo)))
+          return RecusaNome::Invalido;
+      if (novo == n.campo) return RecusaNome::Nenhuma;
+      for (const CampoEsboco& c : e.campos)
+        if (c.tabela >= 0 && nomeDaTabela(e, c.tabela) == n.nome && c.chave == novo)
+          return RecusaNome::Conflito;
+      return RecusaNome::Nenhuma;
+    }
+  }
+  if (novo == n.nome) return RecusaNome::Nenhuma;
+  for (const DeclaracaoEsboco& d : listaDe(e, n))
+    if (d.nome == novo && d.bloco == n.bloco) return RecusaNome::Conflito;
+  return RecusaNome::Nenhuma;
+}
+
+namespace {
+
+// The start of each lexer line (1-based line k starts at inicios[k - 1]).
+std::vector<size_t> iniciosDeLinha(std::string_view texto) {
+  std::vector<size_t> inicios{0};
+  for (size_t i = texto.find('\n'); i != std::string_view::npos; i = texto.find('\n', i + 1))
+    inicios.push_back(i + 1);
+  return inicios;
+}
+
+std::string_view linhaLexica(std::string_view texto, const std::vector<size_t>& inicios, int64_t k) {
+  const size_t ini = inicios[static_cast<size_t>(k - 1)];
+  size_t fim = static_cast<size_t>(k) < inicios.size() ? inicios[static_cast<size_t>(k)] - 1 : texto.size();
+  std::string_view l = texto.substr(ini, fim - ini);
+  if (k == 1 && l.starts_with(kMarcaBOM)) l.remove_prefix(kMarcaBOM.size());
+  return l;
+}
+
+bool branca(std::string_view l) { return std::all_of(l.begin(), l.end(), ehEspaco); }
+
+// The comment that line `l` is, from its "//" to its end; empty when it is none.
+std::string_view comentarioDe(std::string_view l) {
+  size_t i = 0;
+  while (i < l.size() && ehEspaco(l[i])) ++i;
+  if (!l.substr(i).starts_with("//")) return {};
+  l = l.substr(i);
+  while (!l.empty() && ehEspaco(l.back())) l.remove_suffix(1);
+  return l;
+}
+
+}  // namespace
+
+std::vector<Dobra> Dobras(const Esboco& e, std::string_view texto) {
+  const std::vector<size_t> inicios = iniciosDeLinha(texto);
+  const int64_t total = static_cast<int64_t>(inicios.size());
+  std::vector<Dobra> out;
+  for (const TituloEsboco& h : e.titulos) {
+    int64_t fim = h.linhaSeguinte > 0 ? h.linhaSeguinte - 1 : total;
+    while (fim > h.linha && branca(linhaLexica(texto, inicios, fim))) --fim;
+    if (fim > h.linha) out.push_back(Dobra{h.linha, fim, false});
+  }
+  for (int64_t k = 1; k <= total;) {
+    int64_t j = k;
+    while (j <= total && !comentarioDe(linhaLexica(texto, inicios, j)).empty()) ++j;
+    if (j - k >= 2) out.push_back(Dobra{k, j - 1, true});
+    k = j == k ? k + 1 : j;
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Dobra& a, const Dobra& b) { return a.ini < b.ini; });
+  return out;
+}
+
+std::vector<TokenSemantico> TokensSemanticos(const Esboco& e, std::string_view texto) {
+  std::vector<TokenSemantico> out;
+  auto add = [&](std::string_view parte, TipoToken t, uint32_t m = 0) {
+    if (!parte.empty()) out.push_back(TokenSemantico{trechoDe(texto, parte), t, m});
+  };
+  auto tipoDoRegistro = [](Bloco b) {
+    return b == Bloco::Tabela ? TokenTabela : b == Bloco::Regra ? TokenRegra : TokenRegistro;
+  };
+  Lexer lx = NovoLexer(texto, {});
+  const ReceptorProblemas ignorar = [](const ProblemaLexico&) {};
+  ItemVista it;
+  size_t titulo = 0;
+  ContextoBloco ctx;
+  while (lx.Proximo(&it, ignorar)) {
+    switch (it.Tipo) {
+      case ItemNivel1:
+      case ItemNivel2:
+      case ItemNivel3: {
+        add(it.Numero, TokenNumero);
+        // Esbocar made one heading of each heading item, in order.
+        const TituloEsboco* h = titulo < e.titulos.size() ? &e.titulos[titulo] : nullptr;
+        ++titulo;
+        if (h) ctx = h->contexto;
+        if (h && it.Tipo == ItemNivel2 && !h->palavra.empty() && ctx.aberto != Bloco::Nenhum) {
+          add(h->palavra, TokenPalavra);
+          add(texto.substr(h->nome.ini, h->nome.fim - h->nome.ini), tipoDoRegistro(ctx.aberto),
+              kModDeclaracao);
+        } else {
+          add(it.Nome, TokenPalavra);
+        }
+        break;
+      }
+      case ItemAtrib: {
+        const Trecho k = chaveEscrita(texto, it.Valor);
+        const std::string_view escrita = texto.substr(k.ini, k.fim - k.ini);
+        const std::string_view chave = canonicoDeMinusculo(it.Chave);
+        if (DeclaraCampo(ctx, chave)) {
+          add(escrita, TokenChave, kModDeclaracao);
+          const std::vector<std::string_view> partes = splitVirgula(it.Valor);
+          for (size_t i = 0; i < partes.size(); ++i) {
+            std::string_view p = Aparar(partes[i]);
+            if (i == 0) {
+              add(Aparar(p.substr(0, p.find('('))), TokenTipo);
+              continue;
+            }
+            // "padrao: x" marks its key; a modifier is the whole part.
+            std::string_view palavra = Aparar(p.substr(0, p.find(':')));
+            std::string b;
+            const std::string_view c = canonicoVista(palavra, &b);
+            if (c == "padrao" || std::find(std::begin(modificadoresCampo),
+                                           std::end(modificadoresCampo), c) != std::end(modificadoresCampo))
+              add(palavra, TokenModificador);
+          }
+        } else if (NomeiaRegras(ctx, chave)) {
+          add(escrita, TokenChave);
+          add(semAspas(it.Valor), TokenRegra);
+        } else {
+          add(escrita, TokenChave);
+        }
+        break;
+      }
+      case ItemRel:
+        if (!RecebeRelacao(ctx)) break;
+        add(it.Chave, TokenChave);
+        add(it.Valor.substr(0, it.Valor.find('.')), TokenTabela);
+        add(it.Valor.substr(it.Valor.find('.') + 1), TokenChave);
+        break;
+      default: break;
+    }
+  }
+  // The lexer passes comments over: they are found line by line.
+  const std::vector<size_t> inicios = iniciosDeLinha(texto);
+  for (int64_t k = 1; k <= static_cast<int64_t>(inicios.size()); ++k)
+    add(comentarioDe(linhaLexica(texto, inicios, k)), TokenComentario);
+  std::sort(out.begin(), out.end(), [](const TokenSemantico& a, const TokenSemantico& b) {
+    return a.trecho.ini < b.trecho.ini;
+  });
+  return out;
+}
+
+namespace {
+
+// The number of heading `h` as written, without its final dot ("2.4").
+std::string_view numeroDe(std::string_view texto, const TituloEsboco& h) {
+  size_t i = h.inicio;
+  if (i == 0 && texto.starts_with(kMarcaBOM)) i = kMarcaBOM.size();
+  while (i < texto.size() && ehEspaco(texto[i])) ++i;
+  size_t f = i;
+  while (f < texto.size() && (ehDigito(texto[f]) || texto[f] == '.')) ++f;
+  std::string_view n = texto.substr(i, f - i);
+  while (!n.empty() && n.back() == '.') n.remove_suffix(1);
+  return n;
+}
+
+// `n` with its last dotted number one higher ("2.4" gives "2.5").
+std::string seguinte(std::string_view n) {
+  const size_t ponto = n.rfind('.');
+  const std::string_view ultimo = ponto == std::string_view::npos ? n : n.substr(ponto + 1);
+  uint64_t v = 0;
+  for (char c : ultimo) v = std::min<uint64_t>(v * 10 + static_cast<uint64_t>(c - '0'), 1'000'000'000);
+  return std::string(n.substr(0, ponto == std::string_view::npos ? 0 : ponto + 1)) +
+         std::to_string(v + 1);
+}
+
+// The byte where lexer line `linha` starts; the text's size past the last.
+size_t inicioDaLinhaLexica(const std::vector<size_t>& inicios, size_t tamanho, int64_t linha) {
+  return linha >= 1 && static_cast<size_t>(linha) <= inicios.size()
+             ? inicios[static_cast<size_t>(linha - 1)]
+             : tamanho;
+}
+
+// Inserts `bloco` (whole lines) at byte `p`, the start of a line or the end
+// of the text, with one empty line on either side of it.
+EdicaoTexto inserirBloco(std::string_view texto, size_t p, std::string bloco) {
+  std::string antes;
+  if (p > 0 && texto[p - 1] != '\n') antes = "\n";
+  const size_t ini = inicioDaLinha(texto, p > 0 && texto[p - 1] == '\n' ? p - 1 : p);
+  if (p > 0 && !branca(texto.substr(ini, p - ini))) antes += "\n";
+  if (p < texto.size()) bloco += "\n";
+  return EdicaoTexto{Trecho{p, p}, antes + bloco};
+}
+
+}  // namespace
+
+EdicaoTexto DeclararEsqueleto(const Esboco& e, std::string_view texto, Bloco b,
+                              std::string_view nome) {
+  const bool tabela = b == Bloco::Tabela;
+  const std::vector<size_t> inicios = iniciosDeLinha(texto);
+  std::string corpo = std::string(tabela ? " Tabela " : " Regra ") + std::string(nome) + "\n";
+  corpo += tabela ? "   id: inteiro, chave-primaria, auto-incremento\n"
+                  : "   contexto: a definir\n   condicao: a definir\n   acao: a definir\n";
+  const auto& lista = tabela ? e.tabelas : e.regras;
+  if (!lista.empty()) {
+    const TituloEsboco& h = e.titulos[lista.back().titulo];
+    const size_t p = inicioDaLinhaLexica(inicios, texto.size(), h.linhaSeguinte ? h.linhaSeguinte : -1);
+    return inserirBloco(texto, p, seguinte(numeroDe(texto, h)) + "." + corpo);
+  }
+  const BlocoRaiz raiz = tabela ? BlocoRaiz::BancoDeDados : BlocoRaiz::RegrasDeNegocio;
+  uint64_t maior = 0;
+  for (const TituloEsboco& h : e.titulos) {
+    if (h.nivel != 1) continue;
+    if (h.contexto.raiz == raiz) {
+      const size_t p = inicioDaLinhaLexica(inicios, texto.size(), h.linhaSeguinte ? h.linhaSeguinte : -1);
+      return inserirBloco(texto, p, std::string(numeroDe(texto, h)) + ".1." + corpo);
+    }
+    uint64_t v = 0;
+    for (char c : numeroDe(texto, h)) v = std::min<uint64_t>(v * 10 + static_cast<uint64_t>(c - '0'), 1'000'000'000);
+    maior = std::max(maior, v);
+  }
+  const std::string n = std::to_string(maior + 1);
+  return inserirBloco(texto, texto.size(),
+                      n + (tabela ? ". Banco de Dados\n\n" : ". Regras de Negócio\n\n") + n + ".1." + corpo);
+}
+
+EdicaoTexto AcrescentarChave(const Esboco& e, std::string_view texto, size_t b,
+                             std::string_view chave, std::string_view valor) {
+  const auto depois = std::partition_point(e.titulos.begin(), e.titulos.end(),
+                                           [b](const TituloEsboco& t) { return t.inicio <= b; });
+  if (depois == e.titulos.begin()) return EdicaoTexto{Trecho{b, b}, {}};
+  const TituloEsboco& h = *(depois - 1);
+  const std::vector<size_t> inicios = iniciosDeLinha(texto);
+  const int64_t total = static_cast<int64_t>(inicios.size());
+  const int64_t proximo = depois == e.titulos.end() ? total + 1 : depois->linha;
+  int64_t ultima = h.linha;
+  std::string_view recuo;
+  for (int64_t k = h.linha + 1; k < proximo; ++k) {
+    const std::string_view l = linhaLexica(texto, inicios, k);
+    if (branca(l)) continue;
+    ultima = k;
+    if (recuo.empty()) {
+      size_t i = 0;
+      while (i < l.size() && ehEspaco(l[i])) ++i;
+      recuo = l.substr(0, i);
+    }
+  }
+  std::string linha = std::string(recuo.empty() ? "   " : recuo) + std::string(chave) + ": " +
+                      std::string(valor);
+  const size_t p = inicioDaLinhaLexica(inicios, texto.size(), ultima + 1);
+  if (static_cast<size_t>(ultima) >= inicios.size()) return EdicaoTexto{Trecho{p, p}, "\n" + linha};
+  return EdicaoTexto{Trecho{p, p}, linha + "\n"};
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,7 @@ struct DeclaracaoEsboco {
   Trecho trecho;
   size_t titulo = 0;
   int64_t linha = 0;  // lexer line: the record's Pos.Linha
+  Bloco bloco = Bloco::Nenhum;  // in Esboco::registros: endpoint, screen or service
 };
 
 // A relationship line of a table: its destination table and field.
@@ -75,6 +77,9 @@ struct RefTabela {
   Trecho trechoTabela;
   std::string_view campo;
   Trecho trechoCampo;
+  std::string_view origem;  // the field of the table that holds the line
+  Trecho trechoOrigem;
+  int64_t dona = -1;        // that table, in Esboco::tabelas
 };
 
 // A rule named by an endpoint's or a service's `regras` attribute.
@@ -89,6 +94,7 @@ struct Esboco {
   std::vector<CampoEsboco> campos;
   std::vector<DeclaracaoEsboco> tabelas;
   std::vector<DeclaracaoEsboco> regras;
+  std::vector<DeclaracaoEsboco> registros;  // endpoints, screens and services
   std::vector<RefTabela> refsTabela;
   std::vector<RefRegra> refsRegra;
 };
@@ -137,6 +143,7 @@ struct ItemCompletar {
   std::string detalhe;  // may be empty
   std::string inserir;  // what replaces the word being typed
   TipoItemCompletar tipo = ItemPalavraChave;
+  std::string documentacao;  // Markdown; may be empty
 };
 
 struct Completacao {
@@ -150,3 +157,104 @@ struct Completacao {
 // types and modifiers in a field declaration, rule names after `regras:`.
 // No items anywhere else.
 Completacao Completar(const Esboco& e, std::string_view texto, size_t b);
+
+// The table's fields and the rule's condition behind completion items that
+// name a declared table or rule: each such item gets a detail and, in
+// Markdown, the hover text of what it names.
+void DocumentarItens(const Esboco& e, const ArquivoKovra& modelo, Completacao* c);
+
+// ---------------------------------------------------------------------------
+// Rename and highlight.
+
+// A name that can be renamed: a table's, a rule's, a table field's, or an
+// endpoint's, a screen's or a service's.
+struct Nomeavel {
+  enum Tipo { Nenhum, Tabela, Regra, Campo, Registro } tipo = Nenhum;
+  Bloco bloco = Bloco::Nenhum;  // Registro: its block
+  std::string_view nome;        // the record's name; Campo: its table's
+  std::string campo;            // Campo: the key as the model stores it
+  Trecho trecho;                // the name under the position
+};
+
+// The renameable name that covers byte `b` (its end included).
+Nomeavel NomeavelEm(const Esboco& e, std::string_view texto, size_t b);
+
+// Every place that names what `n` names, declarations included, in text
+// order: what a rename rewrites and what a highlight marks.
+std::vector<Trecho> Ocorrencias(const Esboco& e, const Nomeavel& n);
+
+enum class RecusaNome { Nenhuma, Invalido, Conflito };
+
+// Whether `novo` may replace the name of `n`: Invalido when the language
+// would not read it back as that name in each of its places, Conflito when
+// a declaration of the same kind already has it (compared as the checks
+// compare names: a table's, rule's or record's whole name, a field's key
+// lower-cased, within its table).
+RecusaNome RecusaDeNome(const Esboco& e, const Nomeavel& n, std::string_view novo);
+
+// ---------------------------------------------------------------------------
+// Folding and semantic tokens.
+
+// A foldable run of lexer lines (1-based, both ends included).
+struct Dobra {
+  int64_t ini = 0;
+  int64_t fim = 0;
+  bool comentario = false;
+};
+
+// A heading's block (up to its last non-blank line) and each run of two or
+// more comment lines, in order of their first line.
+std::vector<Dobra> Dobras(const Esboco& e, std::string_view texto);
+
+// The token types and modifiers of semantic colouring, in legend order.
+enum TipoToken : uint32_t {
+  TokenPalavra,    // keyword: a heading's block word or name
+  TokenNumero,     // number: a heading's number
+  TokenTabela,     // class: a table's name, declared or referenced
+  TokenRegra,      // function: a rule's name, declared or referenced
+  TokenRegistro,   // struct: an endpoint's, screen's or service's name
+  TokenChave,      // property: an attribute's key, a field's name
+  TokenTipo,       // type: a field's type
+  TokenModificador,  // modifier: a field's modifier
+  TokenComentario,   // comment
+  kNumTiposToken,
+};
+inline constexpr std::string_view kLegendaTipos[] = {
+    "keyword", "number", "class", "function", "struct", "property", "type", "modifier", "comment",
+};
+static_assert(std::size(kLegendaTipos) == kNumTiposToken);
+inline constexpr uint32_t kModDeclaracao = 1;  // bit 0: the declaration
+inline constexpr std::string_view kLegendaModificadores[] = {"declaration"};
+
+struct TokenSemantico {
+  Trecho trecho;  // on one line
+  TipoToken tipo = TokenPalavra;
+  uint32_t mods = 0;
+};
+
+// The tokens of `texto` in text order, never overlapping.
+std::vector<TokenSemantico> TokensSemanticos(const Esboco& e, std::string_view texto);
+
+// ---------------------------------------------------------------------------
+// Quick fixes that write text.
+
+// One replacement of the text: the bytes of `trecho` become `novo` (an
+// insertion when the span is empty).
+struct EdicaoTexto {
+  Trecho trecho;
+  std::string novo;
+};
+
+// A skeleton block declaring table or rule `nome` (`b` is Bloco::Tabela or
+// Bloco::Regra): after the last block of its kind with the next number at
+// that level, else at the end of its root block, else with a root of its
+// own at the end of the text.
+EdicaoTexto DeclararEsqueleto(const Esboco& e, std::string_view texto, Bloco b,
+                              std::string_view nome);
+
+// An attribute line `chave: valor` for the record whose heading is the last
+// one at or before byte `b`: after the last non-blank line of that heading's
+// own lines, indented as its first indented line. Nothing (an empty span
+// and text) when no heading comes before `b`.
+EdicaoTexto AcrescentarChave(const Esboco& e, std::string_view texto, size_t b,
+                             std::string_view chave, std::string_view valor);

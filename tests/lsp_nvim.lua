@@ -60,4 +60,50 @@ local ok, err = pcall(function()
 end)
 if not ok then r.erro = tostring(err) end
 vim.fn.writefile({ vim.fn.json_encode(r) }, os.getenv('ZR_SAIDA'))
+
+-- Rename through the client: a table renamed from a relationship that names
+-- it, the workspace edit applied to the buffer, then a rename refused for a
+-- clash; the buffer's lines and the refusal go to $ZR_SAIDA_RENOMEAR.
+local rr = {}
+local ok2, err2 = pcall(function()
+  local buf = vim.api.nvim_get_current_buf()
+  local saiu
+  local id = vim.lsp.start_client({
+    name = 'zararudad-renomear',
+    cmd = { os.getenv('ZR_BIN'), 'lsp' },
+    root_dir = vim.fn.fnamemodify(os.getenv('ZR_FONTE'), ':h'),
+    on_exit = function(code) saiu = code end,
+  })
+  assert(id, 'the client did not start')
+  vim.lsp.buf_attach_client(buf, id)
+  assert(vim.wait(10000, function()
+    local c = vim.lsp.get_client_by_id(id)
+    return c and c.initialized
+  end, 20), 'the server did not initialize')
+  local l, c
+  for i, linha in ipairs(vim.api.nvim_buf_get_lines(buf, 0, -1, false)) do
+    local k = linha:find('-> Contas.id', 1, true)
+    if k then l, c = i - 1, k - 1 end
+  end
+  local function renomear(novo)
+    local resp = vim.lsp.buf_request_sync(buf, 'textDocument/rename', {
+      textDocument = { uri = vim.uri_from_bufnr(buf) },
+      position = { line = l, character = c + 4 },
+      newName = novo,
+    }, 5000)
+    return resp and resp[id]
+  end
+  local feito = renomear('Clientes')
+  assert(feito and feito.result, 'rename: ' .. vim.inspect(feito))
+  vim.lsp.util.apply_workspace_edit(feito.result, 'utf-16')
+  rr.linhas = vim.api.nvim_buf_get_lines(buf, 0, -1, false)
+  local recusado = renomear('Transferencias')
+  -- 0.7 hands the error back as `error`, later versions as `err`.
+  local e = recusado and (recusado.error or recusado.err)
+  rr.recusa = e and e.message
+  vim.lsp.stop_client(id)
+  assert(vim.wait(10000, function() return saiu ~= nil end, 20), 'the server did not exit')
+end)
+if not ok2 then rr.erro = tostring(err2) end
+vim.fn.writefile({ vim.fn.json_encode(rr) }, os.getenv('ZR_SAIDA_RENOMEAR'))
 vim.cmd('qall!')

@@ -2,9 +2,10 @@
 # Neovim's built-in LSP client (headless) starts `PROGRAM lsp` on a source
 # with a dead rule reference and a junk line; checks the diagnostics Neovim
 # received (severity, lines, byte columns converted from UTF-16), a
-# go-to-definition to a rule and to a table, the document symbols, and that
-# the server exits with 0 after the client's shutdown. Then runs the init.lua
-# snippets of editors/README.md as they are written. Skipped (exit 77, a
+# go-to-definition to a rule and to a table, the document symbols, a rename
+# applied to the buffer and one refused, and that the server exits with 0
+# after the client's shutdown. Then runs the init.lua snippets of
+# editors/README.md as they are written. Skipped (exit 77, a
 # notice) when nvim is not installed.
 #   bash tests/lsp_nvim_test.sh [PROGRAM]   (default: build/zararudad)
 set -euo pipefail
@@ -68,7 +69,7 @@ cat >"$tmp/banco.kovra" <<'KOVRA'
 linha solta çã 😀
 KOVRA
 
-ZR_BIN=$prog ZR_FONTE=$tmp/banco.kovra ZR_SAIDA=$tmp/recebido.json \
+ZR_BIN=$prog ZR_FONTE=$tmp/banco.kovra ZR_SAIDA=$tmp/recebido.json ZR_SAIDA_RENOMEAR=$tmp/renomeado.json \
   timeout 60 nvim --headless --clean -n -i NONE -c "luafile $raiz/tests/lsp_nvim.lua" \
   </dev/null >"$tmp/nvim.log" 2>&1 || true
 if [ ! -s "$tmp/recebido.json" ]; then
@@ -129,6 +130,28 @@ for f in falhas:
 if falhas:
     sys.exit(1)
 print("lsp_nvim: Neovim received the diagnostics, definitions and symbols")
+PY
+
+# A rename applied by the client: the table's heading and its relationship
+# change, nothing else; a clash is refused with the server's message.
+python3 - "$tmp/renomeado.json" "$tmp/banco.kovra" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))
+if r.get("erro"):
+    print("FAIL: rename: " + r["erro"]); sys.exit(1)
+esperado = open(sys.argv[2], encoding="utf-8").read().splitlines()
+esperado = [l.replace("Tabela Contas", "Tabela Clientes").replace("-> Contas.id", "-> Clientes.id")
+            for l in esperado]
+falhas = []
+if r.get("linhas") != esperado:
+    falhas.append(f"buffer after the rename: {r.get('linhas')}")
+if r.get("recusa") != "'Transferencias' is already the name of another declaration of the same kind":
+    falhas.append(f"refusal: {r.get('recusa')!r}")
+for f in falhas:
+    print("FAIL: " + f)
+if falhas:
+    sys.exit(1)
+print("lsp_nvim: Neovim applied a rename and received a refusal")
 PY
 
 # The snippets that editors/README.md gives for init.lua, run as they are

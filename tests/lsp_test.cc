@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <string_view>
@@ -511,7 +512,19 @@ TEST(LspProtocolo, InitializeAdvertisesWhatIsImplemented) {
       "referencesProvider": true,
       "hoverProvider": true,
       "completionProvider": {"triggerCharacters": [" ", ">", ".", ","]},
-      "codeActionProvider": {"codeActionKinds": ["quickfix"]}
+      "codeActionProvider": {"codeActionKinds": ["quickfix"]},
+      "renameProvider": {"prepareProvider": true},
+      "documentHighlightProvider": true,
+      "foldingRangeProvider": true,
+      "semanticTokensProvider": {
+        "legend": {
+          "tokenTypes": ["keyword", "number", "class", "function", "struct", "property", "type",
+                         "modifier", "comment"],
+          "tokenModifiers": ["declaration"]
+        },
+        "full": {"delta": true}
+      },
+      "workspaceSymbolProvider": true
     },
     "serverInfo": {"name": "zararudad"}
   })");
@@ -543,7 +556,7 @@ TEST(LspProtocolo, RequestsAndErrorCodes) {
        quadro(notificacao("textDocument/didOpen",
                           {{"textDocument", {{"uri", kUri}, {"version", 1}, {"text", "x"}}}})),
        {}, 1},
-      {"unknown request", iniciado + quadro(requisicao(2, "textDocument/rename")),
+      {"unknown request", iniciado + quadro(requisicao(2, "textDocument/typeDefinition")),
        {{1, 0}, {2, -32601}}, 1},
       {"$/ request", iniciado + quadro(requisicao("a", "$/unknown")), {{1, 0}, {"a", -32601}}, 1},
       {"ignored notifications",
@@ -593,6 +606,20 @@ TEST(LspProtocolo, RequestsAndErrorCodes) {
       {"unknown document", iniciado + quadro(requisicao(2, "textDocument/documentSymbol",
                                                         {{"textDocument", {{"uri", "file:///x"}}}})),
        {{1, 0}, {2, 0}}, 1},
+      {"editing requests with malformed params",
+       iniciado +
+           quadro(requisicao(2, "textDocument/rename",
+                             {{"textDocument", {{"uri", kUri}}}, {"position", posicao(0, 0)}, {"newName", 7}})) +
+           quadro(requisicao(3, "textDocument/rename",
+                             {{"textDocument", {{"uri", kUri}}}, {"position", "0:0"}, {"newName", "x"}})) +
+           quadro(requisicao(4, "textDocument/prepareRename", {{"textDocument", {{"uri", 1}}}})) +
+           quadro(requisicao(5, "textDocument/foldingRange", {{"textDocument", nullptr}})) +
+           quadro(requisicao(6, "textDocument/semanticTokens/full/delta",
+                             {{"textDocument", {{"uri", kUri}}}, {"previousResultId", 3}})) +
+           quadro(requisicao(7, "workspace/symbol", {{"query", json::array()}})) +
+           quadro(requisicao(8, "textDocument/documentHighlight",
+                             {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", -1}, {"character", 0}}}})),
+       {{1, 0}, {2, -32602}, {3, -32602}, {4, -32602}, {5, -32602}, {6, 0}, {7, -32602}, {8, -32602}}, 1},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -1555,5 +1582,441 @@ TEST(LspMemoria, WhatDoesNotFitGetsAnErrorAndTheSessionGoesOn) {
     Respostas obtido;
     for (const json& m : r.saida) obtido.emplace_back(m["id"], codigoDe(m));
     EXPECT_EQ(obtido, c.esperado);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Rename, quick fixes that write blocks, highlight, folding, semantic tokens,
+// workspace symbols.
+
+namespace {
+
+// `texto` with the edits for kUri of a workspace edit applied, positions
+// read by the protocol's rules through the UTF-16 model above.
+std::string aplicar(const std::string& texto, const json& edicao) {
+  std::u16string t = utf16(texto);
+  struct E {
+    size_t de, ate;
+    std::u16string novo;
+  };
+  std::vector<E> es;
+  for (const json& e : edicao["changes"][kUri]) {
+    const json& r = e["range"];
+    es.push_back(E{indice16(t, r["start"]["line"], r["start"]["character"]),
+                   indice16(t, r["end"]["line"], r["end"]["character"]), utf16(e["newText"].get<std::string>())});
+  }
+  std::sort(es.begin(), es.end(), [](const E& a, const E& b) { return a.de > b.de; });
+  for (const E& e : es) t.replace(e.de, e.ate - e.de, e.novo);
+  return utf8(t);
+}
+
+// `base` with each (old, new) pair's first occurrence replaced, in order.
+std::string trocado(std::string base, const std::vector<std::pair<std::string, std::string>>& pares) {
+  for (const auto& [de, para] : pares) {
+    const size_t i = base.find(de);
+    EXPECT_NE(i, std::string::npos) << de;
+    if (i != std::string::npos) base.replace(i, de.size(), para);
+  }
+  return base;
+}
+
+json renomearEm(Sessao& s, int64_t l, int64_t c, const std::string& novo) {
+  json p = s.Em(l, c);
+  p["newName"] = novo;
+  return s.Pedir("textDocument/rename", p);
+}
+
+const std::string kEmoji = "\xF0\x9F\x98\x80";
+
+}  // namespace
+
+TEST(LspEditar, RenameRewritesEveryReferenceAndNothingElse) {
+  Sessao s;
+  s.Abrir(kFonte);
+  const std::string fonte = kFonte;
+  struct Caso {
+    int64_t linha, caractere;
+    std::string novo;
+    std::string esperado;
+  };
+  const std::string tabela = trocado(fonte, {{"Tabela Clientes", "Tabela Compradores"},
+                                             {"-> Clientes.id", "-> Compradores.id"}});
+  const Caso casos[] = {
+      {15, 20, "Compradores", tabela},  // from a relationship
+      {8, 14, "Compradores", tabela},   // from the heading
+      // The quoted reference keeps its quotes; "rules: Inexistente" stays.
+      {18, 12, "Teto Diário",
+       trocado(fonte, {{"Regra Limite" + kEmoji, "Regra Teto Diário"},
+                       {"regras: Limite" + kEmoji, "regras: Teto Diário"},
+                       {"\"Limite" + kEmoji + "\"", "\"Teto Diário\""}})},
+      // A field: its key in its table and the relationships that name it,
+      // whether as their own field or as their destination.
+      {15, 5, "comprador_id",
+       trocado(fonte, {{"Cliente_ID:", "comprador_id:"}, {"   cliente_id ->", "   comprador_id ->"}})},
+      {15, 27, "codigo",
+       trocado(fonte, {{"   id: uuid, chave-primaria\n   situação", "   codigo: uuid, chave-primaria\n   situação"},
+                       {"Clientes.id", "Clientes.codigo"}})},
+      {23, 15, "CriarPedido", trocado(fonte, {{"Endpoint Criar", "Endpoint CriarPedido"}})},
+      {30, 16, "Copia", trocado(fonte, {{"Serviço Backup", "Serviço Copia"}})},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.linha) + ":" + std::to_string(c.caractere) + " " + c.novo);
+    const json r = renomearEm(s, c.linha, c.caractere, c.novo);
+    ASSERT_TRUE(r.contains("result")) << r.dump();
+    EXPECT_EQ(aplicar(fonte, r["result"]), c.esperado);
+  }
+
+  // prepareRename: the name and its range, or null where nothing renames.
+  const json p = s.Resultado("textDocument/prepareRename", s.Em(18, 12));
+  EXPECT_EQ(faixa(p["range"]), "18:11-18:19");
+  EXPECT_EQ(p["placeholder"], "Limite" + kEmoji);
+  EXPECT_EQ(faixa(s.Resultado("textDocument/prepareRename", s.Em(15, 20))["range"]), "15:17-15:25");
+  EXPECT_TRUE(s.Resultado("textDocument/prepareRename", s.Em(2, 4)).is_null());
+  EXPECT_TRUE(s.Resultado("textDocument/prepareRename", s.Em(1LL << 40, 1LL << 40)).is_null());
+}
+
+TEST(LspEditar, RenameRefusesClashesAndNamesTheLanguageWouldNotReadBack) {
+  Sessao s;
+  s.Abrir(kFonte);
+  struct Caso {
+    int64_t linha, caractere;
+    std::string novo;
+    const char* Messages::*mensagem;
+  };
+  const Caso casos[] = {
+      {15, 20, "Pedidos", &Messages::LspRenameClash},
+      {15, 20, "Com espaço", &Messages::LspRenameBadTable},
+      {15, 20, "", &Messages::LspRenameBadTable},
+      {15, 5, "id", &Messages::LspRenameClash},  // Pedidos has an id already
+      {15, 27, "Situacao", &Messages::LspRenameBadField},  // keys are stored lower-cased
+      {15, 27, "estrutura", &Messages::LspRenameBadField},  // read as the table's attribute
+      {18, 12, " Limite", &Messages::LspRenameBadName},
+      {18, 12, "A\nB", &Messages::LspRenameBadName},
+      {18, 12, "\"X\"", &Messages::LspRenameBadName},
+      {2, 4, "x", &Messages::LspRenameNothing},
+      {1LL << 40, 0, "x", &Messages::LspRenameNothing},
+  };
+  for (const Messages* idioma : {&messagesEN, &messagesPT}) {
+    Idioma i(idioma);
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(std::to_string(c.linha) + ":" + std::to_string(c.caractere) + " " + c.novo);
+      const json r = renomearEm(s, c.linha, c.caractere, c.novo);
+      ASSERT_TRUE(r.contains("error")) << r.dump();
+      EXPECT_EQ(r["error"]["code"], -32803);
+      EXPECT_EQ(r["error"]["message"], Fmt(idioma->*c.mensagem, c.novo));
+    }
+  }
+  // Without a new name the request is malformed.
+  EXPECT_EQ(s.Pedir("textDocument/rename", s.Em(15, 20))["error"]["code"], -32602);
+}
+
+TEST(LspEditar, QuickFixesDeclareWhatIsMissingAndTheFindingGoes) {
+  const std::string fonte =
+      "1. Projeto\n"
+      "   nome: X\n"
+      "2. Banco de Dados\n"
+      "2.1. Tabela Clientes\n"
+      "   id: uuid, chave-primaria\n"
+      "   pais_id: uuid\n"
+      "2.1.1. Relacionamentos\n"
+      "   pais_id -> Paises.id\n"
+      "\n"
+      "3. Regras de Negócio\n"
+      "3.1. Regra Limite\n"
+      "   contexto: c\n"
+      "   acao: a\n"
+      "4. Endpoints\n"
+      "4.1. Endpoint E\n"
+      "   rota: GET /x\n"
+      "   regras: Teto\n";
+  struct Caso {
+    std::string fonte;
+    const char* codigo;
+    std::string titulo;
+    std::string esperado;
+  };
+  const Caso casos[] = {
+      {fonte, "ValWarnBadRel", "Declare the table 'Paises'",
+       trocado(fonte, {{"Paises.id\n\n", "Paises.id\n\n2.2. Tabela Paises\n"
+                                         "   id: inteiro, chave-primaria, auto-incremento\n\n"}})},
+      {fonte, "ValErrEpDeadRule", "Declare the rule 'Teto'",
+       trocado(fonte, {{"   acao: a\n", "   acao: a\n\n3.2. Regra Teto\n   contexto: a definir\n"
+                                       "   condicao: a definir\n   acao: a definir\n\n"}})},
+      {fonte, "ValWarnRuleNoCond", "Add 'condicao:'",
+       trocado(fonte, {{"   acao: a\n", "   acao: a\n   condicao: a definir\n"}})},
+      // No rules block: one of its own at the end, after the highest number.
+      {"1. Projeto\n   nome: X\n4. Endpoints\n4.1. Endpoint E\n   rota: GET /x\n   regras: Teto",
+       "ValErrEpDeadRule", "Declare the rule 'Teto'",
+       "1. Projeto\n   nome: X\n4. Endpoints\n4.1. Endpoint E\n   rota: GET /x\n   regras: Teto\n\n"
+       "5. Regras de Negócio\n\n5.1. Regra Teto\n   contexto: a definir\n   condicao: a definir\n"
+       "   acao: a definir\n"},
+      {"1. Projeto\n   nome: X\n7. Serviços\n7.1. Serviço S\n   - limpar", "ValWarnSvcNoFreq",
+       "Add 'periodicidade:'",
+       "1. Projeto\n   nome: X\n7. Serviços\n7.1. Serviço S\n   - limpar\n   periodicidade: a definir"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    Sessao s;
+    const json diags = s.Abrir(c.fonte)["diagnostics"];
+    json alvo;
+    for (const json& d : diags)
+      if (d.value("code", "") == c.codigo) alvo = d;
+    ASSERT_FALSE(alvo.is_null()) << diags.dump();
+    const json acoes = s.Resultado("textDocument/codeAction",
+                                   {{"textDocument", {{"uri", kUri}}},
+                                    {"range", alvo["range"]},
+                                    {"context", {{"diagnostics", json::array({alvo})}}}});
+    json acao;
+    for (const json& a : acoes)
+      if (a["title"] == c.titulo) acao = a;
+    ASSERT_FALSE(acao.is_null()) << acoes.dump();
+    EXPECT_EQ(acao["kind"], "quickfix");
+    const std::string depois = aplicar(c.fonte, acao["edit"]);
+    EXPECT_EQ(depois, c.esperado);
+    // Applied, the finding is gone.
+    for (const json& d : s.Abrir(depois, 2)["diagnostics"]) EXPECT_NE(d.value("code", ""), c.codigo) << d.dump();
+  }
+}
+
+TEST(LspEditar, HighlightMarksEveryUseOfTheName) {
+  Sessao s;
+  s.Abrir(kFonte);
+  struct Caso {
+    int64_t linha, caractere;
+    std::vector<std::string> esperado;
+  };
+  const Caso casos[] = {
+      {15, 20, {"8:12-8:20", "15:17-15:25"}},
+      {9, 4, {"9:3-9:5", "15:26-15:28"}},     // a field and the relationship that targets it
+      {13, 5, {"13:3-13:13", "15:3-15:13"}},  // a field and the relationship that holds it
+      {25, 12, {"18:11-18:19", "25:11-25:19", "31:12-31:20"}},
+      {23, 15, {"23:14-23:19"}},
+      {2, 4, {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.linha) + ":" + std::to_string(c.caractere));
+    std::vector<std::string> obtido;
+    for (const json& h : s.Resultado("textDocument/documentHighlight", s.Em(c.linha, c.caractere))) {
+      obtido.push_back(faixa(h["range"]));
+      EXPECT_EQ(h["kind"], 1);
+    }
+    EXPECT_EQ(obtido, c.esperado);
+  }
+}
+
+TEST(LspEditar, FoldingByHeadingLevelAndCommentRuns) {
+  Sessao s;
+  s.Abrir(
+      "// a\n"                // 0
+      "// b\n"                // 1
+      "1. Projeto\n"          // 2
+      "   nome: X\n"          // 3
+      "\n"                    // 4
+      "2. Banco de Dados\n"   // 5
+      "2.1. Tabela A\n"       // 6
+      "   id: uuid\n"         // 7
+      "   // só\n"            // 8
+      "2.2. Tabela B\n");     // 9
+  std::vector<std::string> obtido;
+  for (const json& d : s.Resultado("textDocument/foldingRange", {{"textDocument", {{"uri", kUri}}}}))
+    obtido.push_back(std::to_string(d["startLine"].get<int>()) + "-" +
+                     std::to_string(d["endLine"].get<int>()) + " " + d["kind"].get<std::string>());
+  EXPECT_EQ(obtido, (std::vector<std::string>{"0-1 comment", "2-3 region", "5-9 region", "6-8 region"}));
+}
+
+namespace {
+
+const char* const kFonteTokens =
+    "1. Projeto\n"                                 // 0
+    "2. Banco de Dados\n"                          // 1
+    "2.1. Tabela Clientes\n"                       // 2
+    "   id: uuid, chave-primaria, padrao: x\n"     // 3
+    "2.2. Tabela Pedidos\n"                        // 4
+    "   cliente_id: decimal(10,2)\n"               // 5
+    "2.2.1. Relacionamentos\n"                     // 6
+    "   cliente_id -> Clientes.id\n"               // 7
+    "3. Regras\n"                                  // 8
+    "3.1. Regra Limite\n"                          // 9
+    "4. Endpoints\n"                               // 10
+    "4.1. Endpoint Criar\n"                        // 11
+    "   regras: Limite\n"                          // 12
+    "// fim çã\n";                                 // 13
+
+// Semantic tokens as "line:char+length type[*]" (a star for a declaration),
+// decoded from the relative form.
+std::vector<std::string> decodificar(const json& dados, const json& legenda) {
+  std::vector<std::string> out;
+  int64_t linha = 0, caractere = 0;
+  for (size_t i = 0; i + 5 <= dados.size(); i += 5) {
+    const int64_t dl = dados[i], dc = dados[i + 1];
+    caractere = dl == 0 ? caractere + dc : dc;
+    linha += dl;
+    out.push_back(std::to_string(linha) + ":" + std::to_string(caractere) + "+" +
+                  std::to_string(dados[i + 2].get<int64_t>()) + " " +
+                  legenda["tokenTypes"][dados[i + 3].get<size_t>()].get<std::string>() +
+                  (dados[i + 4].get<int>() ? "*" : ""));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(LspEditar, SemanticTokensColourReferencesByWhatTheyName) {
+  Sessao s(false);
+  const json legenda =
+      s.Resultado("initialize", {{"capabilities", json::object()}})["capabilities"]["semanticTokensProvider"]["legend"];
+  s.Notificar("initialized");
+  s.Abrir(kFonteTokens);
+  const json r = s.Resultado("textDocument/semanticTokens/full", {{"textDocument", {{"uri", kUri}}}});
+  EXPECT_EQ(decodificar(r["data"], legenda),
+            (std::vector<std::string>{
+                "0:0+1 number", "0:3+7 keyword",
+                "1:0+1 number", "1:3+14 keyword",
+                "2:0+3 number", "2:5+6 keyword", "2:12+8 class*",
+                "3:3+2 property*", "3:7+4 type", "3:13+14 modifier", "3:29+6 modifier",
+                "4:0+3 number", "4:5+6 keyword", "4:12+7 class*",
+                "5:3+10 property*", "5:15+7 type",
+                "6:0+5 number", "6:7+15 keyword",
+                "7:3+10 property", "7:17+8 class", "7:26+2 property",
+                "8:0+1 number", "8:3+6 keyword",
+                "9:0+3 number", "9:5+5 keyword", "9:11+6 function*",
+                "10:0+1 number", "10:3+9 keyword",
+                "11:0+3 number", "11:5+8 keyword", "11:14+5 struct*",
+                "12:3+6 property", "12:11+6 function",
+                "13:0+9 comment",
+            }));
+
+  // A delta against the last result, applied, gives what a full request
+  // gives; an unknown previous result gets the whole data.
+  std::vector<json> dados = r["data"].get<std::vector<json>>();
+  const std::string id = r["resultId"];
+  s.Enviar(notificacao("textDocument/didChange",
+                       paramsMudanca(2, json::array({mudanca(posicao(12, 11), posicao(12, 17), "Outra"),
+                                                     mudanca(posicao(3, 3), posicao(3, 5), "codigo")}))));
+  const json delta = s.Resultado("textDocument/semanticTokens/full/delta",
+                                 {{"textDocument", {{"uri", kUri}}}, {"previousResultId", id}});
+  ASSERT_TRUE(delta.contains("edits")) << delta.dump();
+  EXPECT_NE(delta["resultId"], id);
+  for (const json& e : delta["edits"]) {
+    const size_t ini = e["start"], n = e["deleteCount"];
+    dados.erase(dados.begin() + static_cast<ptrdiff_t>(ini), dados.begin() + static_cast<ptrdiff_t>(ini + n));
+    dados.insert(dados.begin() + static_cast<ptrdiff_t>(ini), e["data"].begin(), e["data"].end());
+  }
+  const json inteiro = s.Resultado("textDocument/semanticTokens/full/delta",
+                                   {{"textDocument", {{"uri", kUri}}}, {"previousResultId", "velho"}});
+  ASSERT_TRUE(inteiro.contains("data"));
+  EXPECT_EQ(json(dados), inteiro["data"]);
+  EXPECT_EQ(decodificar(inteiro["data"], legenda)[7], "3:3+6 property*");
+  // Nothing changed: no edits.
+  const json igual = s.Resultado("textDocument/semanticTokens/full/delta",
+                                 {{"textDocument", {{"uri", kUri}}}, {"previousResultId", inteiro["resultId"]}});
+  EXPECT_EQ(igual["edits"], json::array());
+}
+
+TEST(LspEditar, CompletionItemsCarryDetailAndDocumentation) {
+  const std::string base =
+      "2. Banco de Dados\n2.1. Tabela Clientes\n   id: uuid, chave-primaria\n   nome: texto\n"
+      "3. Regras\n3.1. Regra Limite\n   contexto: pedido\n   condicao: valor > 10\n   acao: recusar\n"
+      "2. Banco de Dados\n2.2. Tabela Pedidos\n2.2.1. Relacionamentos\n";
+  Completado c = completar(base + "   cliente_id -> ", 12);
+  ASSERT_EQ(c.rotulos, (std::vector<std::string>{"Clientes", "Pedidos"}));
+  EXPECT_EQ(c.itens[0]["detail"], "id, nome");
+  EXPECT_EQ(c.itens[0]["documentation"]["kind"], "markdown");
+  EXPECT_NE(c.itens[0]["documentation"]["value"].get<std::string>().find("`uuid`"),
+            std::string::npos)
+      << c.itens[0].dump();
+  c = completar(base + "   cliente_id -> Clientes.", 12);
+  ASSERT_EQ(c.rotulos, (std::vector<std::string>{"id", "nome"}));
+  EXPECT_EQ(c.itens[0]["detail"], "uuid, chave-primaria");
+  c = completar(base + "4. Endpoints\n4.1. Endpoint E\n   regras: ", 14);
+  ASSERT_EQ(c.rotulos, (std::vector<std::string>{"Limite"}));
+  EXPECT_EQ(c.itens[0]["detail"], "valor > 10");
+  EXPECT_NE(c.itens[0]["documentation"]["value"].get<std::string>().find("recusar"), std::string::npos);
+}
+
+TEST(LspEditar, WorkspaceSymbolsOverEveryKovraFileOfTheFolders) {
+  const std::string raiz = DirTemp();
+  std::filesystem::create_directories(raiz + "/sub/.git");
+  std::filesystem::create_directories(raiz + "/node_modules");
+  const std::string fora = DirTemp();
+  EscreverArquivo(raiz + "/a.kovra", "2. Banco de Dados\n2.1. Tabela Clientes\n");
+  EscreverArquivo(raiz + "/sub/b.kovra", "3. Regras\n3.1. Regra Limite\n");
+  EscreverArquivo(raiz + "/sub/.git/c.kovra", "3. Regras\n3.1. Regra Escondida\n");
+  EscreverArquivo(raiz + "/node_modules/d.kovra", "3. Regras\n3.1. Regra Dependencia\n");
+  EscreverArquivo(raiz + "/notas.txt", "3. Regras\n3.1. Regra Texto\n");
+  EscreverArquivo(fora + "/e.kovra", "3. Regras\n3.1. Regra DeFora\n");
+  // A link round to the root and one out of it: neither is followed.
+  std::filesystem::create_directory_symlink(raiz, raiz + "/sub/volta");
+  std::filesystem::create_symlink(fora + "/e.kovra", raiz + "/ligado.kovra");
+
+  Sessao s(false);
+  s.Resultado("initialize", {{"capabilities", json::object()}, {"rootUri", "file:///nada"},
+                             {"workspaceFolders", json::array({{{"uri", "file://" + raiz}, {"name", "w"}}})}});
+  s.Notificar("initialized");
+  // An open document wins over its file on disk.
+  s.Abrir("2. Banco de Dados\n2.1. Tabela Compradores\n", 1, "file://" + raiz + "/a.kovra");
+  auto nomes = [&](const std::string& consulta) {
+    std::vector<std::string> out;
+    for (const json& x : s.Resultado("workspace/symbol", {{"query", consulta}})) {
+      const std::string uri = x["location"]["uri"];
+      out.push_back(x["name"].get<std::string>() + " " + uri.substr(uri.rfind('/') + 1));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(nomes(""), (std::vector<std::string>{"Banco de Dados a.kovra", "Compradores a.kovra",
+                                                 "Limite b.kovra", "Regras b.kovra"}));
+  EXPECT_EQ(nomes("lmt"), (std::vector<std::string>{"Limite b.kovra"}));
+  EXPECT_EQ(nomes("COMP"), (std::vector<std::string>{"Compradores a.kovra"}));
+  const json x = s.Resultado("workspace/symbol", {{"query", "Limite"}})[0];
+  EXPECT_EQ(x["location"]["uri"], "file://" + raiz + "/sub/b.kovra");
+  EXPECT_EQ(faixa(x["location"]["range"]), "1:11-1:17");
+  EXPECT_EQ(x["kind"], 12);
+  std::filesystem::remove_all(raiz);
+  std::filesystem::remove_all(fora);
+}
+
+TEST(LspEditar, AnyBytesGetWellFormedAnswers) {
+  // Pieces of sources and of junk (JSON carries only valid UTF-8), glued at
+  // random: every new request answers at many positions, and the tokens
+  // stay in order without overlap.
+  const std::vector<std::string> pecas = {
+      "1. Projeto\n", "2. Banco de Dados\n", "2.1. Tabela A\n", "   id: uuid, chave-primaria\n",
+      "2.1.1. Relacionamentos\n", "   a_id -> A.id\n", "   b -> B.x\n", "3. Regras\n",
+      "3.1. Regra R\xF0\x9F\x98\x80\n", "   regras: R\xF0\x9F\x98\x80\n", "4. Endpoints\n",
+      "4.1. Endpoint E\n", "// c\n", "\r", "\r\n", "\xEF\xBB\xBF", "\t", "\xC3\xA7", "   :\n",
+      "2.2. Tabela\n", "   x: enum(a, b), padrao: a\n", "\n", "7.1. Serviço S\n", "   -> .\n",
+  };
+  std::mt19937 gerador(30);
+  for (int rodada = 0; rodada < 40; ++rodada) {
+    std::string fonte;
+    const int n = static_cast<int>(gerador() % 30);
+    for (int i = 0; i < n; ++i) fonte += pecas[gerador() % pecas.size()];
+    SCOPED_TRACE(json(fonte).dump(-1, ' ', false, json::error_handler_t::replace));
+    Sessao s;
+    s.Abrir(fonte);
+    const json td = {{"uri", kUri}};
+    const json t = s.Resultado("textDocument/semanticTokens/full", {{"textDocument", td}});
+    ASSERT_EQ(t["data"].size() % 5, 0u);
+    for (size_t i = 5; i < t["data"].size(); i += 5) {
+      // Each starts past the end of the one before on its line.
+      if (t["data"][i] == 0) {
+        EXPECT_GE(t["data"][i + 1].get<int64_t>(), t["data"][i - 3].get<int64_t>());
+      }
+    }
+    for (const json& d : s.Resultado("textDocument/foldingRange", {{"textDocument", td}}))
+      EXPECT_LT(d["startLine"].get<int64_t>(), d["endLine"].get<int64_t>());
+    for (int64_t l = 0; l < 40; l += 3) {
+      for (int64_t c : {0, 4, 12, 1 << 20}) {
+        EXPECT_TRUE(s.Resultado("textDocument/documentHighlight", s.Em(l, c)).is_array());
+        s.Resultado("textDocument/prepareRename", s.Em(l, c));
+        const json r = renomearEm(s, l, c, "novo_1");
+        EXPECT_TRUE(r.contains("result") || r["error"]["code"] == -32803) << r.dump();
+      }
+    }
+    s.Resultado("textDocument/codeAction",
+                {{"textDocument", td},
+                 {"range", {{"start", posicao(0, 0)}, {"end", posicao(0, 0)}}},
+                 {"context", {{"diagnostics", s.Abrir(fonte, 2)["diagnostics"]}}}});
   }
 }
