@@ -449,6 +449,11 @@ const Messages messagesEN = {
     .VerResponseMissing = "Response %s of endpoint '%s' is not documented for %s %s (%s)",
     .VerAuthMissing = "Endpoint '%s' requires authentication, but %s %s (%s) has no security requirement",
     .VerOperationExtra = "Operation %s %s of %s is not in the description",
+    .HelpCmdFmt = "zararudad fmt     <file.kovra>...     Rewrites sources in one layout, numbers made consecutive; - reads standard input",
+    .ExampleFmt = "zararudad fmt loja.kovra",
+    .ErrFmtNoFile = "❌ Provide the .kovra files to format, or - for standard input.",
+    .HelpOptFmtCheck = "--check               List the sources that would change and write nothing; exit 1 when one would (fmt)",
+    .ErrFmtWrite = "could not write %s: %s",
 };
 
 const Messages messagesPT = {
@@ -898,6 +903,11 @@ const Messages messagesPT = {
     .VerResponseMissing = "A resposta %s do endpoint '%s' não está documentada para %s %s (%s)",
     .VerAuthMissing = "O endpoint '%s' exige autenticação, mas %s %s (%s) não tem requisito de segurança",
     .VerOperationExtra = "A operação %s %s de %s não está na descrição",
+    .HelpCmdFmt = "zararudad fmt     <arquivo.kovra>... Reescreve fontes num só formato, números em sequência; - lê a entrada padrão",
+    .ExampleFmt = "zararudad fmt loja.kovra",
+    .ErrFmtNoFile = "❌ Informe os arquivos .kovra a formatar, ou - para a entrada padrão.",
+    .HelpOptFmtCheck = "--check               Lista as fontes que mudariam sem gravar nada; sai com 1 se alguma mudaria (fmt)",
+    .ErrFmtWrite = "não foi possível gravar %s: %s",
 };
 
 const char* const helpTextEN =

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ast.h"
+#include "fmt.h"
 #include "i18n.h"
 #include "lexer.h"
 #include "lsp_document.h"
@@ -153,6 +154,8 @@ struct ServidorLsp::Impl {
   void dica(const json& params, Resposta* r);
   void completar(const json& params, Resposta* r);
   void acoesDeCodigo(const json& params, Resposta* r);
+  void formatar(const json& params, Resposta* r);
+  void formatarFaixa(const json& params, Resposta* r);
   // Notifications.
   void aoAbrir(json& params, std::vector<std::string>* saida);
   void aoMudar(json& params, std::vector<std::string>* saida);
@@ -201,6 +204,8 @@ constexpr MetodoRequisicao kRequisicoes[] = {
     {"textDocument/hover", &ServidorLsp::Impl::dica},
     {"textDocument/completion", &ServidorLsp::Impl::completar},
     {"textDocument/codeAction", &ServidorLsp::Impl::acoesDeCodigo},
+    {"textDocument/formatting", &ServidorLsp::Impl::formatar},
+    {"textDocument/rangeFormatting", &ServidorLsp::Impl::formatarFaixa},
 };
 
 constexpr MetodoNotificacao kNotificacoes[] = {
@@ -299,6 +304,8 @@ void ServidorLsp::Impl::inicializar(const json&, Resposta* r) {
   for (const char* c : {" ", ">", ".", ","}) w.Texto(c);
   w.Fechar().Fechar();
   w.Chave("codeActionProvider").Objeto().Chave("codeActionKinds").Lista().Texto("quickfix").Fechar().Fechar();
+  w.Chave("documentFormattingProvider").Logico(true);
+  w.Chave("documentRangeFormattingProvider").Logico(true);
   w.Fechar();
   w.Chave("serverInfo").Objeto().Chave("name").Texto(kFonte).Chave("version").Texto(kVersao).Fechar();
   w.Fechar();
@@ -662,6 +669,48 @@ void ServidorLsp::Impl::acoesDeCodigo(const json& params, Resposta* r) {
     }
   }
   w.Fechar();
+}
+
+namespace {
+
+// The edits that format `t`, one per changed stretch of lines, so that the
+// client's cursors and marks elsewhere stay put; only the stretches touching
+// the bytes [de, ate] (an empty range: the stretch holding it).
+void edicoesDeFormatacao(EscritorJson& w, const DocumentoTexto& t, size_t de, size_t ate) {
+  const Formatacao f = Formatar(t.Texto());
+  w.Lista();
+  for (const TrechoFormatado& e : f.trechos) {
+    if (e.ate <= de || (e.de >= ate && !(de == ate && e.de == ate))) continue;
+    w.Objeto().Chave("range");
+    escreverIntervalo(w, IntervaloLsp{t.Posicao(e.de), t.Posicao(e.ate)});
+    w.Chave("newText").Texto(std::string_view(f.texto).substr(e.novoDe, e.novoAte - e.novoDe));
+    w.Fechar();
+  }
+  w.Fechar();
+}
+
+}  // namespace
+
+// The layout is the formatter's own: the client's tab size and spaces
+// options do not change it, so fmt and the editor agree byte for byte.
+void ServidorLsp::Impl::formatar(const json& params, Resposta* r) {
+  Documento* d = documentoDe(params, r);
+  if (!d) return;
+  edicoesDeFormatacao(r->json, d->texto, 0, d->texto.Texto().size());
+}
+
+void ServidorLsp::Impl::formatarFaixa(const json& params, Resposta* r) {
+  IntervaloLsp faixa;
+  if (!lerIntervalo(membro(params, "range"), &faixa)) {
+    r->codigo = kErroParametros;
+    r->mensagem = Fmt(M->LspErrInvalidParams, metodo);
+    return;
+  }
+  Documento* d = documentoDe(params, r);
+  if (!d) return;
+  size_t de = d->texto.Byte(faixa.inicio), ate = d->texto.Byte(faixa.fim);
+  if (ate < de) std::swap(de, ate);
+  edicoesDeFormatacao(r->json, d->texto, de, ate);
 }
 
 void ServidorLsp::Impl::completar(const json& params, Resposta* r) {
