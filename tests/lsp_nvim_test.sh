@@ -3,7 +3,8 @@
 # with a dead rule reference and a junk line; checks the diagnostics Neovim
 # received (severity, lines, byte columns converted from UTF-16), a
 # go-to-definition to a rule and to a table, the document symbols, and that
-# the server exits with 0 after the client's shutdown. Skipped (exit 77, a
+# the server exits with 0 after the client's shutdown; then that a buffer
+# formatted through Neovim is what `fmt -` writes. Skipped (exit 77, a
 # notice) when nvim is not installed.
 #   bash tests/lsp_nvim_test.sh [PROGRAM]   (default: build/zararudad)
 set -euo pipefail
@@ -129,3 +130,36 @@ if falhas:
     sys.exit(1)
 print("lsp_nvim: Neovim received the diagnostics, definitions and symbols")
 PY
+
+# Formatting through Neovim: the buffer, formatted by the server and written
+# back, is byte for byte what `fmt -` makes of the file.
+cat >"$tmp/feio.kovra" <<'KOVRA'
+1. Projeto
+  nome:"Banco"   
+
+
+2. Banco de Dados
+2.1. Tabela Contas
+      id: uuid, chave-primaria
+2.1. Tabela Transferencias
+   conta_id :uuid
+2.7.1. Relacionamentos
+  conta_id->Contas.id
+linha solta çã 😀
+KOVRA
+"$prog" fmt - <"$tmp/feio.kovra" >"$tmp/esperado.kovra"
+ZR_BIN=$prog ZR_FONTE=$tmp/feio.kovra ZR_SAIDA=$tmp/formatado.json \
+  timeout 60 nvim --headless --clean -n -i NONE -c "luafile $raiz/tests/lsp_nvim_fmt.lua" \
+  </dev/null >"$tmp/nvim_fmt.log" 2>&1 || true
+python3 - "$tmp/formatado.json" <<'PY' || { cat "$tmp/nvim_fmt.log"; exit 1; }
+import json, sys
+r = json.load(open(sys.argv[1]))
+if r.get("erro") or r.get("capacidade") is not True or r.get("antes") != 12 or r.get("depois") != 14:
+    print(f"FAIL: formatting through Neovim: {r}"); sys.exit(1)
+PY
+if ! cmp -s "$tmp/feio.kovra" "$tmp/esperado.kovra"; then
+  echo "FAIL: the buffer Neovim formatted differs from fmt's output:"
+  diff "$tmp/esperado.kovra" "$tmp/feio.kovra" || true
+  exit 1
+fi
+echo "lsp_nvim: Neovim formatted the buffer as fmt does"
