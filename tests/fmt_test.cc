@@ -13,6 +13,7 @@
 
 #include "ast_json.h"
 #include "lsp.h"
+#include "options.h"
 #include "parser.h"
 #include "test_util.h"
 
@@ -231,6 +232,18 @@ TEST(Fmt, CommandRewritesInPlaceOrOnlyLists) {
   EXPECT_EQ(e.codigo, 1);
   EXPECT_NE(e.saida.find(".kovra"), std::string::npos) << e.saida;
   EXPECT_EQ(RodarBinario({"fmt", "--chek", feio}).codigo, 2);
+}
+
+TEST(Fmt, CommandLine) {
+  // Every word after the command is a source, whatever its name; --check is
+  // compile's flag, with a help line of its own.
+  const Options op = LerOpcoes({"formatar", "a.kovra", "b.txt", "--check", "-"});
+  EXPECT_EQ(op.comando, Comando::Fmt);
+  EXPECT_EQ(op.arquivos, (std::vector<std::string>{"a.kovra", "b.txt", "-"}));
+  EXPECT_TRUE(op.conferir);
+  const std::string ajuda = AjudaDoComando(Comando::Fmt);
+  EXPECT_NE(ajuda.find("(fmt)"), std::string::npos) << ajuda;
+  EXPECT_EQ(ajuda.find("(compile)"), std::string::npos) << ajuda;
 }
 
 // One request's result through the in-memory server loop, after opening
