@@ -139,11 +139,24 @@ Formatacao Formatar(std::string_view fonte) {
                                                fonte[lf - 1] == '\r')
     quebra = "\r\n";
 
-  std::vector<Linha> linhas;
+  // Each line is compared with what it became as soon as that is settled, and
+  // consecutive changed lines make one stretch.
+  auto fechar = [&](const Linha& l) {
+    if (l.ate - l.de == l.novoAte - l.novoDe &&
+        fonte.substr(l.de, l.ate - l.de) ==
+            std::string_view(out).substr(l.novoDe, l.novoAte - l.novoDe))
+      return;
+    if (!f.trechos.empty() && f.trechos.back().ate == l.de) {
+      f.trechos.back().ate = l.ate;
+      f.trechos.back().novoAte = l.novoAte;
+    } else {
+      f.trechos.push_back(TrechoFormatado{l.de, l.ate, l.novoDe, l.novoAte});
+    }
+  };
+  // The empty lines since the last line written: the first stays (with its
+  // own break) once a line follows, unless nothing came before it.
+  std::vector<Linha> vazias;
   Anterior anterior = Anterior::Nada;
-  // The first of the empty lines since the last line written; kNenhuma when none.
-  constexpr size_t kNenhuma = SIZE_MAX;
-  size_t vazia = kNenhuma;
   Numeracao numeracao;
   ItemVista it, refeito;
   std::string buf, bufRefeito, nova, numero;
@@ -154,7 +167,7 @@ Formatacao Formatar(std::string_view fonte) {
     // CR LF is one break, as the lexer reads it.
     if (lf != std::string_view::npos && l.ends_with('\r')) l.remove_suffix(1);
     const std::string_view fimDeLinha = fonte.substr(pos + l.size(), ate - pos - l.size());
-    linhas.push_back(Linha{pos, ate, out.size(), out.size(), fimDeLinha.size()});
+    Linha linha{pos, ate, out.size(), out.size(), fimDeLinha.size()};
     pos = ate;
 
     const ClasseLinha classe = ClassificarLinha(l, &it, &buf);
@@ -163,8 +176,7 @@ Formatacao Formatar(std::string_view fonte) {
     if (classe == ClasseLinha::Nada) {
       escrita = semEspacoFinal(l);
       if (escrita.empty()) {
-        // Written, or dropped, once the next line shows whether it is the last.
-        if (anterior != Anterior::Nada && vazia == kNenhuma) vazia = linhas.size() - 1;
+        vazias.push_back(linha);
         continue;
       }
     } else if (classe == ClasseLinha::Item) {
@@ -182,36 +194,24 @@ Formatacao Formatar(std::string_view fonte) {
       if (titulo) numeracao.escrito(it.Tipo, numero);
     }
 
-    if (vazia != kNenhuma) {
-      // The first empty line of the run stays, with its own break.
-      Linha& v = linhas[vazia];
-      v.novoDe = out.size();
+    if (!vazias.empty() && anterior != Anterior::Nada) {
+      Linha& v = vazias.front();
       out.append(fonte.substr(v.ate - v.quebra, v.quebra));
       v.novoAte = out.size();
-      for (size_t k = vazia + 1; k < linhas.size(); ++k)
-        linhas[k].novoDe = linhas[k].novoAte = out.size();
-      vazia = kNenhuma;
+      for (size_t k = 1; k < vazias.size(); ++k) vazias[k].novoDe = vazias[k].novoAte = out.size();
+      linha.novoDe = out.size();
     } else if (titulo && anterior == Anterior::Outra) {
       out += quebra;
     }
+    for (const Linha& v : vazias) fechar(v);
+    vazias.clear();
     out += escrita;
     out += fimDeLinha;
-    linhas.back().novoAte = out.size();
+    linha.novoAte = out.size();
+    fechar(linha);
     anterior = classe == ClasseLinha::Nada ? Anterior::Comentario : Anterior::Outra;
   }
-
-  // Consecutive changed lines make one stretch.
-  for (const Linha& l : linhas) {
-    const bool igual = l.ate - l.de == l.novoAte - l.novoDe &&
-                       fonte.substr(l.de, l.ate - l.de) ==
-                           std::string_view(out).substr(l.novoDe, l.novoAte - l.novoDe);
-    if (igual) continue;
-    if (!f.trechos.empty() && f.trechos.back().ate == l.de) {
-      f.trechos.back().ate = l.ate;
-      f.trechos.back().novoAte = l.novoAte;
-    } else {
-      f.trechos.push_back(TrechoFormatado{l.de, l.ate, l.novoDe, l.novoAte});
-    }
-  }
+  // Empty lines at the end are dropped.
+  for (const Linha& v : vazias) fechar(v);
   return f;
 }
