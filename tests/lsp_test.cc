@@ -511,7 +511,9 @@ TEST(LspProtocolo, InitializeAdvertisesWhatIsImplemented) {
       "referencesProvider": true,
       "hoverProvider": true,
       "completionProvider": {"triggerCharacters": [" ", ">", ".", ","]},
-      "codeActionProvider": {"codeActionKinds": ["quickfix"]}
+      "codeActionProvider": {"codeActionKinds": ["quickfix"]},
+      "documentFormattingProvider": true,
+      "documentRangeFormattingProvider": true
     },
     "serverInfo": {"name": "zararudad"}
   })");
