@@ -302,6 +302,11 @@ TEST(Fmt, LanguageServerFormatsAsFmtDoes) {
   const json tudo = ResultadoLsp(texto, "textDocument/formatting", {{"options", json::object()}});
   ASSERT_TRUE(tudo.is_array()) << tudo;
   EXPECT_EQ(Aplicar(texto, tudo), Formatar(texto).texto);
+  std::string crlf;
+  for (char c : texto) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const json tudoCrlf = ResultadoLsp(crlf, "textDocument/formatting", json::object());
+  EXPECT_EQ(Aplicar(crlf, tudoCrlf), Formatar(crlf).texto);
+  EXPECT_EQ(tudoCrlf.size(), 4u) << tudoCrlf;
   // Minimal: lines 1, 3, 6 (a second empty line) and 8; the lines between
   // are no edit.
   ASSERT_EQ(tudo.size(), 4u) << tudo;
