@@ -24,6 +24,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/languag
               ${PROJECT_SOURCE_DIR}/docs/mcp.md
               ${PROJECT_SOURCE_DIR}/docs/verify.md
               ${PROJECT_SOURCE_DIR}/docs/graph.md
+              ${PROJECT_SOURCE_DIR}/docs/fmt.md
               ${PROJECT_SOURCE_DIR}/docs/check-report.schema.json
               ${PROJECT_SOURCE_DIR}/docs/info-report.schema.json
               ${PROJECT_SOURCE_DIR}/packaging/copyright

@@ -15,6 +15,7 @@ _zararudad_commands=(
   "diff;@kovra2;Show what changed between two descriptions"
   "graph;@kovra;Draw the model (Mermaid, DOT, SVG)"
   "verify;@kovra;Compare the description with a database and an API document"
+  "fmt formatar;@kovra;Rewrite sources in one layout, or list those that would change"
 )
 
 # Options, one a line: "COMMAND;SPELLINGS;VALUE;DESCRIPTION". COMMAND: the
@@ -53,6 +54,7 @@ _zararudad_options=(
   "verify;--naming;exact lower snake;How names are matched"
   "verify;--format;text json sarif github;Report format"
   "verify;--strict;;Fail on warnings and notes too"
+  "fmt;--check;;List the sources that would change and write nothing"
 )
 
 # The line of _zararudad_commands for a typed command word (any case). A

@@ -40,6 +40,7 @@ __zararudad_command 'help ajuda' @name 'Show the help of one command'
 __zararudad_command diff @kovra2 'Show what changed between two descriptions'
 __zararudad_command graph @kovra 'Draw the model (Mermaid, DOT, SVG)'
 __zararudad_command verify @kovra 'Compare the description with a database and an API document'
+__zararudad_command 'fmt formatar' @kovra 'Rewrite sources in one layout, or list those that would change'
 
 __zararudad_option '*' '-h --help' '' 'Show the help'
 __zararudad_option '*' '-v --version' '' 'Show the version'
@@ -72,6 +73,7 @@ __zararudad_option verify --db-schema @name 'PostgreSQL schema to read'
 __zararudad_option verify --naming 'exact lower snake' 'How names are matched'
 __zararudad_option verify --format 'text json sarif github' 'Report format'
 __zararudad_option verify --strict '' 'Fail on warnings and notes too'
+__zararudad_option fmt --check '' 'List the sources that would change and write nothing'
 
 # What follows option $argv[2] under command $argv[1] ('*' when there is none
 # yet); fails when it takes no value. The program takes the next word as the

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
-alvos=(pipeline reports relatorio creds parser_pieces lsp lsp_header marcas mcp_config diff mcp openapi)
+alvos=(pipeline reports relatorio creds parser_pieces lsp lsp_header marcas mcp_config diff mcp openapi fmt)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZR_FUZZ=ON -DZR_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -20,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 # Seeds of each target, beside its kept corpus.
 sementes() {
   case "$1" in
-    pipeline|reports|parser_pieces|diff) ls examples/*.kovra tests/golden/*.kovra ;;
+    pipeline|reports|parser_pieces|diff|fmt) ls examples/*.kovra tests/golden/*.kovra ;;
     lsp) ls fuzz/seeds/lsp/* ;;
     *) [ -d "fuzz/seeds/$1" ] && ls "fuzz/seeds/$1"/* ;;
   esac

@@ -48,6 +48,7 @@ esperado=(
   usr/share/doc/zararudad/mcp.md
   usr/share/doc/zararudad/verify.md
   usr/share/doc/zararudad/graph.md
+  usr/share/doc/zararudad/fmt.md
   usr/share/doc/zararudad/check-report.schema.json
   usr/share/doc/zararudad/info-report.schema.json
   usr/share/doc/zararudad/copyright

@@ -36,3 +36,8 @@ int cmdGraph(const Options& op);
 // (with --strict, any), when a database or document cannot be read, or when
 // the report could not be written whole.
 int cmdVerify(const Options& op);
+// Rewrites each source of `op.arquivos` in the formatter's layout, in place
+// ("-": standard input to standard output); with --check only lists those
+// that would change. 1 when one would, or when one could not be read or
+// written.
+int cmdFmt(const Options& op);

@@ -457,6 +457,11 @@ const Messages messagesEN = {
     .LspFixDeclareRule = "Declare the rule '%s'",
     .LspFixDeclareTable = "Declare the table '%s'",
     .LspFixAddKey = "Add '%s:'",
+    .HelpCmdFmt = "zararudad fmt     <file.kovra>...     Rewrites sources in one layout, numbers made consecutive; - reads standard input",
+    .ExampleFmt = "zararudad fmt loja.kovra",
+    .ErrFmtNoFile = "❌ Provide the .kovra files to format, or - for standard input.",
+    .HelpOptFmtCheck = "--check               List the sources that would change and write nothing; exit 1 when one would (fmt)",
+    .ErrFmtWrite = "could not write %s: %s",
 };
 
 const Messages messagesPT = {
@@ -914,6 +919,11 @@ const Messages messagesPT = {
     .LspFixDeclareRule = "Declarar a regra '%s'",
     .LspFixDeclareTable = "Declarar a tabela '%s'",
     .LspFixAddKey = "Acrescentar '%s:'",
+    .HelpCmdFmt = "zararudad fmt     <arquivo.kovra>... Reescreve fontes num só formato, números em sequência; - lê a entrada padrão",
+    .ExampleFmt = "zararudad fmt loja.kovra",
+    .ErrFmtNoFile = "❌ Informe os arquivos .kovra a formatar, ou - para a entrada padrão.",
+    .HelpOptFmtCheck = "--check               Lista as fontes que mudariam sem gravar nada; sai com 1 se alguma mudaria (fmt)",
+    .ErrFmtWrite = "não foi possível gravar %s: %s",
 };
 
 const char* const helpTextEN =

@@ -281,3 +281,13 @@ std::string TextoProblemaLexico(std::string_view conteudo) {
   out += trechoProblema(conteudo);
   return out;
 }
+
+ClasseLinha ClassificarLinha(std::string_view linha, ItemVista* it, std::string* buf) {
+  *it = ItemVista{};
+  switch (classificar(linha, it, buf)) {
+    case Classe::Nada: return ClasseLinha::Nada;
+    case Classe::Item: it->Texto = linha; return ClasseLinha::Item;
+    case Classe::Erro: break;
+  }
+  return ClasseLinha::Problema;
+}

@@ -81,3 +81,12 @@ std::string TextoProblemaLexico(std::string_view conteudo);
 // "linha: " and the message.
 std::string formatarErroLexico(std::string_view arquivo, int64_t linha,
                                std::string_view conteudo);
+
+// What one line is to the lexer on its own: blank or a comment, an item, or
+// a line that matches no form.
+enum class ClasseLinha { Nada, Item, Problema };
+
+// Classifies one line without its break, as Proximo does, for a caller that
+// walks the lines itself (the formatter). `it` gets the item's texts and
+// `Texto`, not its number; an attribute's key may point into `*buf`.
+ClasseLinha ClassificarLinha(std::string_view linha, ItemVista* it, std::string* buf);

@@ -16,6 +16,7 @@
 #include "ast.h"
 #include "file_io.h"
 #include "findings.h"
+#include "fmt.h"
 #include "i18n.h"
 #include "lexer.h"
 #include "lsp_document.h"
@@ -226,6 +227,8 @@ struct ServidorLsp::Impl {
   void simbolosDoEspaco(const json& params, Resposta* r);
   // The semantic tokens of `d` in the protocol's relative encoding.
   std::vector<uint32_t> tokens(Documento& d);
+  void formatar(const json& params, Resposta* r);
+  void formatarFaixa(const json& params, Resposta* r);
   // Notifications.
   void aoAbrir(json& params, std::vector<std::string>* saida);
   void aoMudar(json& params, std::vector<std::string>* saida);
@@ -281,6 +284,8 @@ constexpr MetodoRequisicao kRequisicoes[] = {
     {"textDocument/semanticTokens/full", &ServidorLsp::Impl::tokensCompletos},
     {"textDocument/semanticTokens/full/delta", &ServidorLsp::Impl::tokensDelta},
     {"workspace/symbol", &ServidorLsp::Impl::simbolosDoEspaco},
+    {"textDocument/formatting", &ServidorLsp::Impl::formatar},
+    {"textDocument/rangeFormatting", &ServidorLsp::Impl::formatarFaixa},
 };
 
 constexpr MetodoNotificacao kNotificacoes[] = {
@@ -403,6 +408,8 @@ void ServidorLsp::Impl::inicializar(const json& params, Resposta* r) {
   w.Fechar().Fechar();
   w.Chave("full").Objeto().Chave("delta").Logico(true).Fechar().Fechar();
   w.Chave("workspaceSymbolProvider").Logico(true);
+  w.Chave("documentFormattingProvider").Logico(true);
+  w.Chave("documentRangeFormattingProvider").Logico(true);
   w.Fechar();
   w.Chave("serverInfo").Objeto().Chave("name").Texto(kFonte).Chave("version").Texto(kVersao).Fechar();
   w.Fechar();
@@ -836,6 +843,48 @@ void ServidorLsp::Impl::consertos(const std::string& uri, const json& dg, Escrit
   w.Chave("newText").Texto(edicao.novo).Fechar();
   w.Fechar().Fechar().Fechar();
   w.Fechar();
+}
+
+namespace {
+
+// The edits that format `t`, one per changed stretch of lines, so that the
+// client's cursors and marks elsewhere stay put; only the stretches touching
+// the bytes [de, ate] (an empty range: the stretch holding it).
+void edicoesDeFormatacao(EscritorJson& w, const DocumentoTexto& t, size_t de, size_t ate) {
+  const Formatacao f = Formatar(t.Texto());
+  w.Lista();
+  for (const TrechoFormatado& e : f.trechos) {
+    if (e.ate <= de || (e.de >= ate && !(de == ate && e.de == ate))) continue;
+    w.Objeto().Chave("range");
+    escreverIntervalo(w, IntervaloLsp{t.Posicao(e.de), t.Posicao(e.ate)});
+    w.Chave("newText").Texto(std::string_view(f.texto).substr(e.novoDe, e.novoAte - e.novoDe));
+    w.Fechar();
+  }
+  w.Fechar();
+}
+
+}  // namespace
+
+// The layout is the formatter's own: the client's tab size and spaces
+// options do not change it, so fmt and the editor agree byte for byte.
+void ServidorLsp::Impl::formatar(const json& params, Resposta* r) {
+  Documento* d = documentoDe(params, r);
+  if (!d) return;
+  edicoesDeFormatacao(r->json, d->texto, 0, d->texto.Texto().size());
+}
+
+void ServidorLsp::Impl::formatarFaixa(const json& params, Resposta* r) {
+  IntervaloLsp faixa;
+  if (!lerIntervalo(membro(params, "range"), &faixa)) {
+    r->codigo = kErroParametros;
+    r->mensagem = Fmt(M->LspErrInvalidParams, metodo);
+    return;
+  }
+  Documento* d = documentoDe(params, r);
+  if (!d) return;
+  size_t de = d->texto.Byte(faixa.inicio), ate = d->texto.Byte(faixa.fim);
+  if (ate < de) std::swap(de, ate);
+  edicoesDeFormatacao(r->json, d->texto, de, ate);
 }
 
 void ServidorLsp::Impl::completar(const json& params, Resposta* r) {

@@ -112,6 +112,15 @@ constexpr LinhaOpcao kTabela[] = {
      .ajuda = &Messages::HelpOptDbSchema, .extensao = true, .texto = &Options::esquemaBanco},
     {.tipo = TipoLinha::Valor, .nome = "--naming", .comandos = Bit(Comando::Verify),
      .ajuda = &Messages::HelpOptNaming, .extensao = true, .texto = &Options::regraNomes},
+    // After every older row, so that --help only gains lines at its end.
+    {.tipo = TipoLinha::Palavra, .nome = "fmt", .apelidos = {"formatar"},
+     .comandos = Bit(Comando::Fmt), .ajuda = &Messages::HelpCmdFmt, .extensao = true,
+     .comando = Comando::Fmt, .executar = &cmdFmt, .semArquivo = &Messages::ErrFmtNoFile,
+     .exemplo = &Messages::ExampleFmt},
+    // The same flag as compile's --check (the reader meets that row first),
+    // with fmt's own help line.
+    {.tipo = TipoLinha::Marca, .nome = "--check", .comandos = Bit(Comando::Fmt),
+     .ajuda = &Messages::HelpOptFmtCheck, .extensao = true, .marca = &Options::conferir},
 };
 
 bool grafada(const LinhaOpcao& l, std::string_view palavra) {
@@ -267,8 +276,8 @@ Options LerOpcoes(const std::vector<std::string>& args) {
     op.arquivo = op.palavra;
   }
   // diff compares its words whatever they are called: two files from git
-  // difftool, say, need not end in ".kovra".
-  if (op.comando == Comando::Diff) {
+  // difftool, say, need not end in ".kovra"; fmt formats every file named.
+  if (op.comando == Comando::Diff || op.comando == Comando::Fmt) {
     for (size_t i = 1; i < posicionais.size(); ++i) op.arquivos.push_back(*posicionais[i]);
   }
   // Further words that name sources are read too, in order; any other stays

@@ -12,7 +12,7 @@
 
 #include "i18n.h"
 
-enum class Comando : uint8_t { New, Compile, Check, Info, Lsp, Help, Diff, Mcp, Graph, Verify };
+enum class Comando : uint8_t { New, Compile, Check, Info, Lsp, Help, Diff, Mcp, Graph, Verify, Fmt };
 
 // A set of commands, one bit each.
 using Comandos = uint16_t;
@@ -21,7 +21,8 @@ inline constexpr Comandos kTodosComandos = Bit(Comando::New) | Bit(Comando::Comp
                                            Bit(Comando::Check) | Bit(Comando::Info) |
                                            Bit(Comando::Lsp) | Bit(Comando::Help) |
                                            Bit(Comando::Diff) | Bit(Comando::Mcp) |
-                                           Bit(Comando::Graph) | Bit(Comando::Verify);
+                                           Bit(Comando::Graph) | Bit(Comando::Verify) |
+                                           Bit(Comando::Fmt);
 
 // Everything the command line asked for.
 struct Options {
@@ -38,7 +39,7 @@ struct Options {
   std::string arquivo;  // the word after the command word: the file, or new's name
   // check, info and compile: every source in order, `arquivo` first, then
   // each later positional word ending in ".kovra"; "-" is standard input.
-  // diff: every positional word after the command word.
+  // diff and fmt: every positional word after the command word.
   std::vector<std::string> arquivos;
   std::string nomeEntrada;  // --stdin-name: what "-" is called in messages
   std::string saida;    // --output; empty: beside the source
@@ -55,7 +56,8 @@ struct Options {
   std::optional<std::string> falharEm;  // --fail-on as typed; "" when it had no value
   std::optional<std::string> vista;     // graph --view as typed; "" when it had no value
   bool diagramas = false;               // compile --diagrams
-  bool conferir = false;                // compile --check: compare with the files on disk only
+  bool conferir = false;                // compile --check: compare with the files on disk only;
+                                        // fmt --check: list the sources that would change
   // verify: what the description is compared with.
   std::string banco;                  // --db: a database URL or path
   std::vector<std::string> openapi;   // --openapi, each one given, in order

@@ -34,7 +34,8 @@ de_diff='--fail-on,--format,--help,--pt-br,--since,--stdin-name,--version,-h,-v'
 de_mcp='--help,--install,--pt-br,--version,-h,-v'
 de_graph='--format,--help,--pt-br,--version,--view,-h,-v'
 de_verify='--db,--db-schema,--format,--help,--naming,--openapi,--pt-br,--strict,--version,-h,-v'
-palavras='ajuda,check,compilar,compile,criar,diff,graph,help,info,lsp,mcp,new,novo,validar,verificar,verify'
+de_fmt='--check,--help,--pt-br,--version,-h,-v'
+palavras='ajuda,check,compilar,compile,criar,diff,fmt,formatar,graph,help,info,lsp,mcp,new,novo,validar,verificar,verify'
 # The command line (its last word, maybe empty, is the one completed) | what
 # is offered, comma-separated. Directories are listed without their "/".
 casos=(
@@ -103,6 +104,9 @@ casos=(
   "zararudad graph a.kovra --view |data,usage"
   "zararudad graph a.kovra --format |dot,mermaid,svg"
   "zararudad compile a.kovra --s|--semantic,--since,--stdin-name"
+  "zararudad fo|formatar"
+  "zararudad fmt |Loja.KOVRA,a.kovra,my notes.kovra,old.kovra,sub"
+  "zararudad fmt a.kovra -|$de_fmt"
 )
 
 # Splits case $1 into the array `palavras_caso` and the expected list

@@ -138,6 +138,7 @@ TEST(TextoHostil, ArgumentsInMessages) {
       {{"new", "m\x1b[2J"}, "zararudad check 'm\\x1b[2J.kovra'"},
       {{"check", "-", "--stdin-name", "e\x1b[2J"}, "e\\x1b[2J:1: linha n\xC3\xA3o reconhecida",
        "solto\n"},
+      {{"fmt", "--check", "b\x1b[2J.kovra"}, "error reading file: b\\x1b[2J.kovra: "},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.mostra);

@@ -100,7 +100,7 @@ TEST(I18n, ExactlyTheLanguageNeutralKeysAreEqual) {
       "ExampleInfo", "ExampleLsp", "ExampleDiff", "ExampleMcp", "StdinName", "ExampleVerify",
       // Parts of a description that both languages call by the same word.
       "DiffElemStack", "DiffElemSkill", "DiffElemEndpoint", "DiffElemWireframe", "DiffBlockEndpoints",
-      "DiffClassEditorial", "ExampleGraph",
+      "DiffClassEditorial", "ExampleGraph", "ExampleFmt",
       // A unit both languages spell alike.
       "UnitBytes"};
   for (const auto& c : kChaves) {

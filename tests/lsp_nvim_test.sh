@@ -4,8 +4,9 @@
 # received (severity, lines, byte columns converted from UTF-16), a
 # go-to-definition to a rule and to a table, the document symbols, a rename
 # applied to the buffer and one refused, and that the server exits with 0
-# after the client's shutdown. Then runs the init.lua snippets of
-# editors/README.md as they are written. Skipped (exit 77, a
+# after the client's shutdown; then that a buffer formatted through Neovim
+# is what `fmt -` writes, and the init.lua snippets of editors/README.md as
+# they are written. Skipped (exit 77, a
 # notice) when nvim is not installed.
 #   bash tests/lsp_nvim_test.sh [PROGRAM]   (default: build/zararudad)
 set -euo pipefail
@@ -210,3 +211,36 @@ done
 if [ "$nvim_08" != sim ]; then
   echo "lsp_nvim: this Neovim is older than 0.8: the 0.8 snippet was compiled, not run"
 fi
+
+# Formatting through Neovim: the buffer, formatted by the server and written
+# back, is byte for byte what `fmt -` makes of the file.
+cat >"$tmp/feio.kovra" <<'KOVRA'
+1. Projeto
+  nome:"Banco"   
+
+
+2. Banco de Dados
+2.1. Tabela Contas
+      id: uuid, chave-primaria
+2.1. Tabela Transferencias
+   conta_id :uuid
+2.7.1. Relacionamentos
+  conta_id->Contas.id
+linha solta çã 😀
+KOVRA
+"$prog" fmt - <"$tmp/feio.kovra" >"$tmp/esperado.kovra"
+ZR_BIN=$prog ZR_FONTE=$tmp/feio.kovra ZR_SAIDA=$tmp/formatado.json \
+  timeout 60 nvim --headless --clean -n -i NONE -c "luafile $raiz/tests/lsp_nvim_fmt.lua" \
+  </dev/null >"$tmp/nvim_fmt.log" 2>&1 || true
+python3 - "$tmp/formatado.json" <<'PY' || { cat "$tmp/nvim_fmt.log"; exit 1; }
+import json, sys
+r = json.load(open(sys.argv[1]))
+if r.get("erro") or r.get("capacidade") is not True or r.get("antes") != 12 or r.get("depois") != 14:
+    print(f"FAIL: formatting through Neovim: {r}"); sys.exit(1)
+PY
+if ! cmp -s "$tmp/feio.kovra" "$tmp/esperado.kovra"; then
+  echo "FAIL: the buffer Neovim formatted differs from fmt's output:"
+  diff "$tmp/esperado.kovra" "$tmp/feio.kovra" || true
+  exit 1
+fi
+echo "lsp_nvim: Neovim formatted the buffer as fmt does"

@@ -524,7 +524,9 @@ TEST(LspProtocolo, InitializeAdvertisesWhatIsImplemented) {
         },
         "full": {"delta": true}
       },
-      "workspaceSymbolProvider": true
+      "workspaceSymbolProvider": true,
+      "documentFormattingProvider": true,
+      "documentRangeFormattingProvider": true
     },
     "serverInfo": {"name": "zararudad"}
   })");

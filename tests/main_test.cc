@@ -198,7 +198,7 @@ TEST(Main, HelpOfOneCommand) {
       {{"help", "nada"},
        1,
        {"\u274C No help for 'nada': it is no command. Commands: new, compile, check, info, lsp, "
-        "mcp, help, diff, graph, verify\n"},
+        "mcp, help, diff, graph, verify, fmt\n"},
        {"Usage:"}},
   };
   for (const Caso& c : casos) {

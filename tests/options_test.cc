@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -220,10 +221,19 @@ TEST(Opcoes, LanguageAnywhereAndTheFirstOfHelpOrVersionDecides) {
 }
 
 TEST(Opcoes, TableIsConsistent) {
-  std::set<std::string> vistas;
+  std::map<std::string, const LinhaOpcao*> vistas;
   for (const LinhaOpcao& l : TabelaOpcoes()) {
     SCOPED_TRACE(l.nome);
-    for (const std::string& g : grafias(l)) EXPECT_TRUE(vistas.insert(g).second) << g;
+    for (const std::string& g : grafias(l)) {
+      // A spelling in two rows is one flag with a help line for each of
+      // its commands: the same member, no command in common.
+      const auto [antes, nova] = vistas.emplace(g, &l);
+      if (nova) continue;
+      EXPECT_EQ(l.tipo, TipoLinha::Marca) << g;
+      EXPECT_EQ(antes->second->tipo, TipoLinha::Marca) << g;
+      EXPECT_TRUE(l.marca == antes->second->marca) << g;
+      EXPECT_EQ(l.comandos & antes->second->comandos, 0) << g;
+    }
     ASSERT_NE(l.ajuda, nullptr);
     EXPECT_NE(l.comandos & kTodosComandos, 0);
     if (l.tipo == TipoLinha::Palavra) {
