@@ -1,6 +1,7 @@
 #include "lsp_analise.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "parser.h"
 
@@ -192,19 +193,16 @@ bool ReanalisarBloco(AnaliseFonte* a, const DocumentoTexto& t, int64_t de, int64
       !faixaDeLinhas(a->ilegiveis, titulo, fimBloco, linhaIlegivel, &ii, &iF))
     return false;
 
-  // Nothing has failed: the splice.
-  k = 0;
-  paraCadaLista(r.Arquivo, [&](auto& l) {
-    if (k == lista) {
-      paraCadaLista(m, [&, j = 0](auto& velha) mutable {
-        if constexpr (std::is_same_v<decltype(velha), decltype(l)>) {
-          if (j == lista) *registroNaLinha(velha, titulo) = std::move(l[0]);
-        }
-        ++j;
-      });
-    }
-    ++k;
-  });
+  // Nothing has failed: the splice. The one list with a record is the one
+  // the old record is in.
+  auto colocar = [&](auto& velha, auto& nova) {
+    if (!nova.empty()) *registroNaLinha(velha, titulo) = std::move(nova[0]);
+  };
+  colocar(m.Entidades, r.Arquivo.Entidades);
+  colocar(m.Regras, r.Arquivo.Regras);
+  colocar(m.Endpoints, r.Arquivo.Endpoints);
+  colocar(m.Telas, r.Arquivo.Telas);
+  colocar(m.Servicos, r.Arquivo.Servicos);
   a->emprestados.push_back(std::move(r.Arquivo.Textos));
   const size_t depoisDoBloco = ii + ilegiveis.size();
   trocar(&a->ilegiveis, ii, iF, std::move(ilegiveis));

@@ -65,9 +65,12 @@ void conferir(const AnaliseFonte& a, const std::string& texto) {
 bool editar(DocumentoTexto* t, AnaliseFonte* a, size_t ini, size_t fim, std::string_view novo) {
   const PosicaoLsp de = t->Posicao(ini), ate = t->Posicao(fim);
   const int64_t antes = static_cast<int64_t>(t->Texto().size());
+  const bool linhasAntes = t->LinhasComoAsDoLexer();
   t->Substituir(de, ate, novo);
   const int64_t linhaNova = t->Posicao(ini + novo.size()).linha;
-  const bool ok = ReanalisarBloco(a, *t, de.linha + 1, ate.linha + 1, linhaNova + 1,
+  // A lone "\r" makes the lexer's lines differ from the protocol's.
+  const bool ok = linhasAntes && t->LinhasComoAsDoLexer() &&
+                  ReanalisarBloco(a, *t, de.linha + 1, ate.linha + 1, linhaNova + 1,
                                   static_cast<int64_t>(t->Texto().size()) - antes);
   if (!ok) *a = AnalisarFonte(t->Texto(), [](const LinhaIlegivel&) {});
   return ok;
@@ -124,12 +127,23 @@ TEST(LspAnalise, RandomEditsKeepTheSameAnalysisAsAFullReading) {
   const std::string_view insercoes[] = {
       "x", "e", "\xC3\xA7", " ", ":", ",", "\n", "   - nota nova\n", "2.9. Tabela Nova\n",
       "   id: uuid, chave-primaria\n", "   regras: EstoqueSuficiente", "cliente_id -> Clientes.id",
-      "??", "3.", "4.1.9. Respostas\n", "   layout: lista",
+      "??", "3.", "4.1.9. Respostas\n", "   layout: lista", "\r",
   };
-  for (const char* arquivo : {"loja.kovra", "clinica.kovra"}) {
-    SCOPED_TRACE(arquivo);
+  struct Fonte {
+    const char* arquivo;
+    bool crlf;  // its lines broken by "\r\n"
+  };
+  for (const Fonte& f : {Fonte{"loja.kovra", false}, Fonte{"clinica.kovra", false},
+                         Fonte{"loja.kovra", true}}) {
+    SCOPED_TRACE(f.arquivo + std::string(f.crlf ? " crlf" : ""));
     std::mt19937 rng(20261216);
-    DocumentoTexto t(exemplo(arquivo));
+    std::string fonte = exemplo(f.arquivo);
+    if (f.crlf) {
+      std::string t;
+      for (char c : fonte) t += c == '\n' ? std::string("\r\n") : std::string(1, c);
+      fonte = std::move(t);
+    }
+    DocumentoTexto t(fonte);
     AnaliseFonte a = AnalisarFonte(t.Texto(), [](const LinhaIlegivel&) {});
     int porBloco = 0;
     constexpr int kEdicoes = 400;
@@ -150,15 +164,20 @@ TEST(LspAnalise, RandomEditsKeepTheSameAnalysisAsAFullReading) {
           while (fim < texto.size() && (static_cast<unsigned char>(texto[fim]) & 0xC0) == 0x80) ++fim;
           [[fallthrough]];
         default:
-          novo = insercoes[rng() % std::size(insercoes)];
+          // A lone "\r" (the last) parts the lexer's lines from the
+          // protocol's until it goes: only in the text broken by "\r\n".
+          novo = insercoes[rng() % (std::size(insercoes) - (f.crlf ? 0 : 1))];
       }
       SCOPED_TRACE(n);
       porBloco += editar(&t, &a, ini, fim, novo);
       conferir(a, t.Texto());
       if (::testing::Test::HasFailure()) return;
     }
-    // The cases above are not all passed to a full reading.
-    EXPECT_GT(porBloco, kEdicoes / 5);
+    // The cases above are not all passed to a full reading; a lone "\r"
+    // sends every edit there until it goes.
+    if (!f.crlf) {
+      EXPECT_GT(porBloco, kEdicoes / 5);
+    }
   }
 }
 
