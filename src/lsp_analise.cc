@@ -73,6 +73,79 @@ void trocar(std::vector<T>* v, size_t ini, size_t fim, std::vector<T>&& novos) {
   std::move(novos.begin(), novos.end(), v->begin() + static_cast<ptrdiff_t>(ini));
 }
 
+// Moves every line of the model from `desde` on by `d`: where a change
+// added or removed lines above them. A range on no line (0) stays. Every
+// member of the model with a line (a Pos, a Range) is named here.
+struct Deslocar {
+  int64_t desde, d;
+  void operator()(int64_t& l) const {
+    if (l >= desde) l += d;
+  }
+  void operator()(Pos& p) const { (*this)(p.Linha); }
+  void operator()(Range& r) const {
+    if (r.Linha > 0) (*this)(r.Linha);
+  }
+  void operator()(ListaCompacta<Range>& fs) const {
+    for (size_t i = 0; i < fs.size(); ++i) (*this)(fs[i]);
+  }
+  template <class R>
+  void operator()(std::vector<R>& v) const {
+    for (R& r : v) registro(r);
+  }
+  void registro(Campo& c) const { (*this)(c.Pos); }
+  void registro(CampoHTTP& c) const { (*this)(c.Pos); }
+  void registro(Componente& c) const { (*this)(c.Pos); }
+  void registro(Relacionamento& r) const {
+    (*this)(r.Pos);
+    (*this)(r.FaixaOrigem);
+    (*this)(r.FaixaDestino);
+    (*this)(r.FaixaCampoDestino);
+  }
+  void registro(Entidade& e) const {
+    (*this)(e.Pos);
+    (*this)(e.Faixa);
+    (*this)(e.Campos);
+    (*this)(e.Relacionamentos);
+  }
+  void registro(Regra& r) const {
+    (*this)(r.Pos);
+    (*this)(r.Faixa);
+  }
+  void registro(Endpoint& e) const {
+    (*this)(e.Pos);
+    (*this)(e.Faixa);
+    (*this)(e.Request);
+    (*this)(e.Response);
+    (*this)(e.FaixasRegras);
+  }
+  void registro(Tela& t) const {
+    (*this)(t.Pos);
+    (*this)(t.Faixa);
+    (*this)(t.Componentes);
+  }
+  void registro(Servico& s) const {
+    (*this)(s.Pos);
+    (*this)(s.Faixa);
+    (*this)(s.FaixasRegras);
+  }
+  void modelo(ArquivoKovra& m) const {
+    if (Projeto* p = m.Projeto.get()) {
+      (*this)(p->Pos);
+      (*this)(p->Faixa);
+      if (p->Stack) (*this)(p->Stack->FaixaAgente);
+      if (p->Convencoes) (*this)(p->Convencoes->Pos);
+      if (p->Skills) (*this)(p->Skills->Pos);
+    }
+    if (m.ConfigDB) (*this)(m.ConfigDB->Pos);
+    (*this)(m.Entidades);
+    (*this)(m.Regras);
+    (*this)(m.Endpoints);
+    (*this)(m.Telas);
+    (*this)(m.Servicos);
+    if (m.Seguranca) (*this)(m.Seguranca->Pos);
+  }
+};
+
 }  // namespace
 
 AnaliseFonte AnalisarFonte(std::string_view texto,
@@ -111,7 +184,7 @@ Finding AchadoIlegivel(const LinhaIlegivel& l, std::string_view texto) {
 
 bool ReanalisarBloco(AnaliseFonte* a, const DocumentoTexto& t, int64_t de, int64_t ateAntes,
                      int64_t ateDepois, int64_t delta) {
-  if (!a->reutilizavel || !a->modelo || ateAntes != ateDepois || de < 2 ||
+  if (!a->reutilizavel || !a->modelo || de < 2 ||
       a->emprestados.size() >= kMaxEmprestados)
     return false;
   const std::string_view texto = t.Texto();
@@ -162,8 +235,9 @@ bool ReanalisarBloco(AnaliseFonte* a, const DocumentoTexto& t, int64_t de, int64
                    false);
   parser.ContinuarNaLinha(titulo);
   const size_t iniBloco = t.InicioLinha(static_cast<size_t>(titulo - 1));
-  const size_t fimTexto = depois == ts.end() ? texto.size()
-                                             : t.InicioLinha(static_cast<size_t>(fimBloco - 1));
+  const int64_t linhas = ateDepois - ateAntes;  // lines the change added
+  const size_t fimTexto =
+      depois == ts.end() ? texto.size() : t.InicioLinha(static_cast<size_t>(fimBloco + linhas - 1));
   parser.Alimentar(texto.substr(iniBloco, fimTexto - iniBloco), true);
   ResultadoParse r = parser.Terminar();
 
@@ -193,8 +267,21 @@ bool ReanalisarBloco(AnaliseFonte* a, const DocumentoTexto& t, int64_t de, int64
       !faixaDeLinhas(a->ilegiveis, titulo, fimBloco, linhaIlegivel, &ii, &iF))
     return false;
 
-  // Nothing has failed: the splice. The one list with a record is the one
-  // the old record is in.
+  // Nothing has failed. What lies past the block moves with the lines the
+  // change added or removed, then the block goes in.
+  if (linhas != 0) {
+    const Deslocar mover{fimBloco, linhas};
+    mover.modelo(m);
+    for (Finding& f : a->notas) {
+      if (f.Pos) mover(*f.Pos);
+      mover(f.Faixa);
+    }
+    for (LinhaIlegivel& l : a->ilegiveis) mover(l.linha);
+    // The block's own level-3 headings below the change move too.
+    const Deslocar abaixo{ateAntes + 1, linhas};
+    for (auto& h : a->titulos) abaixo(h.second);
+  }
+  // The one list with a record is the one the old record is in.
   auto colocar = [&](auto& velha, auto& nova) {
     if (!nova.empty()) *registroNaLinha(velha, titulo) = std::move(nova[0]);
   };

@@ -54,8 +54,8 @@ void AparaAnalise(AnaliseFonte* a);
 // After the lexer lines [de, ateAntes] (1-based) of the text `a` was read
 // from were replaced by what now occupies lines [de, ateDepois] of `t`,
 // brings `a` up to date by reading the one record block that held the
-// change, when the change stays inside it, adds or removes no heading and
-// leaves the number of lines as it was. False, with `a` untouched, when it
+// change, when the change stays inside it and adds or removes no heading;
+// the lines past the block move. False, with `a` untouched, when it
 // cannot: the caller then reads the whole text. The result equals
 // AnalisarFonte(t.Texto()) in everything the diagnostics and the model show.
 // `delta` is the new size of the text less the old one.

@@ -108,7 +108,10 @@ TEST(LspAnalise, SharpEditsReadTheirBlockOrTheWholeTextAndAgreeWithAFullReading)
       {"a table's heading renamed", "Clientes", "2.1. Tabela ", 3, "", false},
       {"a heading typed into a block", "contexto", "3.2. Regra", 0, "3.9. Regra Nova\n", false},
       {"two lines joined", "\n", "3.1. Regra", 1, "", false},
-      {"a line split", "contexto", "3.1. Regra", 0, "\n", false},
+      {"a line split", "contexto", "3.1. Regra", 0, "\n", true},
+      {"two lines of a rule joined", "\n   condicao", "3.1. Regra", 1, "", true},
+      {"lines pasted into a table", "   nome", "2.1. Tabela", 0, "   x: texto\n   y: inteiro\n", true},
+      {"a block's lines deleted up to the next heading", "   id", "2.2. Tabela", 177, "", true},
       {"the project, which makes no record per heading", "nome", "1. Projeto", 0, "x", false},
       {"the database configuration", "escopo", "2.0.", 0, "x", false},
   };
