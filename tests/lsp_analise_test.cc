@@ -130,7 +130,7 @@ TEST(LspAnalise, RandomEditsKeepTheSameAnalysisAsAFullReading) {
   const std::string_view insercoes[] = {
       "x", "e", "\xC3\xA7", " ", ":", ",", "\n", "   - nota nova\n", "2.9. Tabela Nova\n",
       "   id: uuid, chave-primaria\n", "   regras: EstoqueSuficiente", "cliente_id -> Clientes.id",
-      "??", "3.", "4.1.9. Respostas\n", "   layout: lista", "\r",
+      "??", "3.", "4.1.9. Respostas\n", "   layout: lista", "\r\n", "\r",
   };
   struct Fonte {
     const char* arquivo;
@@ -179,7 +179,7 @@ TEST(LspAnalise, RandomEditsKeepTheSameAnalysisAsAFullReading) {
     // The cases above are not all passed to a full reading; a lone "\r"
     // sends every edit there until it goes.
     if (!f.crlf) {
-      EXPECT_GT(porBloco, kEdicoes / 5);
+      EXPECT_GT(porBloco, kEdicoes / 8);
     }
   }
 }
@@ -211,8 +211,9 @@ TEST(LspAnalise, TheServerPublishesWhatAFreshOpenWouldAfterEveryEdit) {
   };
   ASSERT_EQ(abrir(seguindo, 1), abrir(novo, 1));
   std::mt19937 rng(7);
-  const std::string_view insercoes[] = {"a", "\n", "   - x\n", "2.5. Tabela Z\n", "??", ""};
-  for (int v = 2; v < 150; ++v) {
+  // A "\r\n" too: the lines it makes must agree with the lexer's.
+  const std::string_view insercoes[] = {"a", "\n", "   - x\n", "2.5. Tabela Z\n", "??", "", "\r\n"};
+  for (int v = 2; v < 200; ++v) {
     SCOPED_TRACE(v);
     // Positions in the protocol's units, worked out on a copy of the text.
     const DocumentoTexto antes(texto);
@@ -222,6 +223,9 @@ TEST(LspAnalise, TheServerPublishesWhatAFreshOpenWouldAfterEveryEdit) {
     while (fim < texto.size() && (static_cast<unsigned char>(texto[fim]) & 0xC0) == 0x80) ++fim;
     const std::string_view ins = insercoes[rng() % std::size(insercoes)];
     const PosicaoLsp de = antes.Posicao(ini), ate = antes.Posicao(fim);
+    // A byte inside a "\r\n" is its start to the protocol.
+    ini = antes.Byte(de);
+    fim = std::max(ini, antes.Byte(ate));
     texto.replace(ini, fim - ini, ins);
     const json faixa = {{"start", {{"line", de.linha}, {"character", de.caractere}}},
                         {"end", {{"line", ate.linha}, {"character", ate.caractere}}}};
