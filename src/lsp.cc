@@ -511,7 +511,7 @@ void ServidorLsp::Impl::aoMudar(json& params, std::vector<std::string>* saida) {
   Documento& d = it->second;
   // One change within a line or a few, the usual keystroke: only the block
   // that holds it is read again, when it can be.
-  bool refeito = false;
+  bool aplicada = false;
   if (lidas.size() == 1 && lidas[0].intervalo && d.analise.modelo &&
       d.texto.LinhasComoAsDoLexer()) {
     const DocumentoTexto& t = d.texto;
@@ -520,20 +520,20 @@ void ServidorLsp::Impl::aoMudar(json& params, std::vector<std::string>* saida) {
     const int64_t de = t.Posicao(ini).linha + 1, ate = t.Posicao(fim).linha + 1;
     const int64_t antes = static_cast<int64_t>(t.Texto().size());
     d.texto.Substituir(lidas[0].intervalo->inicio, lidas[0].intervalo->fim, *lidas[0].texto);
-    refeito = true;
+    aplicada = true;
     if (!t.LinhasComoAsDoLexer() ||
         !ReanalisarBloco(&d.analise, t, de, ate, t.Posicao(ini + lidas[0].texto->size()).linha + 1,
                          static_cast<int64_t>(t.Texto().size()) - antes))
       d.analise = AnaliseFonte{};
   }
-  for (const Mudanca& x : refeito ? std::span<const Mudanca>() : std::span<const Mudanca>(lidas)) {
+  for (const Mudanca& x : aplicada ? std::span<const Mudanca>() : std::span<const Mudanca>(lidas)) {
     if (x.intervalo) {
       d.texto.Substituir(x.intervalo->inicio, x.intervalo->fim, *x.texto);
     } else {
       d.texto.Trocar(std::move(*x.texto));
     }
   }
-  if (!refeito) d.analise = AnaliseFonte{};
+  if (!aplicada) d.analise = AnaliseFonte{};
   if (const json* v = membro(*td, "version"); v && v->is_number_integer())
     d.versao = v->get<int64_t>();
   d.esboco.reset();
