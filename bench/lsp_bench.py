@@ -30,7 +30,9 @@ AQUI = os.path.dirname(os.path.abspath(__file__))
 EDICOES = int(os.environ.get("BENCH_EDITS", "10000"))
 MEDIDAS = int(os.environ.get("BENCH_TIMED", "300"))
 AQUECIMENTO = 20
-ALVOS_MS = {0.1: 5.0, 1: 40.0}  # median latency target per size in MB
+# Median latency target per size in MB. An edit inside one record's block
+# re-reads that block alone, so the time hardly grows with the source.
+ALVOS_MS = {0.1: 1.0, 1: 1.0}
 ALVO_MEMORIA = 2.0              # RSS after all edits / RSS after the first
 URI = "file:///bench/fonte.kovra"
 
@@ -155,10 +157,10 @@ def main():
         tamanho = os.path.getsize(caminho)
         edicoes = EDICOES if mb == 1 else min(EDICOES, MEDIDAS + AQUECIMENTO)
         mediana, n, rss1, rss2 = medir(binario, caminho, mb, edicoes, rng)
-        ok = mediana < ALVOS_MS[mb]
+        ok = mediana <= ALVOS_MS[mb]
         falhou |= not ok
         print(f"{tamanho / 1024:7.0f} KB: didChange -> publishDiagnostics median {mediana:6.2f} ms "
-              f"over {n} edits (target < {ALVOS_MS[mb]:.0f} ms) {'ok' if ok else 'MISSED'}")
+              f"over {n} edits (target <= {ALVOS_MS[mb]:.0f} ms) {'ok' if ok else 'MISSED'}")
         if mb == 1:
             razao = rss2 / rss1
             ok = razao <= ALVO_MEMORIA

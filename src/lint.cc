@@ -1,23 +1,66 @@
 #include "lint.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "compiler.h"
+#include "hash.h"
 #include "suggest.h"
 
 namespace {
 
+// The first value given for each name: views into the model, which outlives
+// the run. The language server runs these checks on every keystroke, so a
+// flat table probed in line, not a node per name.
+template <class V>
+class Primeiros {
+ public:
+  explicit Primeiros(size_t n) : slots_(std::bit_ceil(n * 2 + 2)) {}
+
+  // The value already under `nome`, or null after storing `v` under it.
+  const V* emplace(std::string_view nome, V v) {
+    const uint64_t h = HashTexto(nome) | kOcupado;
+    for (size_t i = h;; ++i) {
+      Slot& s = slots_[i & (slots_.size() - 1)];
+      if (s.hash == 0) {
+        s = Slot{h, nome, v};
+        return nullptr;
+      }
+      if (s.hash == h && s.nome == nome) return &s.valor;
+    }
+  }
+
+  const V* find(std::string_view nome) const {
+    const uint64_t h = HashTexto(nome) | kOcupado;
+    for (size_t i = h;; ++i) {
+      const Slot& s = slots_[i & (slots_.size() - 1)];
+      if (s.hash == 0) return nullptr;
+      if (s.hash == h && s.nome == nome) return &s.valor;
+    }
+  }
+
+ private:
+  // Marks a slot in use; at most half the slots are ever used, so every
+  // probe ends.
+  static constexpr uint64_t kOcupado = uint64_t{1} << 63;
+  struct Slot {
+    uint64_t hash = 0;
+    std::string_view nome;
+    V valor{};
+  };
+  std::vector<Slot> slots_;
+};
+
 // Names seen in one list of records, with the line of the first of each.
 template <class R>
 void duplicados(const std::vector<R>& registros, std::vector<Finding>* out) {
-  std::unordered_map<std::string_view, int64_t> vistos;
-  vistos.reserve(registros.size());
+  Primeiros<int64_t> vistos(registros.size());
   for (const R& r : registros) {
-    auto [i, novo] = vistos.emplace(r.Nome, r.Pos.Linha);
-    if (!novo)
-      out->push_back(NovoAchado(CodigoAchado::WarnDuplicateName, r.Pos, r.Faixa, r.Nome, i->second));
+    if (const int64_t* primeira = vistos.emplace(r.Nome, r.Pos.Linha))
+      out->push_back(NovoAchado(CodigoAchado::WarnDuplicateName, r.Pos, r.Faixa, r.Nome, *primeira));
   }
 }
 
@@ -31,8 +74,7 @@ bool temCampo(const Entidade& e, std::string_view nome) {
 }
 
 void relacionamentos(const ArquivoKovra& ast, std::vector<Finding>* out) {
-  std::unordered_map<std::string_view, const Entidade*> tabelas;
-  tabelas.reserve(ast.Entidades.size());
+  Primeiros<const Entidade*> tabelas(ast.Entidades.size());
   for (const Entidade& e : ast.Entidades) tabelas.emplace(e.Nome, &e);
   auto faltando = [&](const Entidade& e, std::string_view campo, const Pos& pos, const Range& f) {
     Finding a = NovoAchado(CodigoAchado::WarnRelFieldUndeclared, pos, f, e.Nome, campo);
@@ -45,11 +87,11 @@ void relacionamentos(const ArquivoKovra& ast, std::vector<Finding>* out) {
     for (const Relacionamento& r : e.Relacionamentos) {
       if (camposConhecidos(e) && !r.CampoOrigem.empty() && !temCampo(e, r.CampoOrigem))
         faltando(e, r.CampoOrigem, r.Pos, r.FaixaOrigem);
-      auto alvo = tabelas.find(r.EntidadeDestino);
+      const Entidade* const* alvo = tabelas.find(r.EntidadeDestino);
       // An undeclared table is the validator's to report.
-      if (alvo == tabelas.end() || r.CampoDestino.empty()) continue;
-      if (camposConhecidos(*alvo->second) && !temCampo(*alvo->second, r.CampoDestino))
-        faltando(*alvo->second, r.CampoDestino, r.Pos, r.FaixaCampoDestino);
+      if (!alvo || r.CampoDestino.empty()) continue;
+      if (camposConhecidos(**alvo) && !temCampo(**alvo, r.CampoDestino))
+        faltando(**alvo, r.CampoDestino, r.Pos, r.FaixaCampoDestino);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "fmt.h"
 #include "i18n.h"
 #include "lexer.h"
+#include "lsp_analise.h"
 #include "lsp_document.h"
 #include "lint.h"
 #include "lsp_json.h"
@@ -169,7 +171,7 @@ bool casaConsulta(std::string_view nome, std::string_view consultaMinuscula) {
 struct Documento {
   DocumentoTexto texto;
   std::optional<int64_t> versao;
-  std::unique_ptr<ArquivoKovra> modelo;
+  AnaliseFonte analise;  // its model, kept up to date edit by edit
   std::unique_ptr<Esboco> esboco;  // views into `texto`
   // The last semantic tokens sent, for a delta against them.
   std::string idTokens;
@@ -444,9 +446,9 @@ const Esboco& ServidorLsp::Impl::esboco(Documento& d) {
 }
 
 const ArquivoKovra& ServidorLsp::Impl::modelo(Documento& d) {
-  if (!d.modelo)
-    d.modelo = std::make_unique<ArquivoKovra>(ParsearArquivo(d.texto.Texto(), {}).Arquivo);
-  return *d.modelo;
+  if (!d.analise.modelo)
+    d.analise.modelo = std::make_unique<ArquivoKovra>(ParsearArquivo(d.texto.Texto(), {}).Arquivo);
+  return *d.analise.modelo;
 }
 
 std::string ServidorLsp::Impl::diagnosticos(const std::string& uri, Documento& d) {
@@ -526,14 +528,30 @@ std::string ServidorLsp::Impl::diagnosticos(const std::string& uri, Documento& d
     porSeveridade[severidade].push_back(Guardado{ordem, std::move(j)});
     ++guardados;
   };
-  // What check prints: the lexical problems first, then the findings.
-  Parser parser({}, [&](const ProblemaLexico& p) { achado(AchadoLexico(p, {})); });
-  parser.Alimentar(texto, true);
-  ResultadoParse r = parser.Terminar();
-  d.modelo = std::make_unique<ArquivoKovra>(std::move(r.Arquivo));
-  for (const Finding& f : Validar(*d.modelo).Diags)
+  // What check prints: the lexical problems first, then the findings. A
+  // text read afresh hands its unreadable lines over as they are met; one
+  // brought up to date has them listed.
+  AnaliseFonte& a = d.analise;
+  auto ilegivel = [&](const LinhaIlegivel& l) { achado(AchadoIlegivel(l, texto)); };
+  if (a.modelo && a.reutilizavel) {
+    for (const LinhaIlegivel& l : a.ilegiveis) ilegivel(l);
+  } else {
+    a = AnalisarFonte(texto, ilegivel);
+  }
+  for (const Finding& f : Validar(*a.modelo).Diags)
     if (f.Nivel != NivelOK) achado(f);
-  for (const Finding& f : AchadosDeLint(std::move(r.Notas), *d.modelo)) achado(f);
+  // The notes are kept for the next edit: merged with the lint's findings
+  // by reference, in the order AchadosDeLint gives.
+  const std::vector<Finding> lint = Lint(*a.modelo);
+  std::vector<const Finding*> notas;
+  notas.reserve(a.notas.size() + lint.size());
+  for (const Finding& f : a.notas) notas.push_back(&f);
+  for (const Finding& f : lint) notas.push_back(&f);
+  std::stable_sort(notas.begin(), notas.end(), [](const Finding* x, const Finding* y) {
+    return LinhaDoAchado(*x) < LinhaDoAchado(*y);
+  });
+  for (const Finding* f : notas) achado(*f);
+  AparaAnalise(&a);
 
   // Kept in the order they came.
   std::vector<const Guardado*> lista;
@@ -602,17 +620,34 @@ void ServidorLsp::Impl::aoMudar(json& params, std::vector<std::string>* saida) {
   }
   editando = it;
   Documento& d = it->second;
-  for (const Mudanca& x : lidas) {
+  // One change within a line or a few, the usual keystroke: only the block
+  // that holds it is read again, when it can be.
+  bool aplicada = false;
+  if (lidas.size() == 1 && lidas[0].intervalo && d.analise.modelo &&
+      d.texto.LinhasComoAsDoLexer()) {
+    const DocumentoTexto& t = d.texto;
+    const size_t ini = t.Byte(lidas[0].intervalo->inicio);
+    const size_t fim = std::max(ini, t.Byte(lidas[0].intervalo->fim));
+    const int64_t de = t.Posicao(ini).linha + 1, ate = t.Posicao(fim).linha + 1;
+    const int64_t antes = static_cast<int64_t>(t.Texto().size());
+    d.texto.Substituir(lidas[0].intervalo->inicio, lidas[0].intervalo->fim, *lidas[0].texto);
+    aplicada = true;
+    if (!t.LinhasComoAsDoLexer() ||
+        !ReanalisarBloco(&d.analise, t, de, ate, t.Posicao(ini + lidas[0].texto->size()).linha + 1,
+                         static_cast<int64_t>(t.Texto().size()) - antes))
+      d.analise = AnaliseFonte{};
+  }
+  for (const Mudanca& x : aplicada ? std::span<const Mudanca>() : std::span<const Mudanca>(lidas)) {
     if (x.intervalo) {
       d.texto.Substituir(x.intervalo->inicio, x.intervalo->fim, *x.texto);
     } else {
       d.texto.Trocar(std::move(*x.texto));
     }
   }
+  if (!aplicada) d.analise = AnaliseFonte{};
   if (const json* v = membro(*td, "version"); v && v->is_number_integer())
     d.versao = v->get<int64_t>();
   d.esboco.reset();
-  d.modelo.reset();
   saida->push_back(diagnosticos(it->first, d));
   editando.reset();
 }

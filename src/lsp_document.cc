@@ -158,6 +158,33 @@ void DocumentoTexto::Substituir(const PosicaoLsp& de, const PosicaoLsp& ate,
                                 std::string_view novo) {
   const size_t ini = Byte(de);
   const size_t fim = std::max(ini, Byte(ate));
+  const std::string_view velho = std::string_view(texto_).substr(ini, fim - ini);
+  // Without a "\r" on either side of the change the line breaks outside it
+  // stay as they were: only the starts after it move, and a keystroke does
+  // not index the whole text again.
+  const bool local = lexicas_.empty() && (ini == 0 || texto_[ini - 1] != '\r') &&
+                     velho.find('\r') == std::string_view::npos &&
+                     novo.find('\r') == std::string_view::npos;
+  const size_t l0 = local ? Posicao(ini).linha : 0;
+  const size_t l1 = local ? Posicao(fim).linha : 0;
   texto_.replace(ini, fim - ini, novo);
-  Reindexar();
+  if (!local) {
+    Reindexar();
+    return;
+  }
+  std::vector<size_t> novos;
+  for (size_t i = novo.find('\n'); i != std::string_view::npos; i = novo.find('\n', i + 1))
+    novos.push_back(ini + i + 1);
+  const auto de0 = inicios_.begin() + static_cast<ptrdiff_t>(l0 + 1);
+  const auto ate0 = inicios_.begin() + static_cast<ptrdiff_t>(l1 + 1);
+  const size_t depois = l0 + 1 + novos.size();
+  if (novos.size() <= static_cast<size_t>(ate0 - de0)) {
+    std::copy(novos.begin(), novos.end(), de0);
+    inicios_.erase(de0 + static_cast<ptrdiff_t>(novos.size()), ate0);
+  } else {
+    std::copy(novos.begin(), novos.begin() + (ate0 - de0), de0);
+    inicios_.insert(ate0, novos.begin() + (ate0 - de0), novos.end());
+  }
+  const size_t delta = novo.size() - (fim - ini);  // modular: a shrink wraps back
+  for (size_t l = depois; l < inicios_.size(); ++l) inicios_[l] += delta;
 }

@@ -53,6 +53,8 @@ class DocumentoTexto {
   // The protocol line of line `n` (1-based) as the KOVRA lexer counts lines:
   // only "\n" breaks a line there (a lone "\r" is text); out of range clamps.
   size_t LinhaDaLinhaLexica(int64_t n) const;
+  // True when the lexer's lines are the protocol's (no lone "\r").
+  bool LinhasComoAsDoLexer() const { return lexicas_.empty(); }
 
   // Replaces the text between `de` and `ate` (clamped as Byte does; `ate`
   // before `de` counts as `de`) by `novo`.

@@ -885,7 +885,10 @@ void Parser::Alimentar(std::string_view pedaco, bool ultimo) {
   }
   lexer_.parcial = !ultimo;
   ItemVista it;
-  while (lexer_.Proximo(&it, problema_)) montador_->item(it);
+  while (lexer_.Proximo(&it, problema_)) {
+    if (titulos_ && it.Tipo <= ItemNivel3) titulos_->emplace_back(it.Tipo, it.Linha);
+    montador_->item(it);
+  }
 }
 
 ResultadoParse Parser::Terminar() {

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ast.h"
@@ -45,6 +46,13 @@ class Parser {
   // The result, after the last piece.
   ResultadoParse Terminar();
 
+  // For a caller that feeds only some lines of a text: after the first
+  // piece, the next one starts at line `n` (1-based) of the whole text.
+  void ContinuarNaLinha(int64_t n) { lexer_.linha = n - 1; }
+  // Each heading read from now on goes to `titulos` as its item kind
+  // (ItemNivel1..3) and line.
+  void AnotarTitulos(std::vector<std::pair<TipoItem, int64_t>>* titulos) { titulos_ = titulos; }
+
  private:
   std::string arquivo_;
   std::unique_ptr<Montador> montador_;
@@ -52,6 +60,7 @@ class Parser {
   bool primeiro_ = true;
   std::vector<std::string> erros_;
   ReceptorProblemas problema_;
+  std::vector<std::pair<TipoItem, int64_t>>* titulos_ = nullptr;
 };
 
 // The modifier words of field declarations. Declarations are not filtered by
