@@ -39,6 +39,7 @@ espelho=${espelho%/}
 seguranca=${espelho%/debian}/debian-security
 
 dir=${1:-$(mktemp -d /var/tmp/zararudad-fresh.XXXXXX)}
+mkdir -p "$dir"
 raiz=$dir/root
 arvore=/home/novato/zararudad
 
