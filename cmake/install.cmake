@@ -17,11 +17,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/completions/_zararudad
 install(FILES ${PROJECT_SOURCE_DIR}/completions/zararudad.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 # The README and the editor kit's guide as installed: their links point into
-# the documentation directory, where the documents lie side by side and the
-# pictures in images/.
+# the documentation directory, where the documents lie side by side, the
+# pictures in images/ and the licence in Debian's copyright file.
 file(READ ${PROJECT_SOURCE_DIR}/README.md zr_readme)
 string(REPLACE "](docs/" "](" zr_readme "${zr_readme}")
 string(REPLACE "](editors/README.md)" "](editors.md)" zr_readme "${zr_readme}")
+string(REPLACE "](LICENSE)" "](copyright)" zr_readme "${zr_readme}")
 file(WRITE ${PROJECT_BINARY_DIR}/doc/README.md "${zr_readme}")
 file(READ ${PROJECT_SOURCE_DIR}/editors/README.md zr_editores)
 string(REPLACE "](../docs/" "](" zr_editores "${zr_editores}")
