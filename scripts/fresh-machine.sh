@@ -65,6 +65,8 @@ trap 'exit 143' TERM INT HUP
 falhas=0
 inicio_total=$(date +%s)
 passo() {  # passo NAME COMMAND...: runs one step, prints its time and result
+  # (set -e does not reach into a function called as a condition: each step
+  # returns its own failures)
   local nome=$1; shift
   local t0; t0=$(date +%s)
   echo "=== fresh-machine: $nome"
@@ -76,7 +78,7 @@ passo() {  # passo NAME COMMAND...: runs one step, prints its time and result
     return 1
   fi
 }
-# A command in the chroot, in a login shell as a new user would have it.
+# A command in the chroot, with the environment of a new root shell.
 no_chroot() {
   chroot "$raiz" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
@@ -96,18 +98,18 @@ deb $espelho bookworm main
 deb $espelho bookworm-updates main
 deb $seguranca bookworm-security main
 FIM
-  cp /etc/resolv.conf "$raiz/etc/resolv.conf"
-  mount -t proc proc "$raiz/proc"
-  mount -t devpts -o newinstance,ptmxmode=0666 devpts "$raiz/dev/pts"
+  cp /etc/resolv.conf "$raiz/etc/resolv.conf" &&
+    mount -t proc proc "$raiz/proc" &&
+    mount -t devpts -o newinstance,ptmxmode=0666 devpts "$raiz/dev/pts" || return 1
   # The clone a new user would make, at this tree's commit, in the home of
   # the ordinary user of step 3 so that its build can be reused there.
-  chroot "$raiz" useradd -m -s /bin/bash novato
-  git clone -q --no-checkout "$repo" "$raiz$arvore"
-  git -C "$raiz$arvore" checkout -q --detach "$(git -C "$repo" rev-parse HEAD)"
+  chroot "$raiz" useradd -m -s /bin/bash novato &&
+    git clone -q --no-checkout "$repo" "$raiz$arvore" &&
+    git -C "$raiz$arvore" checkout -q --detach "$(git -C "$repo" rev-parse HEAD)"
 }
 
 primeiro_comando() {
-  no_chroot "cd $arvore && bash scripts/run-example.sh" | tee "$dir/run-example.log"
+  no_chroot "cd $arvore && bash scripts/run-example.sh" | tee "$dir/run-example.log" || return 1
   # A new shell, as the user would open next.
   local onde
   onde=$(no_chroot 'command -v zararudad && zararudad --version') || return 1
@@ -120,7 +122,7 @@ primeiro_comando() {
 como_usuario_comum() {
   # The tree and the build of root's run become the user's: this run only
   # finds the program up to date and installs it.
-  chroot "$raiz" chown -R novato: "$arvore"
+  chroot "$raiz" chown -R novato: "$arvore" || return 1
   local saida
   saida=$(como_usuario "cd $arvore && bash scripts/run-example.sh 2>&1") ||
     { echo "$saida" | tail -n 20 >&2; return 1; }
