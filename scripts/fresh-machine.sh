@@ -87,7 +87,7 @@ no_chroot() {
 como_usuario() {
   chroot "$raiz" /usr/bin/env -i HOME=/home/novato TERM=dumb LANG=C.UTF-8 \
     PATH=/usr/local/bin:/usr/bin:/bin \
-    runuser -u novato -- bash -c "$1"
+    /usr/sbin/runuser -u novato -- bash -c "$1"
 }
 
 criar_raiz() {
