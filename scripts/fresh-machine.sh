@@ -98,6 +98,12 @@ deb $espelho bookworm main
 deb $espelho bookworm-updates main
 deb $seguranca bookworm-security main
 FIM
+  # This site's own certificate authorities (a proxy that inspects TLS, say),
+  # which ca-certificates adds to the chroot's store when it is installed.
+  if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
+    mkdir -p "$raiz/usr/local/share/ca-certificates" &&
+      cp /usr/local/share/ca-certificates/*.crt "$raiz/usr/local/share/ca-certificates/" || return 1
+  fi
   cp /etc/resolv.conf "$raiz/etc/resolv.conf" &&
     mount -t proc proc "$raiz/proc" &&
     mount -t devpts -o newinstance,ptmxmode=0666 devpts "$raiz/dev/pts" || return 1
