@@ -16,7 +16,22 @@ install(FILES ${PROJECT_SOURCE_DIR}/completions/_zararudad
         DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
 install(FILES ${PROJECT_SOURCE_DIR}/completions/zararudad.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/language.md
+# The README and the editor kit's guide as installed: their links point into
+# the documentation directory, where the documents lie side by side, the
+# pictures in images/ and the licence in Debian's copyright file.
+file(READ ${PROJECT_SOURCE_DIR}/README.md zr_readme)
+string(REPLACE "](docs/" "](" zr_readme "${zr_readme}")
+string(REPLACE "](editors/README.md)" "](editors.md)" zr_readme "${zr_readme}")
+string(REPLACE "](LICENSE)" "](copyright)" zr_readme "${zr_readme}")
+file(WRITE ${PROJECT_BINARY_DIR}/doc/README.md "${zr_readme}")
+file(READ ${PROJECT_SOURCE_DIR}/editors/README.md zr_editores)
+string(REPLACE "](../docs/" "](" zr_editores "${zr_editores}")
+file(WRITE ${PROJECT_BINARY_DIR}/doc/editors.md "${zr_editores}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/editors/README.md)
+
+install(FILES ${PROJECT_BINARY_DIR}/doc/README.md ${PROJECT_BINARY_DIR}/doc/editors.md
+              ${PROJECT_SOURCE_DIR}/docs/language.md
               ${PROJECT_SOURCE_DIR}/docs/formats.md
               ${PROJECT_SOURCE_DIR}/docs/findings.md
               ${PROJECT_SOURCE_DIR}/docs/diff.md
@@ -25,11 +40,24 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/languag
               ${PROJECT_SOURCE_DIR}/docs/verify.md
               ${PROJECT_SOURCE_DIR}/docs/graph.md
               ${PROJECT_SOURCE_DIR}/docs/fmt.md
+              ${PROJECT_SOURCE_DIR}/docs/lsp.md
+              ${PROJECT_SOURCE_DIR}/docs/ci.md
               ${PROJECT_SOURCE_DIR}/docs/check-report.schema.json
               ${PROJECT_SOURCE_DIR}/docs/info-report.schema.json
               ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${ZR_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples DESTINATION ${ZR_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${ZR_DOCDIR})
+
+# The editor kit that needs no editor extension: Vim's runtime files where
+# Debian's Vim looks for them, and the TextMate grammar for any editor that
+# reads one.
+foreach(parte ftdetect ftplugin syntax)
+  install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/${parte}/kovra.vim
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles/${parte})
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/editors/vscode/syntaxes/kovra.tmLanguage.json
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME})
 
 # ---- Debian package (cpack -G DEB) ----------------------------------------
 set(ZR_DEB_MAINTAINER "zararudad developers <maintainers@zararudad.example>"

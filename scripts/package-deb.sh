@@ -32,7 +32,9 @@ rm -f "$deb"
 falhas=0
 falhou() { printf 'FAIL: %s\n' "$*" >&2; falhas=$((falhas + 1)); }
 
-# Exactly these files, nothing more (no test program).
+# Exactly these files, nothing more (no test program): the program, its man
+# page and completions, the documents with their pictures, the Vim files and
+# the TextMate grammar.
 esperado=(
   usr/bin/zararudad
   usr/share/man/man1/zararudad.1.gz
@@ -51,10 +53,18 @@ esperado=(
   usr/share/doc/zararudad/fmt.md
   usr/share/doc/zararudad/check-report.schema.json
   usr/share/doc/zararudad/info-report.schema.json
+  usr/share/doc/zararudad/lsp.md
+  usr/share/doc/zararudad/ci.md
+  usr/share/doc/zararudad/editors.md
   usr/share/doc/zararudad/copyright
   usr/share/doc/zararudad/changelog.gz
+  usr/share/vim/vimfiles/ftdetect/kovra.vim
+  usr/share/vim/vimfiles/ftplugin/kovra.vim
+  usr/share/vim/vimfiles/syntax/kovra.vim
+  usr/share/zararudad/kovra.tmLanguage.json
 )
 for e in examples/*; do esperado+=("usr/share/doc/zararudad/$e"); done
+for e in docs/images/*; do esperado+=("usr/share/doc/zararudad/${e#docs/}"); done
 lista=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6}' | sort)
 if ! diferenca=$(diff <(printf '%s\n' "${esperado[@]}" | sort) <(echo "$lista")); then
   falhou "files of the package (< missing, > unexpected):"$'\n'"$diferenca"
@@ -78,6 +88,28 @@ if command -v file >/dev/null; then
   file "$dentro/usr/bin/zararudad" | grep -q ', stripped' || falhou "the program is not stripped"
 fi
 gzip -t "$dentro/usr/share/man/man1/zararudad.1.gz" || falhou "man page: not valid gzip"
+
+# Every document installed links only to what is installed: the relative
+# target of each Markdown link or picture, without its #anchor, is a file of
+# the package.
+doc=$dentro/usr/share/doc/zararudad
+for md in "$doc"/*.md; do
+  while IFS= read -r alvo; do
+    alvo=${alvo%%#*}
+    [ -n "$alvo" ] || continue
+    [ -f "$(dirname "$md")/$alvo" ] || falhou "${md#"$doc"/} links to $alvo, which the package lacks"
+  done < <(grep -o '](\([^)]*\))' "$md" | sed -e 's/^](//' -e 's/)$//' | grep -v '^[a-z][a-z0-9+.-]*:' || true)
+done
+
+# The changelog is the project's history, in Debian's syntax.
+changelog=$(gzip -dc "$doc/changelog.gz")
+head -n 1 <<<"$changelog" | grep -q "^zararudad ($versao) unstable; urgency=medium$" ||
+  falhou "changelog: first line is not the entry of $versao"
+grep -q '^  \* ' <<<"$changelog" || falhou "changelog: no item"
+if command -v dpkg-parsechangelog >/dev/null; then
+  dpkg-parsechangelog -l- -SVersion <<<"$changelog" | grep -qx "$versao" ||
+    falhou "changelog: dpkg-parsechangelog does not read version $versao"
+fi
 
 if command -v lintian >/dev/null; then
   # Root is how CI and the developers' machines run; lintian only warns of it.
