@@ -1776,7 +1776,8 @@ TEST(LspEditar, QuickFixesDeclareWhatIsMissingAndTheFindingGoes) {
     const std::string depois = aplicar(c.fonte, acao["edit"]);
     EXPECT_EQ(depois, c.esperado);
     // Applied, the finding is gone.
-    for (const json& d : s.Abrir(depois, 2)["diagnostics"]) EXPECT_NE(d.value("code", ""), c.codigo) << d.dump();
+    const json publicado = s.Abrir(depois, 2);
+    for (const json& d : publicado["diagnostics"]) EXPECT_NE(d.value("code", ""), c.codigo) << d.dump();
   }
 }
 
