@@ -12,15 +12,7 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BIN = os.path.abspath(sys.argv[1])
-falhas = []
-
-
-def conferir(cond, o_que, detalhe=""):
-    if not cond:
-        falhas.append(o_que)
-        print("FAIL: %s\n%s" % (o_que, detalhe))
+from conferencia import BIN, RAIZ, conferir, falhas
 
 
 def blocos(texto):
